@@ -1,0 +1,97 @@
+// The database of one run: the catalogue of named relations, the command log,
+// the writing of command scripts and the relational-algebra operators.
+//
+// The catalogue keeps relations in order of creation. Names need not be
+// unique; every lookup by name takes the oldest exact (case-sensitive) match,
+// while insertion and removal by name act on every relation of the name.
+//
+// `getTableFromName` returns a reference into the catalogue: it stays valid
+// only until the catalogue next changes (`createTable`, `deleteRelation`).
+// Everything else hands out or takes copies; relations share their cells
+// between copies, so copies are cheap.
+//
+// The operators keep no state and never touch the catalogue or the log; they
+// work on the relations handed to them and return a new relation.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/command_log.h"
+#include "store/relation.h"
+
+class DBEngine {
+public:
+    DBEngine() = default;
+    DBEngine(const DBEngine&) = delete;
+    DBEngine& operator=(const DBEngine&) = delete;
+
+    // Catalogue.
+    void createTable(std::string name);
+    void createTable(std::string name, std::vector<Attribute> attributes);
+    void createTable(Relation relation);
+    // `Relation::insertTuple` on every relation of the name, in catalogue order.
+    void insertValues(std::string_view name, const std::vector<std::string_view>& values);
+    void insertValues(std::string_view name, const std::vector<std::string>& values);
+    void deleteRelation(std::string_view name);
+    std::vector<Relation> getRelations() const { return relations; }
+    bool isRelation(std::string_view name) const { return findRelation(name) != nullptr; }
+    // The oldest relation of the name. When there is none, prints the lookup
+    // message (no line break) and returns the catalogue's first relation, or,
+    // with an empty catalogue, a blank relation that belongs to no catalogue.
+    Relation& getTableFromName(std::string_view name);
+    // The oldest relation of the name, or nullptr; prints nothing.
+    Relation* findRelation(std::string_view name);
+    const Relation* findRelation(std::string_view name) const;
+    // Every relation of the name, oldest first (valid until the catalogue changes).
+    std::vector<Relation*> relationsNamed(std::string_view name);
+    int getRelationCount() const { return relationCount; }
+
+    // Command log.
+    // Appends `line` unchanged; returns the stored copy (valid for the whole run).
+    std::string_view storeCommands(std::string_view line);
+    const CommandLog& commandLog() const { return commands; }
+    // Takes entry `index` out of the log again (a line abandoned at a terminal).
+    void removeCommand(std::size_t index) { commands.erase(index); }
+
+    // Command scripts. `save(name)` writes the log, less its last entry (the
+    // SAVE line itself) and less the lines that begin with SAVE, SHOW, OPEN or
+    // CLOSE, to name + ".txt"; `save()` writes the whole log to "savefile.txt".
+    // Both print nothing; false means the file could not be written and any
+    // earlier file of that name is unchanged.
+    bool save(const std::string& name);
+    bool save();
+
+    // Operators.
+    Relation selection(std::string attributeName, std::string value, Relation relation);
+    Relation projection(const std::vector<std::string>& names, const Relation& relation);
+    // Renames the attributes of `relation` itself and returns a copy of it. A
+    // count mismatch prints its message and abandons the statement as fatal.
+    Relation rename(const std::vector<std::string>& newNames, Relation& relation);
+    Relation setUnion(Relation first, const Relation& second);
+    Relation setDiff(Relation first, const Relation& second);
+    Relation crossProduct(const Relation& first, const Relation& second);
+
+private:
+    void indexRelation(std::size_t position);
+    void rebuildIndex();
+
+    std::vector<Relation> relations;
+    CommandLog commands;
+    std::int32_t relationCount = 0;
+    // Name -> positions in `relations`, oldest first.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, std::vector<std::size_t>, NameHash, std::equal_to<>> byName;
+};
+
+// Equality selection: the tuples of `relation` whose cell in `attributeName`
+// equals `value` exactly, under the name "TEMP".
+Relation equality(std::string attributeName, std::string value, Relation relation);

@@ -1,0 +1,55 @@
+// Buffered line reading; see line_reader.h.
+#include "engine/line_reader.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+bool LineReader::hasBufferedLine() const {
+    return std::memchr(buffer_.data() + begin_ + scanned_, '\n', end_ - begin_ - scanned_) !=
+           nullptr;
+}
+
+LineReader::Status LineReader::next(std::string_view& line) {
+    for (;;) {
+        const char* from = buffer_.data() + begin_ + scanned_;
+        const void* feed = std::memchr(from, '\n', end_ - begin_ - scanned_);
+        if (feed != nullptr) {
+            std::size_t at = static_cast<std::size_t>(static_cast<const char*>(feed) - buffer_.data());
+            line = std::string_view(buffer_.data() + begin_, at - begin_);
+            begin_ = at + 1;
+            scanned_ = 0;
+            return Status::Line;
+        }
+        scanned_ = end_ - begin_;
+        if (eof_) {
+            if (begin_ == end_) {
+                return Status::End;
+            }
+            line = std::string_view(buffer_.data() + begin_, end_ - begin_);
+            begin_ = end_;
+            scanned_ = 0;
+            return Status::Line;
+        }
+        // Make room: move the partial line to the front, grow when it fills the buffer.
+        if (begin_ > 0) {
+            std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+            end_ -= begin_;
+            begin_ = 0;
+        }
+        if (end_ == buffer_.size()) {
+            buffer_.resize(buffer_.size() * 2);
+        }
+        ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+        if (n > 0) {
+            end_ += static_cast<std::size_t>(n);
+        } else if (n == 0) {
+            eof_ = true;
+        } else if (errno == EINTR) {
+            return Status::Interrupted;
+        } else {
+            return Status::Error;
+        }
+    }
+}

@@ -1,0 +1,213 @@
+// The relational-algebra operators of DBEngine; see db_engine.h.
+//
+// Union and difference produce exactly what comparing every tuple with every
+// other would, but find equal tuples through a hash index. The cross product
+// writes its result column by column. Long loops poll for an interrupt so a
+// terminal user can abandon a statement that runs too long.
+#include <cstdint>
+#include <string>
+
+#include "engine/db_engine.h"
+#include "engine/statement_error.h"
+#include "engine/tuple_index.h"
+#include "store/messages.h"
+#include "store/output.h"
+
+namespace {
+
+constexpr std::size_t kPollEvery = 1 << 14;
+
+std::vector<const CellColumn*> columnsOf(const Relation& r) {
+    std::vector<const CellColumn*> columns;
+    for (const Attribute& a : r.attributeList()) {
+        columns.push_back(&a.column());
+    }
+    return columns;
+}
+
+bool unionCompatible(const Relation& a, const Relation& b) {
+    const auto& x = a.attributeList();
+    const auto& y = b.attributeList();
+    if (x.size() != y.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        if (x[i].nameRef() != y[i].nameRef()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The insertion trace of a result named "TEMP" with `width` attributes.
+std::string tempTrace(std::size_t width) {
+    std::string w = std::to_string(width);
+    return "TEMP " + w + "\n" + w + "\n";
+}
+
+}  // namespace
+
+Relation equality(std::string attributeName, std::string value, Relation relation) {
+    Attribute& found = relation.getAttributeByName(attributeName);
+    std::vector<std::uint32_t> rows;
+    for (std::size_t j = 0; j < found.cellCountExact(); ++j) {
+        if (found.cell(j) == value) {
+            rows.push_back(static_cast<std::uint32_t>(j));
+        }
+    }
+    if (!relation.isAttribute(attributeName)) {
+        rows.clear();
+    }
+    Relation result = relation.withRows(rows);
+    result.setTableName("TEMP");
+    return result;
+}
+
+Relation DBEngine::selection(std::string attributeName, std::string value, Relation relation) {
+    return equality(std::move(attributeName), std::move(value), std::move(relation));
+}
+
+Relation DBEngine::projection(const std::vector<std::string>& names, const Relation& relation) {
+    std::vector<Attribute> attributes;
+    for (const std::string& name : names) {
+        for (const Attribute& a : relation.attributeList()) {
+            if (a.nameRef() == name) {
+                attributes.push_back(a);
+            }
+        }
+    }
+    return Relation(relation.nameRef() + " Projection", std::move(attributes));
+}
+
+Relation DBEngine::rename(const std::vector<std::string>& newNames, Relation& relation) {
+    if (static_cast<std::size_t>(relation.getSize()) != newNames.size()) {
+        failFatal(msg::kRenameCount);
+    }
+    std::vector<std::string> oldNames = relation.getAttributeNames();
+    for (std::size_t i = 0; i < oldNames.size(); ++i) {
+        relation.renameAttribute(oldNames[i], newNames[i]);
+    }
+    return relation;
+}
+
+Relation DBEngine::setUnion(Relation first, const Relation& second) {
+    if (!unionCompatible(first, second)) {
+        out().line(msg::kUnionIncompatible);
+        out().line(msg::kReturningFirst);
+        return first;
+    }
+    first.setTableName("TEMP");
+    std::size_t n1 = first.tupleCount();
+    std::size_t n2 = second.tupleCount();
+    if (n2 == 0) {
+        return first;
+    }
+    TupleIndex index({columnsOf(first), columnsOf(second)}, n1 + n2);
+    for (std::size_t i = 0; i < n1; ++i) {
+        if ((i & (kPollEvery - 1)) == 0) {
+            pollInterrupt();
+        }
+        index.insert(0, i);
+    }
+    std::vector<std::uint32_t> added;
+    for (std::size_t j = 0; j < n2; ++j) {
+        if ((j & (kPollEvery - 1)) == 0) {
+            pollInterrupt();
+        }
+        if (index.insert(1, j)) {
+            added.push_back(static_cast<std::uint32_t>(j));
+        }
+    }
+    if (added.empty()) {
+        return first;
+    }
+    // Every added tuple is appended through the insertion path, so it prints
+    // its trace; the cells go in column by column.
+    std::string trace = tempTrace(first.attributeList().size());
+    Output& o = out();
+    for (std::size_t k = 0; k < added.size(); ++k) {
+        o.write(trace);
+    }
+    auto& attributes = first.mutableAttributeList();
+    const auto& from = second.attributeList();
+    for (std::size_t c = 0; c < attributes.size(); ++c) {
+        attributes[c].mutableColumn().appendRows(from[c].column(), added);
+        attributes[c].syncCount();
+    }
+    return first;
+}
+
+Relation DBEngine::setDiff(Relation first, const Relation& second) {
+    if (!unionCompatible(first, second)) {
+        out().line(msg::kDiffIncompatible);
+        out().line(msg::kReturningFirst);
+        return first;
+    }
+    std::size_t n1 = first.tupleCount();
+    std::size_t n2 = second.tupleCount();
+    if (n1 == 0 || n2 == 0) {
+        first.setTableName("TEMP");
+        return first;
+    }
+    TupleIndex index({columnsOf(first), columnsOf(second)}, n2);
+    for (std::size_t j = 0; j < n2; ++j) {
+        if ((j & (kPollEvery - 1)) == 0) {
+            pollInterrupt();
+        }
+        index.insert(1, j);
+    }
+    std::vector<std::uint32_t> kept;
+    for (std::size_t i = 0; i < n1; ++i) {
+        if ((i & (kPollEvery - 1)) == 0) {
+            pollInterrupt();
+        }
+        if (!index.contains(0, i)) {
+            kept.push_back(static_cast<std::uint32_t>(i));
+        }
+    }
+    Relation result = first.withRows(kept);
+    result.setTableName("TEMP");
+    return result;
+}
+
+Relation DBEngine::crossProduct(const Relation& first, const Relation& second) {
+    std::vector<Attribute> attributes;
+    for (const Attribute& a : first.attributeList()) {
+        attributes.push_back(a.emptyCopy());
+    }
+    for (const Attribute& a : second.attributeList()) {
+        attributes.push_back(a.emptyCopy());
+    }
+    std::size_t n1 = first.tupleCount();
+    std::size_t n2 = second.tupleCount();
+    std::size_t width1 = first.attributeList().size();
+    if (n1 > 0 && n2 > 0) {
+        std::string trace = tempTrace(attributes.size());
+        Output& o = out();
+        for (std::size_t i = 0; i < n1; ++i) {
+            pollInterrupt();
+            for (std::size_t j = 0; j < n2; ++j) {
+                o.write(trace);
+            }
+        }
+        std::size_t total = n1 * n2;
+        for (std::size_t c = 0; c < attributes.size(); ++c) {
+            bool left = c < width1;
+            const CellColumn& from = left ? first.attributeList()[c].column()
+                                          : second.attributeList()[c - width1].column();
+            CellColumn& to = attributes[c].mutableColumn();
+            std::size_t bytes = left ? from.byteSize() * n2 : from.byteSize() * n1;
+            to.reserve(total, bytes);
+            for (std::size_t i = 0; i < n1; ++i) {
+                pollInterrupt();
+                if (left) {
+                    to.appendRepeated(from, i, n2);
+                } else {
+                    to.appendRange(from, 0, n2);
+                }
+            }
+            attributes[c].syncCount();
+        }
+    }
+    return Relation("TEMP", std::move(attributes));
+}

@@ -1,0 +1,227 @@
+// UPDATE and DELETE; see commands.h.
+//
+// Both read the whole statement and make every check on every relation of
+// the name before any cell changes, so a statement takes effect completely or
+// not at all.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/statement_error.h"
+#include "language/commands.h"
+#include "language/condition.h"
+#include "language/parse_records.h"
+#include "store/messages.h"
+#include "store/output.h"
+
+namespace {
+
+// What follows the target (UPDATE: the SET list): ";" for every tuple, or a
+// WHERE clause. False, with the condition unset, for anything else.
+bool readScope(TokenList t, std::optional<TokenList>& where) {
+    if (t.front() == ";") {
+        where.reset();
+        return true;
+    }
+    if (t.front() == "WHERE" && t.at(1) == "(") {
+        t.pop();
+        t.pop();
+        TokenList cond;
+        if (t.takeUntil(")", cond)) {
+            where = cond;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The tuples of `relation` the scope chooses; nullopt for an operator that is
+// none of the six.
+std::optional<std::vector<bool>> chosen(const Relation& relation, const std::optional<TokenList>& where) {
+    std::size_t tuples = relation.tupleCount();
+    if (!where) {
+        return std::vector<bool>(tuples, true);
+    }
+    std::optional<std::vector<std::uint32_t>> rows = chooseTuples(*where, relation);
+    if (!rows) {
+        return std::nullopt;
+    }
+    std::vector<bool> marks(tuples, false);
+    for (std::uint32_t r : *rows) {
+        marks[r] = true;
+    }
+    return marks;
+}
+
+struct Assignment {
+    std::string_view attribute;
+    std::string_view token;
+};
+
+// The text to store for `token` in a column of `type`, as INSERT INTO reads
+// literal values; a mismatch is fatal like INSERT's.
+std::string_view valueFor(std::string_view type, std::string_view token) {
+    bool quoted = token.starts_with('"');
+    if (type == "INTEGER") {
+        if (quoted) {
+            failFatal(msg::kInsertedString);
+        }
+        return token;
+    }
+    if (!quoted) {
+        failFatal(msg::kInsertedInteger);
+    }
+    return literalText(token);
+}
+
+}  // namespace
+
+TokenList updateCMD(TokenList t, DBEngine& engine) {
+    PRelation relation(std::string(t.front()));
+    std::string_view name = t.front();
+    t.pop();
+    if (t.front() != "SET") {
+        out().line(msg::kSyntaxError1);
+        return t;
+    }
+    t.pop();
+    if (t.front() != "(") {
+        out().line(msg::kSyntaxError3);
+        return t;
+    }
+    t.pop();
+    std::vector<PAttribute> attributes;
+    std::vector<std::string> values;
+    std::vector<Assignment> assignments;
+    bool complete = true;
+    while (t.front() != ")") {
+        if (t.empty()) {
+            out().line(msg::kSyntaxError3);
+            return t;
+        }
+        PAttribute attribute;
+        attribute.setPAttributeName(std::string(t.front()));
+        attributes.push_back(attribute);
+        std::string_view attributeName = t.front();
+        t.pop();
+        if (t.front() == "=") {
+            t.pop();
+            if (t.empty()) {
+                out().line(msg::kSyntaxError3);
+                return t;
+            }
+            values.emplace_back(t.front());
+            assignments.push_back({attributeName, t.front()});
+            t.pop();
+        } else {
+            out().line(msg::kSyntaxError2);
+            complete = false;
+        }
+        if (t.front() == ",") {
+            t.pop();
+        }
+    }
+    t.pop();
+    if (!complete) {
+        return t;
+    }
+    std::optional<TokenList> where;
+    if (!readScope(t, where)) {
+        out().line(msg::kSyntaxError3);
+        return t;
+    }
+    std::vector<Relation*> targets = engine.relationsNamed(name);
+    if (targets.empty()) {
+        out().write(msg::kNoSuchRelation);
+        return t;
+    }
+
+    // Every check, on every relation of the name, before any change.
+    struct Plan {
+        Relation* relation;
+        std::vector<std::pair<std::size_t, std::string_view>> cells;  // column, new text
+        std::vector<bool> rows;
+    };
+    std::vector<Plan> plans;
+    for (Relation* target : targets) {
+        Plan plan{target, {}, {}};
+        for (const Assignment& a : assignments) {
+            int column = target->attributeIndex(a.attribute);
+            if (column < 0) {
+                out().write(msg::kNoSuchAttribute);
+                return t;
+            }
+            const Attribute& attribute = target->attributeList()[static_cast<std::size_t>(column)];
+            plan.cells.emplace_back(static_cast<std::size_t>(column),
+                                    valueFor(attribute.typeRef(), a.token));
+        }
+        std::optional<std::vector<bool>> rows = chosen(*target, where);
+        if (!rows) {
+            out().line(msg::kSyntaxError3);
+            return t;
+        }
+        plan.rows = std::move(*rows);
+        plans.push_back(std::move(plan));
+    }
+
+    for (Plan& plan : plans) {
+        auto& columns = plan.relation->mutableAttributeList();
+        // Later assignments to the same attribute win, as if made in order.
+        std::vector<std::optional<std::string_view>> newText(columns.size());
+        for (const auto& [column, text] : plan.cells) {
+            newText[column] = text;
+        }
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            if (!newText[c]) {
+                continue;
+            }
+            const CellColumn& old = columns[c].column();
+            CellColumn rebuilt;
+            for (std::size_t i = 0; i < old.size(); ++i) {
+                rebuilt.push_back(i < plan.rows.size() && plan.rows[i] ? *newText[c] : old[i]);
+            }
+            columns[c].setColumn(std::move(rebuilt));
+        }
+    }
+    return t;
+}
+
+TokenList deleteCMD(TokenList t, DBEngine& engine) {
+    if (t.front() != "FROM") {
+        out().line(msg::kSyntaxError);
+        return t;
+    }
+    t.pop();
+    PRelation relation(std::string(t.front()));
+    std::string_view name = t.front();
+    t.pop();
+    std::optional<TokenList> where;
+    if (!readScope(t, where)) {
+        out().line(msg::kSyntaxError);
+        return t;
+    }
+    std::vector<Relation*> targets = engine.relationsNamed(name);
+    if (targets.empty()) {
+        out().write(msg::kNoSuchRelation);
+        return t;
+    }
+    std::vector<std::vector<std::uint32_t>> keep;
+    for (Relation* target : targets) {
+        std::optional<std::vector<bool>> rows = chosen(*target, where);
+        if (!rows) {
+            out().line(msg::kSyntaxError);
+            return t;
+        }
+        std::vector<std::uint32_t> kept;
+        for (std::size_t i = 0; i < rows->size(); ++i) {
+            if (!(*rows)[i]) {
+                kept.push_back(static_cast<std::uint32_t>(i));
+            }
+        }
+        keep.push_back(std::move(kept));
+    }
+    for (std::size_t k = 0; k < targets.size(); ++k) {
+        *targets[k] = targets[k]->withRows(keep[k]);
+    }
+    return t;
+}

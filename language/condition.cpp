@@ -1,0 +1,160 @@
+// Condition evaluation; see condition.h.
+#include "language/condition.h"
+
+#include "engine/statement_error.h"
+#include "store/messages.h"
+#include "store/output.h"
+
+namespace {
+
+enum class Op { Equal, NotEqual, GreaterEqual, LessEqual, Greater, Less, Unknown };
+
+Op operatorOf(std::string_view token) {
+    if (token == "==") return Op::Equal;
+    if (token == "!=") return Op::NotEqual;
+    if (token == ">=") return Op::GreaterEqual;
+    if (token == "<=") return Op::LessEqual;
+    if (token == ">") return Op::Greater;
+    if (token == "<") return Op::Less;
+    return Op::Unknown;
+}
+
+bool isOrdering(Op op) {
+    return op == Op::GreaterEqual || op == Op::LessEqual || op == Op::Greater || op == Op::Less;
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+std::int32_t integerOrRefuse(std::string_view text) {
+    std::optional<std::int32_t> value = readInteger(text);
+    if (!value) {
+        Output& o = out();
+        o.write(msg::kCompareNotNumberHead);
+        o.write(text);
+        o.line(msg::kCompareNotNumberTail);
+        refusePrinted();
+    }
+    return *value;
+}
+
+bool holds(Op op, std::int32_t left, std::int32_t right) {
+    switch (op) {
+        case Op::GreaterEqual:
+            return left >= right;
+        case Op::LessEqual:
+            return left <= right;
+        case Op::Greater:
+            return left > right;
+        default:
+            return left < right;
+    }
+}
+
+}  // namespace
+
+std::string_view literalText(std::string_view token) {
+    if (token.empty() || token.front() != '"') {
+        return std::string_view();
+    }
+    std::size_t last = token.rfind('"');
+    return last == 0 ? token.substr(1) : token.substr(1, last - 1);
+}
+
+std::optional<std::int32_t> readInteger(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && isBlank(text[i])) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    std::int64_t value = 0;
+    std::size_t digits = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) {
+        value = value * 10 + (text[i] - '0');
+        if (value > std::int64_t{2147483648}) {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0) {
+        return std::nullopt;
+    }
+    value = negative ? -value : value;
+    if (value > std::int64_t{2147483647}) {
+        return std::nullopt;
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+std::optional<std::vector<std::uint32_t>> chooseTuples(TokenList tokens, const Relation& relation) {
+    if (tokens.size() < 3) {
+        refuse(msg::kShortCondition);
+    }
+    int leftIndex = relation.attributeIndex(tokens.at(0));
+    if (leftIndex < 0) {
+        out().write(msg::kNoSuchAttribute);
+        refusePrinted();
+    }
+    Op op = operatorOf(tokens.at(1));
+    std::string_view rightToken = tokens.at(2);
+    int rightIndex = relation.attributeIndex(rightToken);
+    const auto& attributes = relation.attributeList();
+    const Attribute& left = attributes[static_cast<std::size_t>(leftIndex)];
+    const Attribute* right = rightIndex >= 0 ? &attributes[static_cast<std::size_t>(rightIndex)] : nullptr;
+
+    if (isOrdering(op)) {
+        if (left.typeRef() != "INTEGER" || (right != nullptr && right->typeRef() != "INTEGER")) {
+            failFatal(msg::kNotInteger);
+        }
+    }
+    if (op == Op::Unknown) {
+        return std::nullopt;
+    }
+
+    std::string_view literal = right == nullptr ? literalText(rightToken) : std::string_view();
+    std::size_t tuples = relation.tupleCount();
+    const CellColumn& leftCells = left.column();
+    const CellColumn* rightCells = right != nullptr ? &right->column() : nullptr;
+    std::vector<std::uint32_t> rows;
+
+    if (!isOrdering(op)) {
+        bool wantEqual = op == Op::Equal;
+        for (std::size_t i = 0; i < tuples; ++i) {
+            std::string_view r = rightCells != nullptr ? (*rightCells)[i] : literal;
+            if ((leftCells[i] == r) == wantEqual) {
+                rows.push_back(static_cast<std::uint32_t>(i));
+            }
+        }
+        return rows;
+    }
+
+    std::optional<std::int32_t> literalValue;
+    for (std::size_t i = 0; i < tuples; ++i) {
+        std::int32_t l = integerOrRefuse(leftCells[i]);
+        std::int32_t r = 0;
+        if (rightCells != nullptr) {
+            r = integerOrRefuse((*rightCells)[i]);
+        } else {
+            if (!literalValue) {
+                literalValue = integerOrRefuse(literal);
+            }
+            r = *literalValue;
+        }
+        if (holds(op, l, r)) {
+            rows.push_back(static_cast<std::uint32_t>(i));
+        }
+    }
+    return rows;
+}
+
+Relation condition(TokenList tokens, const Relation& relation) {
+    std::optional<std::vector<std::uint32_t>> rows = chooseTuples(tokens, relation);
+    if (!rows) {
+        return relation;
+    }
+    return relation.withRows(*rows);
+}

@@ -1,0 +1,42 @@
+// The condition evaluator behind "select", and behind the WHERE clause of
+// UPDATE and DELETE.
+//
+// A condition is one comparison: an attribute of the relation, one of the
+// operators == != >= <= > <, and a second attribute of the same relation or a
+// literal ("quoted" text; any other token that names no attribute stands for
+// the empty text). == and != compare texts exactly; the ordering operators
+// read both sides as 32-bit integers and need INTEGER attributes.
+//
+// Errors end the statement: an ordering operator on a non-INTEGER attribute
+// is fatal ("Attribute type is not an INTEGER."); a condition of fewer than
+// three tokens, a left operand that names no attribute, and a value that
+// cannot be read as an integer are refused with a message. Neither function
+// changes the relation it is given.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "language/token_list.h"
+#include "store/relation.h"
+
+// The tuples of `relation`, in order, for which the comparison holds; every
+// tuple for an operator token that is none of the six.
+Relation condition(TokenList tokens, const Relation& relation);
+
+// The indexes of the tuples for which the comparison holds, ascending;
+// nullopt when the operator token is none of the six (nothing is chosen).
+std::optional<std::vector<std::uint32_t>> chooseTuples(TokenList tokens, const Relation& relation);
+
+// The text of a literal token: what stands between its opening double quote
+// and its last double quote (everything after the opening quote when it is the
+// only one); the empty text for a token that does not begin with a quote.
+std::string_view literalText(std::string_view token);
+
+// Reads `text` as std::stoi would: leading white space, an optional sign and
+// at least one digit, ignoring what follows; nullopt when there are no digits
+// or the number does not fit in 32 bits.
+std::optional<std::int32_t> readInteger(std::string_view text);

@@ -1,0 +1,162 @@
+// Expression evaluation; see expression.h.
+#include "language/expression.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/statement_error.h"
+#include "language/condition.h"
+#include "language/parse_records.h"
+#include "store/messages.h"
+#include "store/output.h"
+
+namespace {
+
+ExpressionResult evaluate(TokenList t, DBEngine& engine, int depth);
+
+ExpressionResult emptyTemp(TokenList t) { return {t, Relation("TEMP")}; }
+
+// The operand that closes select, project and the two-operand forms: a
+// relation name (a copy of it) or a parenthesised operation.
+std::optional<ExpressionResult> operand(TokenList t, DBEngine& engine, int depth) {
+    if (const Relation* named = engine.findRelation(t.front())) {
+        return ExpressionResult{t.rest(), *named};
+    }
+    if (t.front() == "(") {
+        return evaluate(t, engine, depth + 1);
+    }
+    return std::nullopt;
+}
+
+// The tokens between the current "(" (already removed) and the first ")".
+TokenList listUntilClose(TokenList& t) {
+    TokenList list;
+    if (!t.takeUntil(")", list)) {
+        refuse(msg::kMissingParenthesis);
+    }
+    return list;
+}
+
+// left op operand, with the current token at the operator.
+ExpressionResult twoOperand(Relation left, TokenList t, DBEngine& engine, int depth) {
+    std::string_view op = t.front();
+    if (op != "+" && op != "-" && op != "*") {
+        return emptyTemp(t);
+    }
+    t.pop();
+    std::optional<ExpressionResult> right = operand(t, engine, depth);
+    if (!right) {
+        return emptyTemp(t);
+    }
+    Relation result = op == "+"   ? engine.setUnion(std::move(left), right->relation)
+                      : op == "-" ? engine.setDiff(std::move(left), right->relation)
+                                  : engine.crossProduct(left, right->relation);
+    return {right->tokensLeft, std::move(result)};
+}
+
+ExpressionResult selectForm(TokenList t, DBEngine& engine, int depth) {
+    if (t.front() != "(") {
+        return emptyTemp(t);
+    }
+    t.pop();
+    TokenList cond = listUntilClose(t);
+    std::optional<ExpressionResult> from = operand(t, engine, depth);
+    if (!from) {
+        return emptyTemp(t);
+    }
+    return {from->tokensLeft, condition(cond, from->relation)};
+}
+
+ExpressionResult projectForm(TokenList t, DBEngine& engine, int depth) {
+    if (t.front() != "(") {
+        failFatal(msg::kProjectionSyntax);
+    }
+    t.pop();
+    std::vector<std::string> names = listUntilClose(t).strings();
+    std::optional<ExpressionResult> from = operand(t, engine, depth);
+    if (!from) {
+        return emptyTemp(t);
+    }
+    return {from->tokensLeft, engine.projection(names, from->relation)};
+}
+
+ExpressionResult renameForm(TokenList t, DBEngine& engine, int depth) {
+    if (t.front() != "(") {
+        failFatal(msg::kRenameSyntax);
+    }
+    t.pop();
+    std::vector<std::string> names;
+    while (t.front() != ")") {
+        if (t.front() == ",") {
+            t.pop();
+        }
+        if (t.empty()) {
+            refuse(msg::kMissingParenthesis);
+        }
+        names.emplace_back(t.front());
+        t.pop();
+    }
+    t.pop();
+    // The renaming works on a copy: the relation read by the query keeps its names.
+    if (const Relation* named = engine.findRelation(t.front())) {
+        Relation copy = *named;
+        return {t.rest(), engine.rename(names, copy)};
+    }
+    if (t.front() == "(") {
+        t.pop();
+        ExpressionResult inner = evaluate(t, engine, depth + 1);
+        return {inner.tokensLeft, engine.rename(names, inner.relation)};
+    }
+    return emptyTemp(t);
+}
+
+ExpressionResult evaluate(TokenList t, DBEngine& engine, int depth) {
+    if (depth > kMaxNesting) {
+        Output& o = out();
+        o.write(msg::kTooDeepHead);
+        o.writeInt(kMaxNesting);
+        o.line(msg::kTooDeepTail);
+        refusePrinted();
+    }
+    std::string_view current = t.front();
+    if (current == "select") {
+        return selectForm(t.rest(), engine, depth);
+    }
+    if (current == "project") {
+        return projectForm(t.rest(), engine, depth);
+    }
+    if (current == "rename") {
+        return renameForm(t.rest(), engine, depth);
+    }
+    if (const Relation* named = engine.findRelation(current)) {
+        return twoOperand(*named, t.rest(), engine, depth);
+    }
+    if (current == "(") {
+        t.pop();
+        const Relation* named = engine.findRelation(t.front());
+        if (named == nullptr) {
+            // No stand-in: an operand the user did not name ends the form.
+            out().write(msg::kNoSuchRelation);
+            return emptyTemp(t);
+        }
+        return twoOperand(*named, t.rest(), engine, depth);
+    }
+    return emptyTemp(t);
+}
+
+}  // namespace
+
+ExpressionResult expression(TokenList tokens, DBEngine& engine) {
+    return evaluate(tokens, engine, 0);
+}
+
+TokenList query(TokenList tokens, DBEngine& engine) {
+    PRelation target(std::string(tokens.front()));
+    tokens.pop();
+    tokens.pop();
+    ExpressionResult result = expression(tokens, engine);
+    result.relation.setTableName(target.getName());
+    engine.createTable(std::move(result.relation));
+    return result.tokensLeft;
+}

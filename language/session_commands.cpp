@@ -1,0 +1,130 @@
+// SHOW, SAVE, OPEN, CLOSE and EXIT; see commands.h.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/line_reader.h"
+#include "engine/statement_error.h"
+#include "language/commands.h"
+#include "language/expression.h"
+#include "shell/dispatcher.h"
+#include "store/messages.h"
+#include "store/output.h"
+
+namespace {
+
+// Canonical paths of the scripts being replayed, outermost first.
+std::vector<std::string>& replaying() {
+    static std::vector<std::string> paths;
+    return paths;
+}
+
+// Keeps a script open and marked as being replayed for one OPEN.
+class Replay {
+public:
+    Replay(int fd, std::string path) : fd_(fd) { replaying().push_back(std::move(path)); }
+    ~Replay() {
+        replaying().pop_back();
+        ::close(fd_);
+    }
+    Replay(const Replay&) = delete;
+    Replay& operator=(const Replay&) = delete;
+
+private:
+    int fd_;
+};
+
+void report(std::string_view head, const std::string& file, std::string_view tail) {
+    Output& o = out();
+    o.write(head);
+    o.write(file);
+    o.line(tail);
+}
+
+}  // namespace
+
+TokenList showCMD(TokenList t, DBEngine& engine) {
+    if (const Relation* named = engine.findRelation(t.front())) {
+        named->display();
+        return t.rest();
+    }
+    ExpressionResult result = expression(t, engine);
+    result.relation.display();
+    return t;
+}
+
+TokenList saveCMD(TokenList t, DBEngine& engine) {
+    if (t.size() > 2) {
+        out().line(msg::kSyntaxError);
+    }
+    std::string name(t.front());
+    if (!engine.save(name)) {
+        report(msg::kSaveFailedHead, name + ".txt", msg::kPeriod);
+    }
+    return t.rest();
+}
+
+TokenList closeCMD(TokenList t, DBEngine& engine) {
+    if (t.size() > 3) {
+        out().line(msg::kSyntaxError);
+    }
+    engine.deleteRelation(t.front());
+    return t.rest();
+}
+
+TokenList openCMD(TokenList t, DBEngine& engine) {
+    if (t.size() > 2) {
+        out().line(msg::kSyntaxError);
+    }
+    std::string file = std::string(t.front()) + ".txt";
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
+        ::close(fd);
+        fd = -1;
+    }
+    if (fd < 0) {
+        report(msg::kOpenFailedHead, file, msg::kPeriod);
+        return t;
+    }
+    char resolved[PATH_MAX];
+    std::string canonical = ::realpath(file.c_str(), resolved) != nullptr ? resolved : file;
+    for (const std::string& open : replaying()) {
+        if (open == canonical) {
+            ::close(fd);
+            report(msg::kOpenCycleHead, file, msg::kOpenCycleTail);
+            return t;
+        }
+    }
+    if (replaying().size() >= static_cast<std::size_t>(kMaxScriptNesting)) {
+        ::close(fd);
+        report(msg::kOpenCycleHead, file, msg::kOpenTooDeepTail);
+        return t;
+    }
+    Replay replay(fd, canonical);
+    LineReader reader(fd);
+    std::string_view line;
+    for (;;) {
+        LineReader::Status status = reader.next(line);
+        if (status == LineReader::Status::Line) {
+            // The line is copied into the command log before anything else,
+            // so the reader's buffer may be reused while it is processed.
+            parse(line, engine);
+        } else if (status == LineReader::Status::Interrupted) {
+            pollInterrupt();
+        } else {
+            if (status == LineReader::Status::Error) {
+                report(msg::kOpenFailedHead, file, msg::kPeriod);
+            }
+            break;
+        }
+    }
+    return t;
+}
+
+TokenList exitCMD(TokenList /*tokens*/, DBEngine& /*engine*/) { throw SessionEnd{0}; }

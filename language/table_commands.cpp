@@ -1,0 +1,232 @@
+// CREATE TABLE and INSERT INTO; see commands.h.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/statement_error.h"
+#include "language/commands.h"
+#include "language/condition.h"
+#include "language/expression.h"
+#include "language/parse_records.h"
+#include "store/messages.h"
+#include "store/output.h"
+
+namespace {
+
+// Reads a column type: INTEGER, or a type word with its size in parentheses
+// such as VARCHAR(20) (what follows the number is ignored). Refuses anything else.
+void readType(std::string_view token, PAttribute& column) {
+    if (token == "INTEGER") {
+        column.setPAttributeType("INTEGER");
+        return;
+    }
+    std::size_t open = token.find('(');
+    std::optional<std::int32_t> size;
+    if (open != std::string_view::npos) {
+        size = readInteger(token.substr(open + 1));
+    }
+    if (!size) {
+        Output& o = out();
+        o.write(msg::kBadTypeHead);
+        o.write(token);
+        o.line(msg::kBadTypeTail);
+        refusePrinted();
+    }
+    column.setPAttributeType(std::string(token.substr(0, open)));
+    column.setPAttributeSize(*size);
+}
+
+struct ColumnType {
+    std::string type;
+    int length;
+};
+
+// "The values should be: " and one line per column type.
+void printExpectedTypes(const std::vector<ColumnType>& columns) {
+    Output& o = out();
+    o.write(msg::kValuesShouldBe);
+    for (const ColumnType& c : columns) {
+        o.write(c.type);
+        if (c.type == "VARCHAR") {
+            o.put('(');
+            o.writeInt(c.length);
+            o.put(')');
+        }
+        o.put('\n');
+    }
+}
+
+[[noreturn]] void failInsert(std::string_view first, const std::vector<ColumnType>& columns) {
+    out().line(first);
+    printExpectedTypes(columns);
+    failFatalPrinted();
+}
+
+[[noreturn]] void failCount(std::string_view head, std::string_view tail,
+                            const std::vector<ColumnType>& columns, bool fatal) {
+    Output& o = out();
+    o.write(head);
+    o.writeInt(static_cast<std::int64_t>(columns.size()));
+    o.write(tail);
+    printExpectedTypes(columns);
+    if (fatal) {
+        failFatalPrinted();
+    }
+    refusePrinted();
+}
+
+TokenList insertLiterals(TokenList t, const std::string& target, DBEngine& engine,
+                         const std::vector<ColumnType>& columns) {
+    t.pop();  // "("
+    std::vector<std::string_view> values;
+    values.reserve(columns.size());
+    for (const ColumnType& column : columns) {
+        if (t.empty()) {
+            failCount(msg::kTooFewHead, msg::kTooFewTail, columns, false);
+        }
+        std::string_view token = t.front();
+        bool quoted = token.starts_with('"');
+        if (column.type == "INTEGER") {
+            if (quoted) {
+                failInsert(msg::kInsertedString, columns);
+            }
+            values.push_back(token);
+        } else {
+            if (!quoted) {
+                failInsert(msg::kInsertedInteger, columns);
+            }
+            values.push_back(literalText(token));
+        }
+        t.pop();
+        if (t.front() == ",") {
+            t.pop();
+        }
+    }
+    if (t.empty()) {
+        refuse(msg::kMissingParenthesis);
+    }
+    if (t.front() != ")") {
+        failCount(msg::kTooManyHead, msg::kTooManyTail, columns, true);
+    }
+    engine.insertValues(target, values);
+    t.pop();
+    return t;
+}
+
+TokenList insertFromExpression(TokenList t, const std::string& target, DBEngine& engine) {
+    t.pop();  // "RELATION"
+    ExpressionResult result = expression(t, engine);
+    const Relation& from = result.relation;
+    std::size_t tuples = from.tupleCount();
+    std::vector<std::string_view> tuple;
+    for (std::size_t i = 0; i < tuples; ++i) {
+        tuple.clear();
+        for (const Attribute& a : from.attributeList()) {
+            if (i < a.cellCountExact()) {
+                tuple.push_back(a.cell(i));
+            }
+        }
+        engine.insertValues(target, tuple);
+    }
+    return result.tokensLeft;
+}
+
+}  // namespace
+
+TokenList createCMD(TokenList t, DBEngine& engine) {
+    if (t.front() != "TABLE") {
+        out().line(msg::kSyntaxError1);
+        return t;
+    }
+    t.pop();
+    PRelation relation;
+    relation.setPRelation(std::string(t.front()));
+    t.pop();
+    if (t.front() != "(") {
+        out().line(msg::kSyntaxError2);
+        return t;
+    }
+    t.pop();
+    std::vector<PAttribute> columns;
+    while (t.front() != ")") {
+        if (t.front() == ",") {
+            t.pop();
+        }
+        if (t.size() < 2) {
+            refuse(msg::kMissingParenthesis);
+        }
+        PAttribute column;
+        column.setPAttributeName(std::string(t.front()));
+        t.pop();
+        readType(t.front(), column);
+        t.pop();
+        columns.push_back(column);
+    }
+    t.pop();
+    if (t.front() == "PRIMARY" && t.at(1) == "KEY") {
+        t.pop();
+        t.pop();
+        if (t.front() == "(") {
+            t.pop();
+            while (t.front() != ")") {
+                if (t.front() == ",") {
+                    t.pop();
+                }
+                if (t.empty()) {
+                    refuse(msg::kMissingParenthesis);
+                }
+                for (PAttribute& column : columns) {
+                    if (column.getPAttribute() == t.front()) {
+                        column.setPAttributeKey();
+                    }
+                }
+                t.pop();
+            }
+            t.pop();
+        }
+    }
+    std::vector<Attribute> attributes;
+    attributes.reserve(columns.size());
+    for (const PAttribute& c : columns) {
+        attributes.emplace_back(c.getPAttribute(), c.getPAttributeType(), c.getPAttributeKey(),
+                                c.getPAttributeSize());
+    }
+    engine.createTable(relation.getName(), std::move(attributes));
+    return t;
+}
+
+TokenList insertCMD(TokenList t, DBEngine& engine) {
+    if (t.front() != "INTO") {
+        out().line(msg::kSyntaxError1);
+        return t;
+    }
+    t.pop();
+    PRelation relation(std::string(t.front()));
+    const Relation* target = engine.findRelation(t.front());
+    if (target == nullptr) {
+        out().write(msg::kNoSuchRelation);
+        return t;
+    }
+    t.pop();
+    if (t.front() != "VALUES" || t.at(1) != "FROM") {
+        out().line(msg::kSyntaxError2);
+        return t;
+    }
+    t.pop();
+    t.pop();
+    // The target's column types, read in place: its cells are not copied.
+    std::vector<ColumnType> columns;
+    for (const Attribute& a : target->attributeList()) {
+        columns.push_back({a.typeRef(), a.getVarcharLength()});
+    }
+    std::string name = target->nameRef();
+    if (t.front() == "(") {
+        return insertLiterals(t, name, engine, columns);
+    }
+    if (t.front() == "RELATION") {
+        return insertFromExpression(t, name, engine);
+    }
+    out().line(msg::kSyntaxError3);
+    out().line(msg::kSyntaxError2);
+    return t;
+}

@@ -1,0 +1,39 @@
+// Tokenizer; see tokenizer.h.
+#include "shell/tokenizer.h"
+
+#include "store/messages.h"
+#include "store/output.h"
+
+std::vector<std::string_view> tokenize(std::string_view line) {
+    std::vector<std::string_view> tokens;
+    std::size_t n = line.size();
+    std::size_t i = 0;
+    while (i < n) {
+        while (i < n && isWhiteSpace(line[i])) {
+            ++i;
+        }
+        if (i == n) {
+            break;
+        }
+        std::size_t start = i;
+        if (line[i] == '"') {
+            std::size_t closing = line.find('"', i + 1);
+            if (closing != std::string_view::npos) {
+                i = closing + 1;
+            }
+        }
+        while (i < n && !isWhiteSpace(line[i])) {
+            ++i;
+        }
+        tokens.push_back(line.substr(start, i - start));
+    }
+    return tokens;
+}
+
+void displayTokenList(TokenList tokens) {
+    Output& o = out();
+    o.line(msg::kTokenListHeader);
+    for (std::string_view token : tokens) {
+        o.line(token);
+    }
+}

@@ -1,0 +1,96 @@
+// Column values; see attribute.h.
+#include "store/attribute.h"
+
+#include "store/output.h"
+
+namespace {
+const CellColumn& emptyColumn() {
+    static const CellColumn empty;
+    return empty;
+}
+constexpr std::string_view kAttributeRule = "-------------";
+}  // namespace
+
+Attribute::Attribute(std::string name, std::string type, bool key)
+    : Attribute(std::move(name), std::move(type), key, 20) {}
+
+Attribute::Attribute(std::string name, std::string type, bool key, int length)
+    : name(std::move(name)), type(std::move(type)), key(key), varcharLength(length) {}
+
+const CellColumn& Attribute::column() const { return cells ? *cells : emptyColumn(); }
+
+CellColumn& Attribute::mutableColumn() {
+    if (!cells) {
+        cells = std::make_shared<CellColumn>();
+    } else if (cells.use_count() > 1) {
+        cells = std::make_shared<CellColumn>(*cells);
+    }
+    return *cells;
+}
+
+void Attribute::syncCount() { cellCount = static_cast<std::int32_t>(cellCountExact()); }
+
+void Attribute::addCell(std::string_view value) {
+    mutableColumn().push_back(value);
+    ++cellCount;
+}
+
+void Attribute::removeCell(int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= cellCountExact()) {
+        return;
+    }
+    mutableColumn().erase(static_cast<std::size_t>(index));
+    --cellCount;
+}
+
+std::string Attribute::operator[](int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= cellCountExact()) {
+        return std::string();
+    }
+    return std::string(cell(static_cast<std::size_t>(index)));
+}
+
+std::vector<std::string> Attribute::getValues() const {
+    std::vector<std::string> values;
+    const CellColumn& col = column();
+    values.reserve(col.size());
+    for (std::size_t i = 0; i < col.size(); ++i) {
+        values.emplace_back(col[i]);
+    }
+    return values;
+}
+
+void Attribute::display() const {
+    Output& o = out();
+    o.line(kAttributeRule);
+    o.line(name);
+    o.write(type);
+    if (type == "VARCHAR") {
+        o.put('(');
+        o.writeInt(varcharLength);
+        o.put(')');
+    }
+    o.write("\n\n");
+    const CellColumn& col = column();
+    for (std::size_t i = 0; i < col.size(); ++i) {
+        o.line(col[i]);
+    }
+    o.line(kAttributeRule);
+}
+
+void Attribute::clearAllValues() {
+    cells.reset();
+    cellCount = 0;
+}
+
+Attribute Attribute::emptyCopy() const { return Attribute(name, type, key, varcharLength); }
+
+void Attribute::shareCellsOf(const Attribute& other) {
+    cells = other.cells;
+    cellCount = other.cellCount;
+}
+
+void Attribute::setColumn(CellColumn column) {
+    cells = std::make_shared<CellColumn>(std::move(column));
+    syncCount();
+}

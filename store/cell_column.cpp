@@ -1,0 +1,132 @@
+// Compact cell storage; see cell_column.h.
+#include "store/cell_column.h"
+
+#include <cstring>
+#include <limits>
+
+void CellColumn::pushEnd(std::uint64_t end) {
+    if (!wide_ && end > std::numeric_limits<std::uint32_t>::max()) {
+        widen();
+    }
+    if (wide_) {
+        wideEnds_.push_back(end);
+    } else {
+        ends_.push_back(static_cast<std::uint32_t>(end));
+    }
+}
+
+void CellColumn::widen() {
+    wideEnds_.assign(ends_.begin(), ends_.end());
+    ends_.clear();
+    ends_.shrink_to_fit();
+    wide_ = true;
+}
+
+void CellColumn::push_back(std::string_view cell) {
+    bytes_.insert(bytes_.end(), cell.begin(), cell.end());
+    pushEnd(bytes_.size());
+}
+
+void CellColumn::appendRange(const CellColumn& other, std::size_t first, std::size_t last) {
+    if (first >= last) {
+        return;
+    }
+    std::uint64_t from = first == 0 ? 0 : other.endAt(first - 1);
+    std::uint64_t to = other.endAt(last - 1);
+    std::uint64_t shift = bytes_.size();
+    bytes_.insert(bytes_.end(), other.bytes_.begin() + static_cast<std::ptrdiff_t>(from),
+                  other.bytes_.begin() + static_cast<std::ptrdiff_t>(to));
+    if (!wide_ && shift + (to - from) > std::numeric_limits<std::uint32_t>::max()) {
+        widen();
+    }
+    for (std::size_t i = first; i < last; ++i) {
+        std::uint64_t end = other.endAt(i) - from + shift;
+        if (wide_) {
+            wideEnds_.push_back(end);
+        } else {
+            ends_.push_back(static_cast<std::uint32_t>(end));
+        }
+    }
+}
+
+void CellColumn::appendRows(const CellColumn& other, const std::vector<std::uint32_t>& rows) {
+    std::size_t bytes = 0;
+    for (std::uint32_t r : rows) {
+        bytes += other[r].size();
+    }
+    reserve(size() + rows.size(), bytes_.size() + bytes);
+    for (std::uint32_t r : rows) {
+        push_back(other[r]);
+    }
+}
+
+void CellColumn::appendRepeated(const CellColumn& other, std::size_t index, std::size_t times) {
+    std::string_view cell = other[index];
+    for (std::size_t t = 0; t < times; ++t) {
+        push_back(cell);
+    }
+}
+
+void CellColumn::set(std::size_t index, std::string_view cell) {
+    std::uint64_t begin = index == 0 ? 0 : endAt(index - 1);
+    std::uint64_t end = endAt(index);
+    std::int64_t delta = static_cast<std::int64_t>(cell.size()) - static_cast<std::int64_t>(end - begin);
+    if (delta == 0) {
+        std::memcpy(bytes_.data() + begin, cell.data(), cell.size());
+        return;
+    }
+    std::vector<char> replaced;
+    replaced.reserve(static_cast<std::size_t>(static_cast<std::int64_t>(bytes_.size()) + delta));
+    replaced.insert(replaced.end(), bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(begin));
+    replaced.insert(replaced.end(), cell.begin(), cell.end());
+    replaced.insert(replaced.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(end), bytes_.end());
+    bytes_.swap(replaced);
+    if (!wide_ && bytes_.size() > std::numeric_limits<std::uint32_t>::max()) {
+        widen();
+    }
+    for (std::size_t i = index; i < size(); ++i) {
+        if (wide_) {
+            wideEnds_[i] = static_cast<std::uint64_t>(static_cast<std::int64_t>(wideEnds_[i]) + delta);
+        } else {
+            ends_[i] = static_cast<std::uint32_t>(static_cast<std::int64_t>(ends_[i]) + delta);
+        }
+    }
+}
+
+void CellColumn::erase(std::size_t index) {
+    std::uint64_t begin = index == 0 ? 0 : endAt(index - 1);
+    std::uint64_t end = endAt(index);
+    std::uint64_t width = end - begin;
+    bytes_.erase(bytes_.begin() + static_cast<std::ptrdiff_t>(begin),
+                 bytes_.begin() + static_cast<std::ptrdiff_t>(end));
+    if (wide_) {
+        wideEnds_.erase(wideEnds_.begin() + static_cast<std::ptrdiff_t>(index));
+        for (std::size_t i = index; i < wideEnds_.size(); ++i) {
+            wideEnds_[i] -= width;
+        }
+    } else {
+        ends_.erase(ends_.begin() + static_cast<std::ptrdiff_t>(index));
+        for (std::size_t i = index; i < ends_.size(); ++i) {
+            ends_[i] -= static_cast<std::uint32_t>(width);
+        }
+    }
+}
+
+void CellColumn::clear() {
+    bytes_.clear();
+    ends_.clear();
+    wideEnds_.clear();
+    wide_ = false;
+}
+
+void CellColumn::reserve(std::size_t cells, std::size_t bytes) {
+    bytes_.reserve(bytes);
+    if (bytes > std::numeric_limits<std::uint32_t>::max() && !wide_) {
+        widen();
+    }
+    if (wide_) {
+        wideEnds_.reserve(cells);
+    } else {
+        ends_.reserve(cells);
+    }
+}

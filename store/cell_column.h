@@ -1,0 +1,51 @@
+// Compact storage for the cells of one column.
+//
+// A column holds its cells back to back in one byte buffer, with the end
+// offset of every cell beside it. That keeps millions of short cells in a
+// fraction of the memory of one string object each, and lets whole columns be
+// scanned, gathered and printed without touching the allocator per cell.
+// Offsets are 32-bit while the column holds less than 4 GiB of text and widen
+// to 64-bit beyond that.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+class CellColumn {
+public:
+    std::size_t size() const { return wide_ ? wideEnds_.size() : ends_.size(); }
+    bool empty() const { return size() == 0; }
+
+    // Cell `index`; valid while the column is not changed. Precondition: index < size().
+    std::string_view operator[](std::size_t index) const {
+        std::uint64_t begin = index == 0 ? 0 : endAt(index - 1);
+        return std::string_view(bytes_.data() + begin, endAt(index) - begin);
+    }
+
+    void push_back(std::string_view cell);
+    // Appends cells first..last-1 of `other`.
+    void appendRange(const CellColumn& other, std::size_t first, std::size_t last);
+    // Appends the cells of `other` at the given indexes, in that order.
+    void appendRows(const CellColumn& other, const std::vector<std::uint32_t>& rows);
+    // Appends cell `index` of `other` `times` times.
+    void appendRepeated(const CellColumn& other, std::size_t index, std::size_t times);
+    // Replaces cell `index`. Precondition: index < size().
+    void set(std::size_t index, std::string_view cell);
+    // Removes cell `index`; the cells behind it move up. Precondition: index < size().
+    void erase(std::size_t index);
+    void clear();
+    void reserve(std::size_t cells, std::size_t bytes);
+    std::size_t byteSize() const { return bytes_.size(); }
+
+private:
+    std::uint64_t endAt(std::size_t i) const { return wide_ ? wideEnds_[i] : ends_[i]; }
+    void pushEnd(std::uint64_t end);
+    void widen();
+
+    std::vector<char> bytes_;
+    std::vector<std::uint32_t> ends_;
+    std::vector<std::uint64_t> wideEnds_;
+    bool wide_ = false;
+};

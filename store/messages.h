@@ -1,0 +1,86 @@
+// Every fixed text the program prints, spelled once.
+//
+// Texts marked "no line break" run straight into whatever is printed next
+// (often the next prompt); that run-on is part of the console output. The
+// others are printed with a line break after them.
+#pragma once
+
+#include <string_view>
+
+namespace msg {
+
+// Shell.
+inline constexpr std::string_view kPrompt = "Enter DBMS Commands: ";  // no line break
+inline constexpr std::string_view kMissingSemicolon = "ERROR! missing semicolon ";
+inline constexpr std::string_view kNotACommand = "Not a valid command or query.";
+inline constexpr std::string_view kPassingArguments = "Passing the following arguments to dbEngine: ";
+inline constexpr std::string_view kCommandEcho = "Command: ";  // followed by the command word
+inline constexpr std::string_view kPassingQuery = "Passing query to dbEngine.";
+inline constexpr std::string_view kTokenListHeader = "TokenList: ";
+
+// Relation store (all without a line break, except the delete failure).
+inline constexpr std::string_view kInsertSizes = "Failure to insert: the sizes do not match.";
+inline constexpr std::string_view kInsertAttributes =
+    "Failure to insert: the attributes do not match.";
+inline constexpr std::string_view kDeleteOutOfBounds =
+    "Failure to delete: the requested index is out of bounds.";  // with a line break
+inline constexpr std::string_view kNoSuchAttribute =
+    "Failure to return: the requested attribute does not exist.";
+
+// Catalogue.
+inline constexpr std::string_view kNoSuchRelation =
+    "FAILURE TO FIND: could not locate a Relation with this name.";  // no line break
+
+// Operators.
+inline constexpr std::string_view kRenameCount =
+    "FAILURE TO RENAME: number of attributes do not match.";
+inline constexpr std::string_view kUnionIncompatible =
+    "Failure to union: the relations are not union-compatible.";
+inline constexpr std::string_view kDiffIncompatible =
+    "Failure to diff: the relations are not union-compatible.";
+inline constexpr std::string_view kReturningFirst = "returning the first relation.";
+
+// Expressions and conditions.
+inline constexpr std::string_view kProjectionSyntax = "Projection syntax incorrect.";
+inline constexpr std::string_view kRenameSyntax = "Rename syntax incorrect.";
+inline constexpr std::string_view kNotInteger = "Attribute type is not an INTEGER.";
+inline constexpr std::string_view kMissingParenthesis = "Syntax error! missing )";
+inline constexpr std::string_view kShortCondition =
+    "Failure to compare: a condition needs an attribute, an operator and a value.";
+// Printed as: kCompareNotNumberHead, the text in quotes, kCompareNotNumberTail.
+inline constexpr std::string_view kCompareNotNumberHead = "Failure to compare: \"";
+inline constexpr std::string_view kCompareNotNumberTail = "\" cannot be read as an integer.";
+// Printed as: kTooDeepHead, the limit, kTooDeepTail.
+inline constexpr std::string_view kTooDeepHead = "Failure to evaluate: the expression nests more than ";
+inline constexpr std::string_view kTooDeepTail = " levels of parentheses.";
+
+// Commands.
+inline constexpr std::string_view kSyntaxError = "Syntax error!";
+inline constexpr std::string_view kSyntaxError1 = "Syntax error! 1";
+inline constexpr std::string_view kSyntaxError2 = "Syntax error! 2";
+inline constexpr std::string_view kSyntaxError3 = "Syntax error! 3";
+inline constexpr std::string_view kInsertedString =
+    "Incorrect type matching. Tried to insert string.";
+inline constexpr std::string_view kInsertedInteger =
+    "Incorrect type matching. Tried to insert integer.";
+// Printed as: kTooManyHead, the column count, kTooManyTail (no line break).
+inline constexpr std::string_view kTooManyHead = "Too many values trying to be inserted. Only insert ";
+inline constexpr std::string_view kTooManyTail = " values.";
+// Printed as: kTooFewHead, the column count, kTooFewTail (no line break).
+inline constexpr std::string_view kTooFewHead = "Too few values trying to be inserted. Insert ";
+inline constexpr std::string_view kTooFewTail = " values.";
+inline constexpr std::string_view kValuesShouldBe = "The values should be: ";  // no line break
+// Printed as: kBadTypeHead, the type token, kBadTypeTail.
+inline constexpr std::string_view kBadTypeHead = "Failure to create: \"";
+inline constexpr std::string_view kBadTypeTail =
+    "\" is not a type: write INTEGER or a type with its size, such as VARCHAR(20).";
+
+// Scripts. Each is printed as head, the file name, tail.
+inline constexpr std::string_view kSaveFailedHead = "Failure to save: could not write ";
+inline constexpr std::string_view kOpenFailedHead = "Failure to open: could not read ";
+inline constexpr std::string_view kOpenCycleHead = "Failure to open: ";
+inline constexpr std::string_view kOpenCycleTail = " is already being replayed.";
+inline constexpr std::string_view kOpenTooDeepTail = " opens scripts nested too deeply.";
+inline constexpr std::string_view kPeriod = ".";
+
+}  // namespace msg

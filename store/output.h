@@ -1,0 +1,73 @@
+// The one writer for everything the program prints.
+//
+// All console output goes through `out()`. It buffers bytes and hands them to
+// standard output in large writes. Callers that are about to wait for input
+// (the read loop) or to end the process call `flush()`, so what a terminal or a
+// pipe receives is byte for byte what it would receive if every message were
+// flushed at once. Tests and the fuzzer can capture output in memory instead.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class Output {
+public:
+    Output();
+    ~Output();
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    void write(std::string_view text) {
+        if (text.size() > kCapacity - used_) {
+            writeSlow(text);
+            return;
+        }
+        for (char c : text) {
+            buffer_[used_++] = c;
+        }
+    }
+    void put(char c) {
+        if (used_ == kCapacity) {
+            drain();
+        }
+        buffer_[used_++] = c;
+    }
+    void writeInt(std::int64_t value);
+    void line(std::string_view text) {
+        write(text);
+        put('\n');
+    }
+
+    // Hands every buffered byte on: to standard output, or to the capture.
+    void flush() { drain(); }
+
+    // Capture mode: output is appended to `sink` instead of standard output
+    // (nullptr: back to standard output). Used by tests and the fuzzer.
+    void captureInto(std::string* sink);
+    // Discard mode: output is counted and dropped (benchmarks).
+    void discard(bool on);
+
+    // True once a write to standard output has failed (closed stream, broken
+    // pipe). Further output is dropped; the shell ends the run quietly.
+    bool broken() const { return broken_; }
+    // Called once when a write to standard output first fails (nullptr: none).
+    // It may throw to end the run.
+    void setBrokenHandler(void (*handler)()) { onBroken_ = handler; }
+
+private:
+    static constexpr std::size_t kCapacity = 1 << 16;
+    void writeSlow(std::string_view text);
+    void drain();
+
+    char* buffer_;
+    std::size_t used_ = 0;
+    std::string* capture_ = nullptr;
+    bool discard_ = false;
+    bool broken_ = false;
+    void (*onBroken_)() = nullptr;
+};
+
+// The process-wide writer.
+Output& out();
