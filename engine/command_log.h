@@ -14,7 +14,7 @@
 #include <vector>
 
 class CommandLog {
-public:
+  public:
     // Appends `line`; returns the stored copy, valid until the log is destroyed.
     std::string_view append(std::string_view line);
     std::size_t size() const { return entries_.size(); }
@@ -24,7 +24,7 @@ public:
     void erase(std::size_t index);
     std::vector<std::string> lines() const;
 
-private:
+  private:
     static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
     std::vector<std::unique_ptr<char[]>> blocks_;
     std::size_t blockUsed_ = kBlockSize;  // no open block yet

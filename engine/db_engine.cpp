@@ -16,7 +16,9 @@ void DBEngine::rebuildIndex() {
     }
 }
 
-void DBEngine::createTable(std::string name) { createTable(Relation(std::move(name))); }
+void DBEngine::createTable(std::string name) {
+    createTable(Relation(std::move(name)));
+}
 
 void DBEngine::createTable(std::string name, std::vector<Attribute> attributes) {
     createTable(Relation(std::move(name), std::move(attributes)));
@@ -89,7 +91,9 @@ Relation& DBEngine::getTableFromName(std::string_view name) {
     return blank;
 }
 
-std::string_view DBEngine::storeCommands(std::string_view line) { return commands.append(line); }
+std::string_view DBEngine::storeCommands(std::string_view line) {
+    return commands.append(line);
+}
 
 namespace {
 bool leftOutOfScripts(std::string_view line) {

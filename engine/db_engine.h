@@ -26,7 +26,7 @@
 #include "store/relation.h"
 
 class DBEngine {
-public:
+  public:
     DBEngine() = default;
     DBEngine(const DBEngine&) = delete;
     DBEngine& operator=(const DBEngine&) = delete;
@@ -77,7 +77,7 @@ public:
     Relation setDiff(Relation first, const Relation& second);
     Relation crossProduct(const Relation& first, const Relation& second);
 
-private:
+  private:
     void indexRelation(std::size_t position);
     void rebuildIndex();
 
@@ -87,7 +87,9 @@ private:
     // Name -> positions in `relations`, oldest first.
     struct NameHash {
         using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+        std::size_t operator()(std::string_view s) const {
+            return std::hash<std::string_view>{}(s);
+        }
     };
     std::unordered_map<std::string, std::vector<std::size_t>, NameHash, std::equal_to<>> byName;
 };

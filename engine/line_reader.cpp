@@ -16,7 +16,8 @@ LineReader::Status LineReader::next(std::string_view& line) {
         const char* from = buffer_.data() + begin_ + scanned_;
         const void* feed = std::memchr(from, '\n', end_ - begin_ - scanned_);
         if (feed != nullptr) {
-            std::size_t at = static_cast<std::size_t>(static_cast<const char*>(feed) - buffer_.data());
+            std::size_t at =
+                static_cast<std::size_t>(static_cast<const char*>(feed) - buffer_.data());
             line = std::string_view(buffer_.data() + begin_, at - begin_);
             begin_ = at + 1;
             scanned_ = 0;

@@ -11,7 +11,7 @@
 #include <vector>
 
 class LineReader {
-public:
+  public:
     enum class Status { Line, End, Error, Interrupted };
 
     explicit LineReader(int fd) : fd_(fd), buffer_(kInitialSize) {}
@@ -24,12 +24,12 @@ public:
     // Forgets buffered input (a line being typed when Ctrl-C arrived).
     void discardBuffered() { begin_ = end_ = 0; }
 
-private:
+  private:
     static constexpr std::size_t kInitialSize = std::size_t{1} << 16;
     int fd_;
     std::vector<char> buffer_;
-    std::size_t begin_ = 0;  // first unread byte
-    std::size_t end_ = 0;    // one past the last byte read
+    std::size_t begin_ = 0;    // first unread byte
+    std::size_t end_ = 0;      // one past the last byte read
     std::size_t scanned_ = 0;  // bytes from begin_ known to hold no line feed
     bool eof_ = false;
 };

@@ -40,7 +40,9 @@ mode_t modeFor(const std::string& path) {
 
 }  // namespace
 
-void setWriteFunction(WriteFunction write) { writeFunction = write == nullptr ? &::write : write; }
+void setWriteFunction(WriteFunction write) {
+    writeFunction = write == nullptr ? &::write : write;
+}
 
 bool publish(const std::string& path, const std::vector<std::string_view>& lines) {
     std::string temporary = path + ".XXXXXX";

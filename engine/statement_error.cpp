@@ -10,11 +10,15 @@ void failFatal(std::string_view message) {
     failFatalPrinted();
 }
 
-void failFatalPrinted() { throw StatementAbandoned{true}; }
+void failFatalPrinted() {
+    throw StatementAbandoned{true};
+}
 
 void refuse(std::string_view message) {
     out().line(message);
     refusePrinted();
 }
 
-void refusePrinted() { throw StatementAbandoned{false}; }
+void refusePrinted() {
+    throw StatementAbandoned{false};
+}

@@ -13,7 +13,7 @@
 #include "store/cell_column.h"
 
 class TupleIndex {
-public:
+  public:
     TupleIndex(std::vector<std::vector<const CellColumn*>> sources, std::size_t expectedTuples);
 
     // True when a tuple equal to (source, row) is in the index.
@@ -21,7 +21,7 @@ public:
     // Adds (source, row) unless an equal tuple is present; true when it was added.
     bool insert(std::size_t source, std::size_t row);
 
-private:
+  private:
     struct Slot {
         std::uint64_t hash;
         std::uint64_t ref;  // source in the top byte, row below; kEmpty when free

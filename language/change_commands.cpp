@@ -37,7 +37,8 @@ bool readScope(TokenList t, std::optional<TokenList>& where) {
 
 // The tuples of `relation` the scope chooses; nullopt for an operator that is
 // none of the six.
-std::optional<std::vector<bool>> chosen(const Relation& relation, const std::optional<TokenList>& where) {
+std::optional<std::vector<bool>> chosen(const Relation& relation,
+                                        const std::optional<TokenList>& where) {
     std::size_t tuples = relation.tupleCount();
     if (!where) {
         return std::vector<bool>(tuples, true);

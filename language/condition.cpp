@@ -10,12 +10,18 @@ namespace {
 enum class Op { Equal, NotEqual, GreaterEqual, LessEqual, Greater, Less, Unknown };
 
 Op operatorOf(std::string_view token) {
-    if (token == "==") return Op::Equal;
-    if (token == "!=") return Op::NotEqual;
-    if (token == ">=") return Op::GreaterEqual;
-    if (token == "<=") return Op::LessEqual;
-    if (token == ">") return Op::Greater;
-    if (token == "<") return Op::Less;
+    if (token == "==")
+        return Op::Equal;
+    if (token == "!=")
+        return Op::NotEqual;
+    if (token == ">=")
+        return Op::GreaterEqual;
+    if (token == "<=")
+        return Op::LessEqual;
+    if (token == ">")
+        return Op::Greater;
+    if (token == "<")
+        return Op::Less;
     return Op::Unknown;
 }
 
@@ -104,7 +110,8 @@ std::optional<std::vector<std::uint32_t>> chooseTuples(TokenList tokens, const R
     int rightIndex = relation.attributeIndex(rightToken);
     const auto& attributes = relation.attributeList();
     const Attribute& left = attributes[static_cast<std::size_t>(leftIndex)];
-    const Attribute* right = rightIndex >= 0 ? &attributes[static_cast<std::size_t>(rightIndex)] : nullptr;
+    const Attribute* right =
+        rightIndex >= 0 ? &attributes[static_cast<std::size_t>(rightIndex)] : nullptr;
 
     if (isOrdering(op)) {
         if (left.typeRef() != "INTEGER" || (right != nullptr && right->typeRef() != "INTEGER")) {

@@ -15,7 +15,9 @@ namespace {
 
 ExpressionResult evaluate(TokenList t, DBEngine& engine, int depth);
 
-ExpressionResult emptyTemp(TokenList t) { return {t, Relation("TEMP")}; }
+ExpressionResult emptyTemp(TokenList t) {
+    return {t, Relation("TEMP")};
+}
 
 // The operand that closes select, project and the two-operand forms: a
 // relation name (a copy of it) or a parenthesised operation.

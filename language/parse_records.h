@@ -9,19 +9,19 @@
 
 // The relation a statement addresses.
 class PRelation {
-public:
+  public:
     PRelation() = default;
     explicit PRelation(std::string name) : name(std::move(name)) {}
     void setPRelation(std::string newName) { name = std::move(newName); }
     std::string getName() const { return name; }
 
-private:
+  private:
     std::string name = "~";
 };
 
 // A column definition (CREATE TABLE) or a column named in an assignment (UPDATE).
 class PAttribute {
-public:
+  public:
     void setPAttributeName(std::string newName) { name = std::move(newName); }
     void setPAttributeType(std::string newType) { type = std::move(newType); }
     void setPAttributeKey() { key = true; }
@@ -31,7 +31,7 @@ public:
     bool getPAttributeKey() const { return key; }
     int getPAttributeSize() const { return size; }
 
-private:
+  private:
     std::string name = "~";
     std::string type = "~";
     bool key = false;
@@ -40,34 +40,34 @@ private:
 
 // One side of a comparison, as written.
 class POperand {
-public:
+  public:
     void setPOperand(std::string text) { operand = std::move(text); }
     std::string getPOperand() const { return operand; }
 
-private:
+  private:
     std::string operand = "~";
 };
 
 // A comparison operator, as written.
 class POp {
-public:
+  public:
     void setPOp(std::string text) { op = std::move(text); }
     std::string getPOp() const { return op; }
 
-private:
+  private:
     std::string op = "~";
 };
 
 // One comparison of a WHERE clause: operator, left operand, right operand.
 class PComparison {
-public:
+  public:
     void setPComparison(std::string left, std::string newOp, std::string right) {
         leftOperand.setPOperand(std::move(left));
         op.setPOp(std::move(newOp));
         rightOperand.setPOperand(std::move(right));
     }
 
-private:
+  private:
     POp op;
     POperand leftOperand;
     POperand rightOperand;

@@ -26,7 +26,7 @@ std::vector<std::string>& replaying() {
 
 // Keeps a script open and marked as being replayed for one OPEN.
 class Replay {
-public:
+  public:
     Replay(int fd, std::string path) : fd_(fd) { replaying().push_back(std::move(path)); }
     ~Replay() {
         replaying().pop_back();
@@ -35,7 +35,7 @@ public:
     Replay(const Replay&) = delete;
     Replay& operator=(const Replay&) = delete;
 
-private:
+  private:
     int fd_;
 };
 
@@ -127,4 +127,6 @@ TokenList openCMD(TokenList t, DBEngine& engine) {
     return t;
 }
 
-TokenList exitCMD(TokenList /*tokens*/, DBEngine& /*engine*/) { throw SessionEnd{0}; }
+TokenList exitCMD(TokenList /*tokens*/, DBEngine& /*engine*/) {
+    throw SessionEnd{0};
+}

@@ -14,7 +14,7 @@
 #include <vector>
 
 class TokenList {
-public:
+  public:
     TokenList() = default;
     explicit TokenList(const std::vector<std::string_view>& tokens)
         : first_(tokens.data()), last_(tokens.data() + tokens.size()) {}
@@ -28,9 +28,7 @@ public:
     std::string_view front() const { return empty() ? std::string_view() : *first_; }
     std::string_view back() const { return empty() ? std::string_view() : *(last_ - 1); }
     // Token `i` counted from the current one; the empty text past the end.
-    std::string_view at(std::size_t i) const {
-        return i < size() ? first_[i] : std::string_view();
-    }
+    std::string_view at(std::size_t i) const { return i < size() ? first_[i] : std::string_view(); }
     bool startsWith(std::string_view token) const { return !empty() && *first_ == token; }
     // Removes the current token; does nothing on an empty list.
     void pop() {
@@ -57,13 +55,11 @@ public:
         }
         return false;
     }
-    std::vector<std::string> strings() const {
-        return std::vector<std::string>(first_, last_);
-    }
+    std::vector<std::string> strings() const { return std::vector<std::string>(first_, last_); }
     const std::string_view* begin() const { return first_; }
     const std::string_view* end() const { return last_; }
 
-private:
+  private:
     const std::string_view* first_ = nullptr;
     const std::string_view* last_ = nullptr;
 };

@@ -32,9 +32,13 @@ constexpr std::string_view kOutOfMemory = "Failure to evaluate: not enough memor
 
 }  // namespace
 
-void setErrorPolicy(ErrorPolicy newPolicy) { policy = newPolicy; }
+void setErrorPolicy(ErrorPolicy newPolicy) {
+    policy = newPolicy;
+}
 
-ErrorPolicy errorPolicy() { return policy; }
+ErrorPolicy errorPolicy() {
+    return policy;
+}
 
 void par_line(TokenList tokens, DBEngine& engine) {
     Output& o = out();

@@ -17,7 +17,9 @@ Attribute::Attribute(std::string name, std::string type, bool key)
 Attribute::Attribute(std::string name, std::string type, bool key, int length)
     : name(std::move(name)), type(std::move(type)), key(key), varcharLength(length) {}
 
-const CellColumn& Attribute::column() const { return cells ? *cells : emptyColumn(); }
+const CellColumn& Attribute::column() const {
+    return cells ? *cells : emptyColumn();
+}
 
 CellColumn& Attribute::mutableColumn() {
     if (!cells) {
@@ -28,7 +30,9 @@ CellColumn& Attribute::mutableColumn() {
     return *cells;
 }
 
-void Attribute::syncCount() { cellCount = static_cast<std::int32_t>(cellCountExact()); }
+void Attribute::syncCount() {
+    cellCount = static_cast<std::int32_t>(cellCountExact());
+}
 
 void Attribute::addCell(std::string_view value) {
     mutableColumn().push_back(value);
@@ -83,7 +87,9 @@ void Attribute::clearAllValues() {
     cellCount = 0;
 }
 
-Attribute Attribute::emptyCopy() const { return Attribute(name, type, key, varcharLength); }
+Attribute Attribute::emptyCopy() const {
+    return Attribute(name, type, key, varcharLength);
+}
 
 void Attribute::shareCellsOf(const Attribute& other) {
     cells = other.cells;

@@ -17,7 +17,7 @@
 #include "store/cell_column.h"
 
 class Attribute {
-public:
+  public:
     Attribute() = default;
     // VARCHAR length 20.
     Attribute(std::string name, std::string type, bool key);
@@ -56,7 +56,7 @@ public:
     // Replaces the cells with those of `other` (shared, not copied).
     void shareCellsOf(const Attribute& other);
 
-private:
+  private:
     std::shared_ptr<CellColumn> cells;
     std::string name;
     std::string type;

@@ -70,23 +70,27 @@ void CellColumn::appendRepeated(const CellColumn& other, std::size_t index, std:
 void CellColumn::set(std::size_t index, std::string_view cell) {
     std::uint64_t begin = index == 0 ? 0 : endAt(index - 1);
     std::uint64_t end = endAt(index);
-    std::int64_t delta = static_cast<std::int64_t>(cell.size()) - static_cast<std::int64_t>(end - begin);
+    std::int64_t delta =
+        static_cast<std::int64_t>(cell.size()) - static_cast<std::int64_t>(end - begin);
     if (delta == 0) {
         std::memcpy(bytes_.data() + begin, cell.data(), cell.size());
         return;
     }
     std::vector<char> replaced;
     replaced.reserve(static_cast<std::size_t>(static_cast<std::int64_t>(bytes_.size()) + delta));
-    replaced.insert(replaced.end(), bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(begin));
+    replaced.insert(replaced.end(), bytes_.begin(),
+                    bytes_.begin() + static_cast<std::ptrdiff_t>(begin));
     replaced.insert(replaced.end(), cell.begin(), cell.end());
-    replaced.insert(replaced.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(end), bytes_.end());
+    replaced.insert(replaced.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(end),
+                    bytes_.end());
     bytes_.swap(replaced);
     if (!wide_ && bytes_.size() > std::numeric_limits<std::uint32_t>::max()) {
         widen();
     }
     for (std::size_t i = index; i < size(); ++i) {
         if (wide_) {
-            wideEnds_[i] = static_cast<std::uint64_t>(static_cast<std::int64_t>(wideEnds_[i]) + delta);
+            wideEnds_[i] =
+                static_cast<std::uint64_t>(static_cast<std::int64_t>(wideEnds_[i]) + delta);
         } else {
             ends_[i] = static_cast<std::uint32_t>(static_cast<std::int64_t>(ends_[i]) + delta);
         }

@@ -14,7 +14,7 @@
 #include <vector>
 
 class CellColumn {
-public:
+  public:
     std::size_t size() const { return wide_ ? wideEnds_.size() : ends_.size(); }
     bool empty() const { return size() == 0; }
 
@@ -39,7 +39,7 @@ public:
     void reserve(std::size_t cells, std::size_t bytes);
     std::size_t byteSize() const { return bytes_.size(); }
 
-private:
+  private:
     std::uint64_t endAt(std::size_t i) const { return wide_ ? wideEnds_[i] : ends_[i]; }
     void pushEnd(std::uint64_t end);
     void widen();

@@ -13,7 +13,8 @@ namespace msg {
 inline constexpr std::string_view kPrompt = "Enter DBMS Commands: ";  // no line break
 inline constexpr std::string_view kMissingSemicolon = "ERROR! missing semicolon ";
 inline constexpr std::string_view kNotACommand = "Not a valid command or query.";
-inline constexpr std::string_view kPassingArguments = "Passing the following arguments to dbEngine: ";
+inline constexpr std::string_view kPassingArguments =
+    "Passing the following arguments to dbEngine: ";
 inline constexpr std::string_view kCommandEcho = "Command: ";  // followed by the command word
 inline constexpr std::string_view kPassingQuery = "Passing query to dbEngine.";
 inline constexpr std::string_view kTokenListHeader = "TokenList: ";
@@ -51,7 +52,8 @@ inline constexpr std::string_view kShortCondition =
 inline constexpr std::string_view kCompareNotNumberHead = "Failure to compare: \"";
 inline constexpr std::string_view kCompareNotNumberTail = "\" cannot be read as an integer.";
 // Printed as: kTooDeepHead, the limit, kTooDeepTail.
-inline constexpr std::string_view kTooDeepHead = "Failure to evaluate: the expression nests more than ";
+inline constexpr std::string_view kTooDeepHead =
+    "Failure to evaluate: the expression nests more than ";
 inline constexpr std::string_view kTooDeepTail = " levels of parentheses.";
 
 // Commands.
@@ -64,7 +66,8 @@ inline constexpr std::string_view kInsertedString =
 inline constexpr std::string_view kInsertedInteger =
     "Incorrect type matching. Tried to insert integer.";
 // Printed as: kTooManyHead, the column count, kTooManyTail (no line break).
-inline constexpr std::string_view kTooManyHead = "Too many values trying to be inserted. Only insert ";
+inline constexpr std::string_view kTooManyHead =
+    "Too many values trying to be inserted. Only insert ";
 inline constexpr std::string_view kTooManyTail = " values.";
 // Printed as: kTooFewHead, the column count, kTooFewTail (no line break).
 inline constexpr std::string_view kTooFewHead = "Too few values trying to be inserted. Insert ";

@@ -13,7 +13,7 @@
 #include <string_view>
 
 class Output {
-public:
+  public:
     Output();
     ~Output();
     Output(const Output&) = delete;
@@ -56,7 +56,7 @@ public:
     // It may throw to end the run.
     void setBrokenHandler(void (*handler)()) { onBroken_ = handler; }
 
-private:
+  private:
     static constexpr std::size_t kCapacity = 1 << 16;
     void writeSlow(std::string_view text);
     void drain();

@@ -40,7 +40,9 @@ int Relation::attributeIndex(std::string_view name) const {
     return -1;
 }
 
-bool Relation::isAttribute(std::string_view name) const { return attributeIndex(name) >= 0; }
+bool Relation::isAttribute(std::string_view name) const {
+    return attributeIndex(name) >= 0;
+}
 
 Attribute& Relation::getAttributeByName(std::string_view name) {
     int index = attributeIndex(name);

@@ -17,7 +17,7 @@
 #include "store/attribute.h"
 
 class Relation {
-public:
+  public:
     explicit Relation(std::string tableName);
     Relation(std::string tableName, std::vector<Attribute> attributes);
 
@@ -61,7 +61,7 @@ public:
     // Prints "name count" and the number of values: the insertion trace.
     static void printTrace(std::string_view tableName, int attributeCount, std::size_t values);
 
-private:
+  private:
     std::string tableName;
     std::vector<Attribute> attributes;
     std::int32_t attributeCount = 0;

@@ -1,0 +1,121 @@
+// DBEngine: catalogue lookups by name, the command log and script writing.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/db_engine.h"
+#include "engine/script_file.h"
+#include "output_capture.h"
+
+namespace {
+
+Relation single(const std::string& name, const std::string& column,
+                std::vector<std::string> cells) {
+    Attribute a(column, "VARCHAR", false);
+    for (const std::string& c : cells) {
+        a.addCell(c);
+    }
+    return Relation(name, {a});
+}
+
+TEST(Catalogue, DuplicateNames) {
+    CapturedOutput captured;
+    DBEngine engine;
+    engine.createTable(single("T", "a", {"first"}));
+    engine.createTable(single("T", "a", {"second"}));
+    engine.createTable(single("U", "a", {}));
+    EXPECT_EQ(engine.getTableFromName("T")[0].getValues(), std::vector<std::string>{"first"});
+    engine.insertValues("T", std::vector<std::string>{"x"});
+    EXPECT_EQ(captured.take(), "T 1\n1\nT 1\n1\n");
+    engine.deleteRelation("T");
+    ASSERT_EQ(engine.getRelations().size(), 1u);
+    EXPECT_EQ(engine.getRelations()[0].getTableName(), "U");
+    EXPECT_EQ(engine.getRelationCount(), 3);
+    engine.deleteRelation("nothing");
+    EXPECT_EQ(captured.take(), "");
+}
+
+TEST(Catalogue, MissingNameFallsBackWithMessage) {
+    CapturedOutput captured;
+    DBEngine engine;
+    Relation& blank = engine.getTableFromName("zzz");
+    EXPECT_EQ(captured.take(), "FAILURE TO FIND: could not locate a Relation with this name.");
+    EXPECT_EQ(blank.getSize(), 0);
+    engine.createTable(single("Food", "a", {"x"}));
+    EXPECT_EQ(engine.getTableFromName("zzz").getTableName(), "Food");
+    EXPECT_EQ(captured.take(), "FAILURE TO FIND: could not locate a Relation with this name.");
+}
+
+TEST(Catalogue, StoredCopyIsIndependent) {
+    DBEngine engine;
+    Relation mine = single("R", "a", {"1"});
+    engine.createTable(mine);
+    mine.getAttributeByName("a").addCell("2");
+    EXPECT_EQ(engine.getTableFromName("R")[0].getSize(), 1);
+}
+
+class ScriptFiles : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("dbms-engine-test-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override {
+        scriptfile::setWriteFunction(nullptr);
+        std::filesystem::remove_all(dir);
+    }
+    static std::string read(const std::filesystem::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::filesystem::path dir;
+};
+
+TEST_F(ScriptFiles, SaveFiltersTheLog) {
+    DBEngine engine;
+    for (const char* line : {"CREATE TABLE t ( a INTEGER ) ;", "SHOW t ;", "", "  SHOW t ;",
+                             "SHOWx <- t ;", "CLOS", "OPEN a ;", "CLOSE t ;", "SAVE db ;"}) {
+        engine.storeCommands(line);
+    }
+    std::string name = (dir / "db").string();
+    ASSERT_TRUE(engine.save(name));
+    EXPECT_EQ(read(name + ".txt"), "CREATE TABLE t ( a INTEGER ) ;\n\n  SHOW t ;\nCLOS\n");
+    ASSERT_TRUE(engine.save());
+    std::filesystem::remove("savefile.txt");
+}
+
+TEST_F(ScriptFiles, FailedWriteKeepsTheOldScript) {
+    DBEngine engine;
+    engine.storeCommands("CREATE TABLE t ( a INTEGER ) ;");
+    engine.storeCommands("SAVE db ;");
+    std::string name = (dir / "db").string();
+    {
+        std::ofstream old(name + ".txt");
+        old << "old script\n";
+    }
+    // A device that takes a few bytes and then reports that it is full.
+    scriptfile::setWriteFunction([](int fd, const void* data, std::size_t size) -> ssize_t {
+        if (size > 4) {
+            ssize_t n = ::write(fd, data, 4);
+            (void)n;
+        }
+        errno = ENOSPC;
+        return -1;
+    });
+    EXPECT_FALSE(engine.save(name));
+    EXPECT_EQ(read(name + ".txt"), "old script\n");
+    // No temporary file is left behind.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
+                            std::filesystem::directory_iterator()),
+              1);
+    EXPECT_FALSE(engine.save((dir / "missing-folder" / "db").string()));
+}
+
+}  // namespace

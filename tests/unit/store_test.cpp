@@ -1,0 +1,128 @@
+// Attribute and Relation: value semantics, lookups by name, traces, layout.
+#include <gtest/gtest.h>
+
+#include "output_capture.h"
+#include "store/relation.h"
+
+namespace {
+
+Relation pets() {
+    Attribute name("Name", "VARCHAR", false, 8);
+    name.addCell("Rex");
+    name.addCell("Tom");
+    Attribute age("Age", "INTEGER", false);
+    age.addCell("3");
+    age.addCell("5");
+    return Relation("Pets", {name, age});
+}
+
+TEST(Relation, DisplayLayout) {
+    CapturedOutput captured;
+    pets().display();
+    EXPECT_EQ(captured.take(),
+              "--------------------------\nPets\n-------------\nName\nVARCHAR(8)\n\nRex\nTom\n"
+              "-------------\n-------------\nAge\nINTEGER\n\n3\n5\n-------------\n"
+              "--------------------------\n");
+}
+
+TEST(Attribute, TypeLineShowsLengthOnlyForExactVarchar) {
+    struct Case {
+        Attribute attribute;
+        const char* typeLine;
+    };
+    Case cases[] = {{Attribute("a", "VARCHAR", false), "VARCHAR(20)\n"},
+                    {Attribute("a", "VARCHAR", false, 5), "VARCHAR(5)\n"},
+                    {Attribute("a", "INTEGER", false, 5), "INTEGER\n"},
+                    {Attribute("a", "VARCHAR(20)", false), "VARCHAR(20)\n"},
+                    {Attribute("a", "varchar", false), "varchar\n"}};
+    for (Case& c : cases) {
+        CapturedOutput captured;
+        c.attribute.display();
+        EXPECT_EQ(captured.take(),
+                  std::string("-------------\na\n") + c.typeLine + "\n-------------\n")
+            << c.typeLine;
+    }
+    CapturedOutput captured;
+    Attribute().display();
+    EXPECT_EQ(captured.take(), "-------------\n\n\n\n-------------\n");
+}
+
+TEST(Relation, CopiesAreIndependent) {
+    Relation original = pets();
+    Relation copy = original;
+    copy.getAttributeByName("Name").addCell("Max");
+    copy.renameAttribute("Age", "Years");
+    EXPECT_EQ(original.getAttributeByName("Name").getSize(), 2);
+    EXPECT_EQ(original.getAttributeNames(), (std::vector<std::string>{"Name", "Age"}));
+    EXPECT_EQ(copy.getAttributeByName("Name").getSize(), 3);
+
+    Attribute column = original[0];
+    column.clearAllValues();
+    EXPECT_EQ(column.getSize(), 0);
+    EXPECT_TRUE(column.getValues().empty());
+    column.addCell("x");
+    column.addCell("y");
+    EXPECT_EQ(column.getSize(), 2);
+    EXPECT_EQ(original[0].getValues(), (std::vector<std::string>{"Rex", "Tom"}));
+}
+
+TEST(Relation, DuplicateNamesFindTheFirst) {
+    Relation r("R", {Attribute("a", "INTEGER", false), Attribute("b", "INTEGER", false),
+                     Attribute("a", "INTEGER", false)});
+    r.renameAttribute("a", "c");
+    EXPECT_EQ(r.getAttributeNames(), (std::vector<std::string>{"c", "b", "a"}));
+    CapturedOutput captured;
+    r.renameAttribute("zzz", "q");
+    EXPECT_EQ(captured.take(), "Failure to return: the requested attribute does not exist.");
+    EXPECT_EQ(r.getAttributeNames(), (std::vector<std::string>{"c", "b", "a"}));
+}
+
+TEST(Relation, InsertTupleTraceAndSizeCheck) {
+    CapturedOutput captured;
+    Relation r = pets();
+    r.insertTuple({"Max", "7"});
+    EXPECT_EQ(captured.take(), "Pets 2\n2\n");
+    r.insertTuple({"Max"});
+    EXPECT_EQ(captured.take(), "Pets 2\n1\nFailure to insert: the sizes do not match.");
+    EXPECT_EQ(r.getSize(), 2);
+    EXPECT_EQ(r[0].getSize(), 3);
+
+    Relation empty("E");
+    empty.insertTuple({});
+    EXPECT_EQ(captured.take(), "E 0\n0\n");
+}
+
+TEST(Relation, RemoveTupleBounds) {
+    CapturedOutput captured;
+    Relation r = pets();
+    for (int i = 0; i < 3; ++i) {
+        r.insertTuple({"n", std::to_string(i)});
+    }
+    captured.take();
+    r.removeTuple(5);
+    r.removeTuple(-1);
+    EXPECT_EQ(captured.take(),
+              "Failure to delete: the requested index is out of bounds.\n"
+              "Failure to delete: the requested index is out of bounds.\n");
+    r.removeTuple(4);
+    EXPECT_EQ(r.getTuple(3), (std::vector<std::string>{"n", "1"}));
+    EXPECT_EQ(r[1].getSize(), 4);
+    r.removeFromTuple(0, 0);
+    EXPECT_EQ(r[0].getSize(), 3);
+    EXPECT_EQ(r[1].getSize(), 4);
+}
+
+TEST(Relation, InsertFromRelationChecksShape) {
+    CapturedOutput captured;
+    Relation r = pets();
+    r.insertFromRelation(Relation("X", {Attribute("Name", "VARCHAR", false)}));
+    EXPECT_EQ(captured.take(), "Failure to insert: the sizes do not match.");
+    r.insertFromRelation(
+        Relation("X", {Attribute("Age", "INTEGER", false), Attribute("Name", "VARCHAR", false)}));
+    EXPECT_EQ(captured.take(), "Failure to insert: the attributes do not match.");
+    r.insertFromRelation(r);
+    EXPECT_EQ(captured.take(), "");
+    EXPECT_EQ(r[0].getValues(), (std::vector<std::string>{"Rex", "Tom", "Rex", "Tom"}));
+}
+
+}  // namespace

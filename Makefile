@@ -1,0 +1,39 @@
+# The two commands of the README:
+#   make run   builds the program and starts it
+#   make test  builds the program and its tests and runs every test
+# Both configure CMake in build/ on first use and install the one extra
+# package the build wants (see tools/install-deps.sh).
+
+BUILD ?= build
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: all run test configure build sanitize bench fuzz format clean
+
+all: build
+
+$(BUILD)/CMakeCache.txt:
+	@tools/install-deps.sh
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+
+build: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@$(BUILD)/dbms
+
+test: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
+sanitize:
+	@tools/install-deps.sh
+	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DDBMS_SANITIZE=ON
+	cmake --build build-sanitize -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+		ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
+
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+clean:
+	rm -rf $(BUILD) build-sanitize build-bench build-fuzz
