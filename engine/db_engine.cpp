@@ -2,6 +2,7 @@
 #include "engine/db_engine.h"
 
 #include "engine/script_file.h"
+#include "engine/statement_error.h"
 #include "store/messages.h"
 #include "store/output.h"
 
@@ -30,8 +31,16 @@ void DBEngine::createTable(Relation relation) {
     ++relationCount;
 }
 
+void DBEngine::checkSize(std::size_t tuples, std::size_t attributes) const {
+    if ((limits_.tuples != 0 && tuples > limits_.tuples) ||
+        (limits_.attributes != 0 && attributes > limits_.attributes)) {
+        throw StatementInterrupted{};
+    }
+}
+
 void DBEngine::insertValues(std::string_view name, const std::vector<std::string_view>& values) {
     for (Relation* r : relationsNamed(name)) {
+        checkSize(r->tupleCount() + 1, 0);
         r->insertTupleViews(values);
     }
 }
@@ -92,6 +101,9 @@ Relation& DBEngine::getTableFromName(std::string_view name) {
 }
 
 std::string_view DBEngine::storeCommands(std::string_view line) {
+    if (limits_.loggedLines != 0 && commands.size() >= limits_.loggedLines) {
+        throw StatementInterrupted{};
+    }
     return commands.append(line);
 }
 

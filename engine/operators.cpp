@@ -76,6 +76,7 @@ Relation DBEngine::projection(const std::vector<std::string>& names, const Relat
             }
         }
     }
+    checkSize(relation.tupleCount(), attributes.size());
     return Relation(relation.nameRef() + " Projection", std::move(attributes));
 }
 
@@ -121,6 +122,7 @@ Relation DBEngine::setUnion(Relation first, const Relation& second) {
     if (added.empty()) {
         return first;
     }
+    checkSize(n1 + added.size(), 0);
     // Every added tuple is appended through the insertion path, so it prints
     // its trace; the cells go in column by column.
     std::string trace = tempTrace(first.attributeList().size());
@@ -171,6 +173,10 @@ Relation DBEngine::setDiff(Relation first, const Relation& second) {
 }
 
 Relation DBEngine::crossProduct(const Relation& first, const Relation& second) {
+    std::size_t tuples1 = first.tupleCount();
+    std::size_t tuples2 = second.tupleCount();
+    checkSize(tuples2 != 0 && tuples1 > SIZE_MAX / tuples2 ? SIZE_MAX : tuples1 * tuples2,
+              first.attributeList().size() + second.attributeList().size());
     std::vector<Attribute> attributes;
     for (const Attribute& a : first.attributeList()) {
         attributes.push_back(a.emptyCopy());

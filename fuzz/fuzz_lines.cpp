@@ -1,0 +1,323 @@
+// Coverage-guided fuzzing of the command language.
+//
+// Each input is split into lines, and every line goes through `parse` on a
+// fresh engine holding the start-up sample catalogue, as if typed at a
+// terminal: fatal errors abandon their line (ErrorPolicy::AbandonLine) instead
+// of ending the process, and EXIT ends the input. Everything printed is
+// captured in memory. After every line the harness checks:
+//   - every relation's attributes hold equal numbers of cells, and each
+//     attribute's own count agrees with its cells;
+//   - the command log holds exactly the lines handed to `parse`, in order,
+//     less those abandoned by a fatal error (a refused statement keeps its
+//     line); an abandoned line has printed one of the fatal messages;
+//   - nothing reached file descriptors 1 or 2 (the program prints only
+//     through out(), which is captured here);
+//   - no file descriptor was left open.
+// A failed check aborts, which libFuzzer reports as a crash with its input.
+//
+// SAVE and OPEN work in a private temporary folder, which is emptied before
+// every input; a '/' in a line is read as '_' so that no name leaves it.
+// The cost of one input is bounded: kMaxLines lines of at most kMaxLineBytes
+// bytes, and the engine's work limits (DBEngine::setWorkLimits) for products,
+// unions, projections, insertions and replayed scripts. An input that reaches
+// a limit simply ends there.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/db_engine.h"
+#include "engine/statement_error.h"
+#include "shell/dispatcher.h"
+#include "shell/sample_catalogue.h"
+#include "store/messages.h"
+#include "store/output.h"
+
+namespace {
+
+constexpr std::size_t kMaxLines = 256;
+constexpr std::size_t kMaxLineBytes = 4096;
+constexpr DBEngine::WorkLimits kLimits{.tuples = 2000, .attributes = 64, .loggedLines = 4000};
+
+constexpr std::string_view kFatalMessages[] = {
+    msg::kNotACommand, msg::kProjectionSyntax, msg::kRenameSyntax,    msg::kRenameCount,
+    msg::kNotInteger,  msg::kInsertedString,   msg::kInsertedInteger, msg::kTooManyHead,
+};
+
+struct Harness {
+    std::filesystem::path base;  // holds the probes and the working folder
+    std::filesystem::path work;  // the working directory of every input
+    int report = -1;             // the original standard error, for failures
+    int probeOut = -1;           // files now behind descriptors 1 and 2
+    int probeErr = -1;
+    bool started = false;
+    std::string output;
+};
+
+Harness* harness = nullptr;
+bool probing = true;
+
+[[noreturn]] void fail(const char* what, std::string_view detail = {}) {
+    std::string text = "dbms_fuzz: invariant broken: ";
+    text += what;
+    if (!detail.empty()) {
+        text += "\n  ";
+        text.append(detail.substr(0, 400));
+    }
+    text += '\n';
+    if (::write(harness->report, text.data(), text.size()) < 0) {
+        // Nothing better to do: the abort below still reports the input.
+    }
+    std::abort();
+}
+
+int lowestFreeFd() {
+    int fd = ::dup(0);
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return fd;
+}
+
+void checkRelations(const DBEngine& engine) {
+    for (const Relation& r : engine.getRelations()) {
+        const auto& attributes = r.attributeList();
+        if (static_cast<std::size_t>(r.getSize()) != attributes.size()) {
+            fail("attribute count differs from the attribute list", r.nameRef());
+        }
+        for (const Attribute& a : attributes) {
+            if (static_cast<std::size_t>(a.getSize()) != a.cellCountExact()) {
+                fail("attribute count of cells differs from its cells", a.nameRef());
+            }
+            if (a.cellCountExact() != r.tupleCount()) {
+                fail("attributes of a relation hold different numbers of cells", r.nameRef());
+            }
+        }
+    }
+}
+
+void checkLog(const DBEngine& engine, const std::vector<std::string>& expected,
+              std::size_t exactUpTo) {
+    const CommandLog& log = engine.commandLog();
+    if (log.size() < exactUpTo || exactUpTo > expected.size()) {
+        fail("command log is shorter than the lines handed to parse");
+    }
+    for (std::size_t i = 0; i < exactUpTo; ++i) {
+        if (log[i] != expected[i]) {
+            fail("command log differs from the lines handed to parse", log[i]);
+        }
+    }
+}
+
+bool printedFatal(std::string_view output) {
+    for (std::string_view m : kFatalMessages) {
+        if (output.find(m) != std::string_view::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isOpenLine(std::string_view line) {
+    std::size_t i = 0;
+    while (i < line.size() && (line[i] == ' ' || (line[i] >= '\t' && line[i] <= '\r'))) {
+        ++i;
+    }
+    return line.substr(i).starts_with("OPEN");
+}
+
+void checkQuiet() {
+    if (harness->probeOut < 0) {
+        return;
+    }
+    struct stat st {};
+    if ((::fstat(harness->probeOut, &st) == 0 && st.st_size != 0) ||
+        (::fstat(harness->probeErr, &st) == 0 && st.st_size != 0)) {
+        fail("something was written to standard output or standard error directly");
+    }
+}
+
+void emptyWorkFolder() {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(harness->work, ec)) {
+        std::filesystem::remove_all(entry.path(), ec);
+    }
+}
+
+void runInput(std::string_view input) {
+    DBEngine engine;
+    engine.setWorkLimits(kLimits);
+    std::string& output = harness->output;
+    loadSampleCatalogue(engine);
+    out().flush();
+    output.clear();
+
+    // The lines handed to parse that the log must hold, in order.
+    std::vector<std::string> expected;
+    std::size_t lines = 0;
+    while (!input.empty() && lines < kMaxLines) {
+        std::size_t feed = input.find('\n');
+        std::string line(input.substr(0, feed));
+        input.remove_prefix(feed == std::string_view::npos ? input.size() : feed + 1);
+        ++lines;
+        if (line.size() > kMaxLineBytes) {
+            line.resize(kMaxLineBytes);
+        }
+        for (char& c : line) {
+            if (c == '/') {
+                c = '_';
+            }
+        }
+
+        std::size_t before = engine.commandLog().size();
+        bool ended = false;
+        try {
+            parse(line, engine);
+        } catch (const SessionEnd&) {
+            ended = true;  // EXIT: the line stays in the log
+        } catch (const StatementInterrupted&) {
+            checkRelations(engine);
+            return;  // a work limit was reached
+        }
+        out().flush();
+
+        std::size_t after = engine.commandLog().size();
+        if (after == before) {
+            if (!printedFatal(output)) {
+                fail("a line left the command log without a fatal error", line);
+            }
+            checkLog(engine, expected, expected.size());
+        } else {
+            expected.push_back(line);
+            checkLog(engine, expected, expected.size());
+            if (after != before + 1) {
+                // The lines an OPEN replayed follow it; they were handed to
+                // parse by the replay and belong to the log from now on.
+                if (!isOpenLine(line)) {
+                    fail("a line that is no OPEN added several log entries", line);
+                }
+                for (std::size_t i = before + 1; i < after; ++i) {
+                    expected.emplace_back(engine.commandLog()[i]);
+                }
+            }
+        }
+        if (engine.commandLog().size() != expected.size()) {
+            fail("command log holds lines that were not handed to parse");
+        }
+        checkRelations(engine);
+        checkQuiet();
+        output.clear();
+        if (ended) {
+            break;
+        }
+    }
+}
+
+void setUp() {
+    harness = new Harness;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/dbms-fuzz-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        std::perror("dbms_fuzz: mkdtemp");
+        std::abort();
+    }
+    harness->base = pattern;
+    harness->work = harness->base / "work";
+    std::filesystem::create_directory(harness->work);
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(harness->base, ec);
+    });
+    setErrorPolicy(ErrorPolicy::AbandonLine);
+    out().captureInto(&harness->output);
+}
+
+// Called before the first input, once libFuzzer has moved its own output and
+// the sanitizers' reports to a copy of standard error (-close_fd_mask=3):
+// descriptors 1 and 2 become probe files that must stay empty.
+void installProbes() {
+    harness->probeOut =
+        ::open((harness->base / "stdout").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    harness->probeErr =
+        ::open((harness->base / "stderr").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (harness->probeOut < 0 || harness->probeErr < 0 || ::dup2(harness->probeOut, 1) < 0 ||
+        ::dup2(harness->probeErr, 2) < 0) {
+        fail("cannot set up the output probes");
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    // Keep the original standard error for the harness's own reports.
+    static int report = ::dup(2);
+    // Ask libFuzzer to move its output and the sanitizers' reports off
+    // descriptors 1 and 2 (a caller that sets -close_fd_mask itself gets no
+    // probes unless it asks for both, 3), and to write crash inputs to the
+    // folder it was started in, since inputs run in the private folder.
+    bool maskGiven = false;
+    bool prefixGiven = false;
+    for (int i = 1; i < *argc; ++i) {
+        if (std::strncmp((*argv)[i], "-close_fd_mask=", 15) == 0) {
+            maskGiven = true;
+            probing = std::strcmp((*argv)[i], "-close_fd_mask=3") == 0;
+        }
+        if (std::strncmp((*argv)[i], "-artifact_prefix=", 17) == 0) {
+            prefixGiven = true;
+        }
+    }
+    static std::vector<char*> args(*argv, *argv + *argc);
+    static char mask[] = "-close_fd_mask=3";
+    static std::string prefix =
+        "-artifact_prefix=" + std::filesystem::current_path().string() + "/";
+    if (!maskGiven) {
+        args.push_back(mask);
+    }
+    if (!prefixGiven) {
+        args.push_back(prefix.data());
+    }
+    *argc = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    *argv = args.data();
+    setUp();
+    harness->report = report;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (!harness->started) {
+        harness->started = true;
+        if (probing) {
+            installProbes();
+        }
+    }
+    int firstFreeFd = lowestFreeFd();
+    // Inputs run in the private folder; libFuzzer's own paths are relative
+    // to the folder it was started in.
+    int home = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (home < 0 || ::chdir(harness->work.c_str()) != 0) {
+        fail("cannot enter the working folder");
+    }
+    emptyWorkFolder();
+    runInput(std::string_view(reinterpret_cast<const char*>(data), size));
+    out().flush();
+    harness->output.clear();
+    if (::fchdir(home) != 0) {
+        fail("cannot return to the starting folder");
+    }
+    ::close(home);
+    if (lowestFreeFd() != firstFreeFd) {
+        fail("a file descriptor was left open");
+    }
+    return 0;
+}
