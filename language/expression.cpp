@@ -13,6 +13,7 @@
 
 namespace {
 
+// `depth`: the parenthesised operands open around this evaluation.
 ExpressionResult evaluate(TokenList t, DBEngine& engine, int depth);
 
 ExpressionResult emptyTemp(TokenList t) {
@@ -26,7 +27,7 @@ std::optional<ExpressionResult> operand(TokenList t, DBEngine& engine, int depth
         return ExpressionResult{t.rest(), *named};
     }
     if (t.front() == "(") {
-        return evaluate(t, engine, depth + 1);
+        return evaluate(t, engine, depth);
     }
     return std::nullopt;
 }
@@ -107,20 +108,13 @@ ExpressionResult renameForm(TokenList t, DBEngine& engine, int depth) {
     }
     if (t.front() == "(") {
         t.pop();
-        ExpressionResult inner = evaluate(t, engine, depth + 1);
+        ExpressionResult inner = evaluate(t, engine, enterParenthesis(depth));
         return {inner.tokensLeft, engine.rename(names, inner.relation)};
     }
     return emptyTemp(t);
 }
 
 ExpressionResult evaluate(TokenList t, DBEngine& engine, int depth) {
-    if (depth > kMaxNesting) {
-        Output& o = out();
-        o.write(msg::kTooDeepHead);
-        o.writeInt(kMaxNesting);
-        o.line(msg::kTooDeepTail);
-        refusePrinted();
-    }
     std::string_view current = t.front();
     if (current == "select") {
         return selectForm(t.rest(), engine, depth);
@@ -135,6 +129,7 @@ ExpressionResult evaluate(TokenList t, DBEngine& engine, int depth) {
         return twoOperand(*named, t.rest(), engine, depth);
     }
     if (current == "(") {
+        depth = enterParenthesis(depth);
         t.pop();
         const Relation* named = engine.findRelation(t.front());
         if (named == nullptr) {
