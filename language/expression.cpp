@@ -20,6 +20,19 @@ ExpressionResult emptyTemp(TokenList t) {
     return {t, Relation("TEMP")};
 }
 
+// The nesting level inside one more parenthesised operand; refuses the
+// statement beyond kMaxNesting.
+int enterParenthesis(int depth) {
+    if (depth >= kMaxNesting) {
+        Output& o = out();
+        o.write(msg::kTooDeepHead);
+        o.writeInt(kMaxNesting);
+        o.line(msg::kTooDeepTail);
+        refusePrinted();
+    }
+    return depth + 1;
+}
+
 // The operand that closes select, project and the two-operand forms: a
 // relation name (a copy of it) or a parenthesised operation.
 std::optional<ExpressionResult> operand(TokenList t, DBEngine& engine, int depth) {
