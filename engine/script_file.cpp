@@ -45,6 +45,9 @@ void setWriteFunction(WriteFunction write) {
 }
 
 bool publish(const std::string& path, const std::vector<std::string_view>& lines) {
+    if (path.find('\0') != std::string::npos) {
+        return false;  // no file has such a name; the system would see only a prefix
+    }
     std::string temporary = path + ".XXXXXX";
     int fd = ::mkstemp(temporary.data());
     if (fd < 0) {

@@ -82,7 +82,9 @@ TokenList openCMD(TokenList t, DBEngine& engine) {
         out().line(msg::kSyntaxError);
     }
     std::string file = std::string(t.front()) + ".txt";
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // A name holding a NUL byte names no file (the system would read only the
+    // part before it).
+    int fd = file.find('\0') == std::string::npos ? ::open(file.c_str(), O_RDONLY | O_CLOEXEC) : -1;
     struct stat st {};
     if (fd >= 0 && (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
         ::close(fd);
