@@ -32,6 +32,10 @@ sanitize:
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 		ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
 
+# A minute of fuzzing from fuzz/corpus (needs clang++); see fuzz/run.sh.
+fuzz:
+	fuzz/run.sh 60
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 

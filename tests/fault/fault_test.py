@@ -1,0 +1,175 @@
+#!/usr/bin/env python3
+"""Faults around the program: its streams closed or broken, huge or endless
+input, a disk that fills up while a script is written.
+
+  fault_test.py PROGRAM CASE [SHIM]
+
+CASE is one of the functions named in CASES below. SHIM is the preloadable
+write-failure library, needed by save_fails_part_way. Each case runs the
+program in a fresh temporary folder; big inputs are generated here and never
+stored. As in run_case.py, DBMS_E2E_WRAPPER runs the program under another
+tool (then standard error is not checked).
+"""
+import os
+import shlex
+import subprocess
+import sys
+import tempfile
+
+PROMPT = b"Enter DBMS Commands: "
+ECHO = b"\nPassing the following arguments to dbEngine: \nCommand: "
+WRAPPER = shlex.split(os.environ.get("DBMS_E2E_WRAPPER", ""))
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def run(program, cwd, data=b"", stdin=None, stdout=subprocess.PIPE, env=None,
+        preexec=None, timeout=120):
+    """Runs the program; returns (status, stdout bytes or None, stderr bytes)."""
+    proc = subprocess.Popen(WRAPPER + [program], cwd=cwd, env=env,
+                            stdin=subprocess.PIPE if stdin is None else stdin,
+                            stdout=stdout, stderr=subprocess.PIPE, preexec_fn=preexec)
+    try:
+        got, err = proc.communicate(data if stdin is None else None, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.communicate()
+        raise Failure(f"the program did not end within {timeout} s")
+    return proc.returncode, got, err
+
+
+def quiet(status, err, expected_status):
+    check(status >= 0, f"ended by signal {-status}")
+    check(status == expected_status, f"exit status {status}, expected {expected_status}")
+    check(WRAPPER or not err, "standard error is not empty:\n" + err.decode(errors="replace"))
+
+
+def banner(program, cwd):
+    """What every run prints before it reads its first line."""
+    status, got, err = run(program, cwd)
+    quiet(status, err, 0)
+    return got[: -len(PROMPT)]
+
+
+def stdin_closed(program, cwd, shim):
+    # No standard input at all: like end of input at once.
+    status, got, err = run(program, cwd, stdin=subprocess.DEVNULL,
+                           preexec=lambda: os.close(0))
+    quiet(status, err, 0)
+    check(got == banner(program, cwd) + PROMPT, "output differs from an empty run")
+
+
+def long_line(program, cwd, shim):
+    # A 50 MB value in one INSERT, then a 50 MB line of words without ";".
+    value = b"x" * (50 << 20)
+    words = b"word " * (10 << 20)
+    lines = [b"CREATE TABLE big ( v VARCHAR(20) ) ;",
+             b'INSERT INTO big VALUES FROM ( "' + value + b'" ) ;',
+             words,
+             b"SAVE db ;",
+             b'same <- select ( v == "' + value + b'" ) big ;',
+             b"SHOW same ;"]
+    status, got, err = run(program, cwd, b"\n".join(lines) + b"\n")
+    quiet(status, err, 0)
+    expected = (banner(program, cwd) + PROMPT + ECHO + b"CREATE\n" + PROMPT + ECHO +
+                b"INSERT\nbig 1\n1\n" + PROMPT + b"ERROR! missing semicolon \n" + PROMPT +
+                ECHO + b"SAVE\n" + PROMPT + b"Passing query to dbEngine.\n" + PROMPT + ECHO +
+                b"SHOW\n" + b"-" * 26 + b"\nsame\n" + b"-" * 13 + b"\nv\nVARCHAR(20)\n\n" +
+                value + b"\n" + b"-" * 13 + b"\n" + b"-" * 26 + b"\n" + PROMPT)
+    check(got == expected, f"output differs ({len(got)} bytes, expected {len(expected)})")
+    with open(os.path.join(cwd, "db.txt"), "rb") as f:
+        check(f.read() == b"\n".join(lines[:3]) + b"\n", "db.txt does not hold the three lines")
+
+
+def save_fails_part_way(program, cwd, shim):
+    # The disk fills up after a few bytes of the script: SAVE says so, the
+    # old script stays as it was and no partial file is left behind.
+    old = b"old script\n"
+    with open(os.path.join(cwd, "db.txt"), "wb") as f:
+        f.write(old)
+    env = dict(os.environ, LD_PRELOAD=shim)
+    data = b"CREATE TABLE t ( a INTEGER ) ;\nSAVE db ;\nSAVE fresh ;\n"
+    status, got, err = run(program, cwd, data, env=env)
+    quiet(status, err, 0)
+    expected = (banner(program, cwd) + PROMPT + ECHO + b"CREATE\n" + PROMPT + ECHO + b"SAVE\n" +
+                b"Failure to save: could not write db.txt.\n" + PROMPT + ECHO + b"SAVE\n" +
+                b"Failure to save: could not write fresh.txt.\n" + PROMPT)
+    check(got == expected, "output differs:\n" + got[-300:].decode(errors="replace"))
+    with open(os.path.join(cwd, "db.txt"), "rb") as f:
+        check(f.read() == old, "db.txt was changed")
+    check(sorted(os.listdir(cwd)) == ["db.txt"], f"files left: {sorted(os.listdir(cwd))}")
+
+
+def many_lines(count):
+    return b"SHOW Food ;\n" * count
+
+
+def stdout_closed(program, cwd, shim):
+    # Nothing can be written: the run ends at the first attempt, quietly.
+    status, _, err = run(program, cwd, many_lines(100000) + b"SAVE db ;\n", stdout=None,
+                         preexec=lambda: os.close(1))
+    quiet(status, err, 1)
+    check(not os.path.exists(os.path.join(cwd, "db.txt")), "the run went on after output failed")
+
+
+def stdout_full(program, cwd, shim):
+    with open("/dev/full", "wb") as full:
+        status, _, err = run(program, cwd, many_lines(100000) + b"SAVE db ;\n", stdout=full)
+    quiet(status, err, 1)
+    check(not os.path.exists(os.path.join(cwd, "db.txt")), "the run went on after output failed")
+
+
+def broken_pipe(program, cwd, shim):
+    # The reader goes away after the start-up output; the program must not
+    # die of SIGPIPE nor go on reading its input.
+    read_end, write_end = os.pipe()
+    os.close(read_end)
+    try:
+        status, _, err = run(program, cwd, many_lines(100000) + b"SAVE db ;\n", stdout=write_end)
+    finally:
+        os.close(write_end)
+    quiet(status, err, 1)
+    check(not os.path.exists(os.path.join(cwd, "db.txt")), "the run went on after output failed")
+
+
+def million_statements(program, cwd, shim):
+    count = 1000000
+    lines = [b"CREATE TABLE t ( k INTEGER ) ;"]
+    lines += [b"INSERT INTO t VALUES FROM ( %d ) ;" % i for i in range(count - 3)]
+    lines += [b'last <- select ( k == "%d" ) t ;' % (count - 4), b"SHOW last ;"]
+    status, got, err = run(program, cwd, b"\n".join(lines) + b"\n", timeout=300)
+    quiet(status, err, 0)
+    check(got.count(PROMPT) == count + 1, f"{got.count(PROMPT)} prompts for {count} lines")
+    check(got.count(b"\nt 1\n1\n") == count - 3, "not every INSERT printed its trace")
+    tail = (b"-" * 26 + b"\nlast\n" + b"-" * 13 + b"\nk\nINTEGER\n\n%d\n" % (count - 4) +
+            b"-" * 13 + b"\n" + b"-" * 26 + b"\n" + PROMPT)
+    check(got.endswith(tail), "the last statement's result differs:\n" +
+          got[-300:].decode(errors="replace"))
+
+
+CASES = {f.__name__: f for f in (stdin_closed, long_line, save_fails_part_way, stdout_closed,
+                                 stdout_full, broken_pipe, million_statements)}
+
+
+def main():
+    program, case = os.path.abspath(sys.argv[1]), sys.argv[2]
+    shim = os.path.abspath(sys.argv[3]) if len(sys.argv) > 3 else ""
+    with tempfile.TemporaryDirectory(prefix="dbms-fault-") as cwd:
+        try:
+            CASES[case](program, cwd, shim)
+        except Failure as failure:
+            print(f"{case}: {failure}")
+            return 1
+    print(f"{case}: passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
