@@ -46,7 +46,7 @@ namespace {
 
 constexpr std::size_t kMaxLines = 256;
 constexpr std::size_t kMaxLineBytes = 4096;
-constexpr DBEngine::WorkLimits kLimits{.tuples = 2000, .attributes = 64, .loggedLines = 4000};
+constexpr DBEngine::WorkLimits kLimits{.tuples = 256, .attributes = 32, .loggedLines = 1000};
 
 constexpr std::string_view kFatalMessages[] = {
     msg::kNotACommand, msg::kProjectionSyntax, msg::kRenameSyntax,    msg::kRenameCount,
