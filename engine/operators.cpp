@@ -4,6 +4,7 @@
 // other would, but find equal tuples through a hash index. The cross product
 // writes its result column by column. Long loops poll for an interrupt so a
 // terminal user can abandon a statement that runs too long.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -103,20 +104,14 @@ Relation DBEngine::setUnion(Relation first, const Relation& second) {
         return first;
     }
     TupleIndex index({columnsOf(first), columnsOf(second)}, n1 + n2);
-    for (std::size_t i = 0; i < n1; ++i) {
-        if ((i & (kPollEvery - 1)) == 0) {
-            pollInterrupt();
-        }
-        index.insert(0, i);
+    for (std::size_t i = 0; i < n1; i += kPollEvery) {
+        pollInterrupt();
+        index.insertRange(0, i, std::min(n1, i + kPollEvery), nullptr);
     }
     std::vector<std::uint32_t> added;
-    for (std::size_t j = 0; j < n2; ++j) {
-        if ((j & (kPollEvery - 1)) == 0) {
-            pollInterrupt();
-        }
-        if (index.insert(1, j)) {
-            added.push_back(static_cast<std::uint32_t>(j));
-        }
+    for (std::size_t j = 0; j < n2; j += kPollEvery) {
+        pollInterrupt();
+        index.insertRange(1, j, std::min(n2, j + kPollEvery), &added);
     }
     if (added.empty()) {
         return first;
@@ -150,20 +145,14 @@ Relation DBEngine::setDiff(Relation first, const Relation& second) {
         return first;
     }
     TupleIndex index({columnsOf(first), columnsOf(second)}, n2);
-    for (std::size_t j = 0; j < n2; ++j) {
-        if ((j & (kPollEvery - 1)) == 0) {
-            pollInterrupt();
-        }
-        index.insert(1, j);
+    for (std::size_t j = 0; j < n2; j += kPollEvery) {
+        pollInterrupt();
+        index.insertRange(1, j, std::min(n2, j + kPollEvery), nullptr);
     }
     std::vector<std::uint32_t> kept;
-    for (std::size_t i = 0; i < n1; ++i) {
-        if ((i & (kPollEvery - 1)) == 0) {
-            pollInterrupt();
-        }
-        if (!index.contains(0, i)) {
-            kept.push_back(static_cast<std::uint32_t>(i));
-        }
+    for (std::size_t i = 0; i < n1; i += kPollEvery) {
+        pollInterrupt();
+        index.missingInRange(0, i, std::min(n1, i + kPollEvery), kept);
     }
     Relation result = first.withRows(kept);
     result.setTableName("TEMP");
