@@ -31,8 +31,12 @@ void DBEngine::createTable(Relation relation) {
 }
 
 void DBEngine::insertValues(std::string_view name, const std::vector<std::string_view>& values) {
-    for (Relation* r : relationsNamed(name)) {
-        r->insertTupleViews(values);
+    auto found = byName.find(name);
+    if (found == byName.end()) {
+        return;
+    }
+    for (std::size_t i : found->second) {
+        relations[i].insertTupleViews(values);
     }
 }
 

@@ -216,6 +216,7 @@ TokenList insertCMD(TokenList t, DBEngine& engine) {
     t.pop();
     // The target's column types, read in place: its cells are not copied.
     std::vector<ColumnType> columns;
+    columns.reserve(target->attributeList().size());
     for (const Attribute& a : target->attributeList()) {
         columns.push_back({a.typeRef(), a.getVarcharLength()});
     }
