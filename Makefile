@@ -32,6 +32,10 @@ sanitize:
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 		ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
 
+# The comparison with the sqlite3 shell: writes docs/bench.md and docs/bench.png.
+bench:
+	python3 bench/compare.py
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 

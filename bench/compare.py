@@ -11,7 +11,8 @@ writes the workload for each size with generate.py, then measures
   - the operators, in process, with dbms_operators_bench (median of three
     repetitions).
 Prints the table and writes it to docs/bench.md, and the chart of time
-against N to docs/bench.png (gnuplot, installed with apt-get when missing).
+against N to docs/bench.png (gnuplot, installed with apt-get when missing), and
+puts both into the README between its bench markers.
 """
 
 import argparse
@@ -58,19 +59,36 @@ def build():
     return os.path.join(BUILD, "dbms"), os.path.join(BUILD, "bench", "dbms_operators_bench")
 
 
-def ensure_gnuplot():
-    if shutil.which("gnuplot"):
-        return True
+def apt_install(packages):
     if shutil.which("apt-get") is None:
         return False
     sudo = [] if os.geteuid() == 0 else ["sudo"]
     env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
     try:
         run(sudo + ["apt-get", "update", "-qq"], env=env, stdout=subprocess.DEVNULL)
-        run(sudo + ["apt-get", "install", "-y", "-qq", "gnuplot-nox"], env=env,
+        run(sudo + ["apt-get", "install", "-y", "-qq"] + packages, env=env,
             stdout=subprocess.DEVNULL)
     except (subprocess.CalledProcessError, FileNotFoundError):
         return False
+    return True
+
+
+def ensure_tools():
+    """The sqlite3 shell, and the headers of the benchmark library and of sqlite."""
+    missing = []
+    if shutil.which("sqlite3") is None:
+        missing.append("sqlite3")
+    if not os.path.exists("/usr/include/sqlite3.h"):
+        missing.append("libsqlite3-dev")
+    if not os.path.exists("/usr/include/benchmark/benchmark.h"):
+        missing.append("libbenchmark-dev")
+    if missing and not apt_install(missing):
+        sys.exit("missing and not installable: " + " ".join(missing))
+
+
+def ensure_gnuplot():
+    if shutil.which("gnuplot") is None:
+        apt_install(["gnuplot-nox"])
     return shutil.which("gnuplot") is not None
 
 
@@ -139,7 +157,9 @@ def machine():
                     break
     except OSError:
         pass
-    return f"{model}, {os.cpu_count()} CPUs (nproc), {platform.system()} {platform.release()}"
+    load = ", ".join(f"{x:.1f}" for x in os.getloadavg())
+    return (f"{model}, {os.cpu_count()} CPUs (nproc), {platform.system()} {platform.release()}, "
+            f"load average {load} when the report was written")
 
 
 def fmt_time(seconds):
@@ -228,6 +248,7 @@ def chart(sizes, results, png):
             "set format x '%.0s%c'",
             "set xtics (" + ", ".join(f"'{fmt_n(n)}' {n}" for n in sizes) + ")",
             f"set xrange [{sizes[0] * 0.8}:{sizes[-1] * 1.1}]",
+            "set termoption noenhanced",
             "set key top left",
             "set grid",
         ]
@@ -248,6 +269,26 @@ def has_cairo():
         return False
 
 
+def update_readme(body):
+    """Puts the table between the README's bench markers, with the chart."""
+    path = os.path.join(ROOT, "README.md")
+    begin, end = "<!-- bench -->", "<!-- /bench -->"
+    try:
+        with open(path) as f:
+            readme = f.read()
+    except OSError:
+        return
+    if begin not in readme or end not in readme:
+        return
+    table = body.split("\n", 2)[2].strip()  # without the title
+    section = f"{begin}\n![Time against N](docs/bench.png)\n\n{table}\n\n" \
+        f"Run `make bench` (bench/compare.py) to measure again.\n{end}"
+    head, rest = readme.split(begin, 1)
+    tail = rest.split(end, 1)[1]
+    with open(path, "w") as f:
+        f.write(head + section + tail)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -256,9 +297,7 @@ def main():
     parser.add_argument("--no-chart", action="store_true")
     args = parser.parse_args()
     sizes = sorted(int(s) for s in args.sizes.split(","))
-    if shutil.which("sqlite3") is None:
-        sys.exit("sqlite3 is not installed (Debian package sqlite3)")
-
+    ensure_tools()
     dbms, bench = build()
     work_root = args.work or tempfile.mkdtemp(prefix="dbms-bench-")
     results = {}
@@ -295,6 +334,7 @@ def main():
     os.makedirs(DOCS, exist_ok=True)
     with open(os.path.join(DOCS, "bench.md"), "w") as f:
         f.write(body)
+    update_readme(body)
     if not args.no_chart:
         if ensure_gnuplot():
             chart(sizes, results, os.path.join(DOCS, "bench.png"))
