@@ -9,6 +9,7 @@
 #pragma once
 
 #include <csignal>
+#include <cstddef>
 #include <string_view>
 
 // Thrown for an error after which the line must not take effect.
@@ -42,5 +43,16 @@ inline void pollInterrupt() {
     if (interruptRequested != 0) {
         interruptRequested = 0;
         throw StatementInterrupted{};
+    }
+}
+
+// Loops whose steps are cheap poll once every this many steps: often enough
+// for an interrupt to take effect at once, rarely enough to cost nothing.
+inline constexpr std::size_t kPollEvery = std::size_t{1} << 14;
+
+// For a loop counting `step` up from 0: polls on every kPollEvery-th step.
+inline void pollInterruptAt(std::size_t step) {
+    if ((step & (kPollEvery - 1)) == 0) {
+        pollInterrupt();
     }
 }
