@@ -1,6 +1,8 @@
 // Condition evaluation; see condition.h.
 #include "language/condition.h"
 
+#include <utility>
+
 #include "engine/statement_error.h"
 #include "store/messages.h"
 #include "store/output.h"
@@ -10,18 +12,15 @@ namespace {
 enum class Op { Equal, NotEqual, GreaterEqual, LessEqual, Greater, Less, Unknown };
 
 Op operatorOf(std::string_view token) {
-    if (token == "==")
-        return Op::Equal;
-    if (token == "!=")
-        return Op::NotEqual;
-    if (token == ">=")
-        return Op::GreaterEqual;
-    if (token == "<=")
-        return Op::LessEqual;
-    if (token == ">")
-        return Op::Greater;
-    if (token == "<")
-        return Op::Less;
+    static constexpr std::pair<std::string_view, Op> kOperators[] = {
+        {"==", Op::Equal},     {"!=", Op::NotEqual}, {">=", Op::GreaterEqual},
+        {"<=", Op::LessEqual}, {">", Op::Greater},   {"<", Op::Less},
+    };
+    for (const auto& [text, op] : kOperators) {
+        if (token == text) {
+            return op;
+        }
+    }
     return Op::Unknown;
 }
 
