@@ -177,11 +177,16 @@ Relation DBEngine::crossProduct(const Relation& first, const Relation& second) {
     if (n1 > 0 && n2 > 0) {
         std::string trace = tempTrace(attributes.size());
         Output& o = out();
-        std::size_t total = n1 * n2;
-        for (std::size_t k = 0; k < total; ++k) {
-            pollInterruptAt(k);
-            o.write(trace);
+        for (std::size_t i = 0; i < n1; ++i) {
+            for (std::size_t j = 0; j < n2; j += kPollEvery) {
+                pollInterrupt();
+                std::size_t end = std::min(n2, j + kPollEvery);
+                for (std::size_t k = j; k < end; ++k) {
+                    o.write(trace);
+                }
+            }
         }
+        std::size_t total = n1 * n2;
         for (std::size_t c = 0; c < attributes.size(); ++c) {
             bool left = c < width1;
             const CellColumn& from = left ? first.attributeList()[c].column()

@@ -53,12 +53,21 @@ def plain_environment(home):
 
 
 class Session:
-    def __init__(self, program, cwd):
+    """The program with the terminal as standard input, and as standard output
+    too unless `output_to_pipe` (then the plain reader runs at the terminal)."""
+
+    def __init__(self, program, cwd, output_to_pipe=False):
         self.master, slave = pty.openpty()
-        self.proc = subprocess.Popen([program], stdin=slave, stdout=slave, stderr=slave,
+        self.keyboard = self.master
+        output = slave
+        if output_to_pipe:
+            self.master, output = os.pipe()
+        self.proc = subprocess.Popen([program], stdin=slave, stdout=output, stderr=output,
                                      cwd=cwd, env=plain_environment(cwd), close_fds=True,
                                      start_new_session=True, preexec_fn=take_terminal)
         os.close(slave)
+        if output_to_pipe:
+            os.close(output)
         self.seen = b""
 
     def read_until(self, needle, timeout=20.0):
@@ -89,7 +98,7 @@ class Session:
         return before
 
     def send(self, data: bytes):
-        os.write(self.master, data)
+        os.write(self.keyboard, data)
 
     def keys(self, data: bytes) -> bytes:
         """Types keys ending with Enter; returns what was printed up to the next prompt."""
@@ -107,6 +116,8 @@ class Session:
             self.proc.kill()
             self.proc.wait()
         os.close(self.master)
+        if self.keyboard != self.master:
+            os.close(self.keyboard)
 
 
 def check(condition, message):
@@ -115,13 +126,13 @@ def check(condition, message):
                              message.decode(errors="replace"))
 
 
-def session_test(needs_editing=False):
+def session_test(needs_editing=False, output_to_pipe=False):
     def wrap(test):
         def run(program, editing):
             if needs_editing and not editing:
                 return "skipped (built without line editing)"
             with tempfile.TemporaryDirectory() as work:
-                s = Session(program, work)
+                s = Session(program, work, output_to_pipe)
                 try:
                     s.read_until(PROMPT)
                     test(s, work)
@@ -212,7 +223,7 @@ def test_ctrl_c_at_prompt_drops_the_line(s, work):
     check(out.count(b"Pancakes") == 6, out)
 
 
-def build_big_relation(s):
+def build_big_relation(s, newline=b"\r\n"):
     """big: 3375 tuples (3 columns of 15 values), filled by INSERT ... FROM RELATION."""
     s.statement("CREATE TABLE n ( id INTEGER ) ;")
     for v in range(15):
@@ -220,7 +231,7 @@ def build_big_relation(s):
     s.statement("CREATE TABLE big ( a INTEGER , b INTEGER , c INTEGER ) ;")
     s.statement("INSERT INTO big VALUES FROM RELATION ( n * ( n * n ) ) ;")
     out = s.statement("SHOW big ;")
-    check(out.split(b"\r\n").count(b"14") == 3 * 225,
+    check(out.split(newline).count(b"14") == 3 * 225,
           "big was not filled:\n" + out[-500:].decode())
 
 
@@ -273,6 +284,27 @@ def test_ctrl_d_ends_with_status_0(s, work):
     check(s.wait() == 0, f"status {s.proc.returncode}")
 
 
+@session_test(output_to_pipe=True)
+def test_plain_reader_at_terminal(s, work):
+    # Output to a pipe: the plain reader runs, the terminal does the editing.
+    s.statement("CREATE TABLE t ( id INTEGER ) ;")
+    s.send(b"x <- Food * Food ;")
+    s.send(CTRL_C)
+    out = s.read_until(PROMPT)
+    check(out == b"\n" + PROMPT, out)
+    out = s.statement("y <- Food * Food ;")
+    check(out.count(b"TEMP 6\n6\n") == 9, out)
+    build_big_relation(s, b"\n")
+    s.send(b"huge <- big * big ;\r")
+    s.read_until(b"TEMP 6\n6\nTEMP 6\n")
+    s.send(CTRL_C)
+    s.read_until(PROMPT, timeout=30)
+    out = s.statement("SHOW huge ;")
+    check(MISSING.replace(b"\r", b"") in out, "the abandoned product was stored")
+    s.send(CTRL_D)
+    check(s.wait() == 0, f"status {s.proc.returncode}")
+
+
 def test_sigint_ends_piped_run(program, editing):
     with tempfile.TemporaryDirectory() as work:
         proc = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
@@ -295,6 +327,7 @@ def main():
         test_ctrl_c_abandons_long_product,
         test_ctrl_c_stops_open_after_replayed_lines,
         test_ctrl_d_ends_with_status_0,
+        test_plain_reader_at_terminal,
         test_sigint_ends_piped_run,
     ]
     failed = 0
