@@ -13,10 +13,24 @@
 
 namespace {
 
+// `depth`: the parenthesised operands open around this evaluation.
 ExpressionResult evaluate(TokenList t, DBEngine& engine, int depth);
 
 ExpressionResult emptyTemp(TokenList t) {
     return {t, Relation("TEMP")};
+}
+
+// The nesting level inside one more parenthesised operand; refuses the
+// statement beyond kMaxNesting.
+int enterParenthesis(int depth) {
+    if (depth >= kMaxNesting) {
+        Output& o = out();
+        o.write(msg::kTooDeepHead);
+        o.writeInt(kMaxNesting);
+        o.line(msg::kTooDeepTail);
+        refusePrinted();
+    }
+    return depth + 1;
 }
 
 // The operand that closes select, project and the two-operand forms: a
@@ -26,7 +40,7 @@ std::optional<ExpressionResult> operand(TokenList t, DBEngine& engine, int depth
         return ExpressionResult{t.rest(), *named};
     }
     if (t.front() == "(") {
-        return evaluate(t, engine, depth + 1);
+        return evaluate(t, engine, depth);
     }
     return std::nullopt;
 }
@@ -107,20 +121,13 @@ ExpressionResult renameForm(TokenList t, DBEngine& engine, int depth) {
     }
     if (t.front() == "(") {
         t.pop();
-        ExpressionResult inner = evaluate(t, engine, depth + 1);
+        ExpressionResult inner = evaluate(t, engine, enterParenthesis(depth));
         return {inner.tokensLeft, engine.rename(names, inner.relation)};
     }
     return emptyTemp(t);
 }
 
 ExpressionResult evaluate(TokenList t, DBEngine& engine, int depth) {
-    if (depth > kMaxNesting) {
-        Output& o = out();
-        o.write(msg::kTooDeepHead);
-        o.writeInt(kMaxNesting);
-        o.line(msg::kTooDeepTail);
-        refusePrinted();
-    }
     std::string_view current = t.front();
     if (current == "select") {
         return selectForm(t.rest(), engine, depth);
@@ -135,6 +142,7 @@ ExpressionResult evaluate(TokenList t, DBEngine& engine, int depth) {
         return twoOperand(*named, t.rest(), engine, depth);
     }
     if (current == "(") {
+        depth = enterParenthesis(depth);
         t.pop();
         const Relation* named = engine.findRelation(t.front());
         if (named == nullptr) {

@@ -27,7 +27,7 @@ def show(data: bytes) -> list:
 
 
 def main() -> int:
-    program, case = sys.argv[1], sys.argv[2]
+    program, case = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     with open(case + ".in", "rb") as f:
         given = f.read()
     with open(case + ".out", "rb") as f:
