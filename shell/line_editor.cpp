@@ -7,6 +7,8 @@
 
 #include <histedit.h>
 #include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
 
 #include <cerrno>
 #include <clocale>
@@ -30,12 +32,41 @@ char* promptOf(EditLine* /*el*/) {
     return promptText().data();
 }
 
+// Waits until the terminal has input. False when an interrupt was requested
+// before or while waiting. SIGINT stays blocked from the test of the request
+// until ppoll unblocks it atomically, so a Ctrl-C that arrives in between
+// (while the editor redraws the line, say) still ends the wait.
+bool awaitInput() {
+    sigset_t interrupt;
+    sigset_t previous;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    sigprocmask(SIG_BLOCK, &interrupt, &previous);
+    bool ready = interruptRequested == 0;
+    if (ready) {
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        while (::ppoll(&input, 1, nullptr, &previous) < 0 && errno == EINTR) {
+            if (interruptRequested != 0) {
+                ready = false;
+                break;
+            }
+        }
+    }
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    return ready;
+}
+
 // Reads one character from the terminal. libedit's own reader retries a read
 // that a signal interrupted, so Ctrl-C would not end the line being typed;
 // this one gives up on the line once an interrupt has been requested.
 int readCharacter(EditLine* /*el*/, wchar_t* c) {
     static std::mbstate_t shift{};
     for (;;) {
+        if (!awaitInput()) {
+            shift = std::mbstate_t{};
+            errno = EINTR;
+            return -1;
+        }
         char byte = 0;
         ssize_t n = ::read(STDIN_FILENO, &byte, 1);
         if (n == 1) {

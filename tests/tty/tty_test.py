@@ -289,6 +289,9 @@ def test_plain_reader_at_terminal(s, work):
     # Output to a pipe: the plain reader runs, the terminal does the editing.
     s.statement("CREATE TABLE t ( id INTEGER ) ;")
     s.send(b"x <- Food * Food ;")
+    # The plain reader notices Ctrl-C only while it waits in read(), which it
+    # enters just after printing the prompt: give it that moment.
+    time.sleep(0.3)
     s.send(CTRL_C)
     out = s.read_until(PROMPT)
     check(out == b"\n" + PROMPT, out)
