@@ -5,6 +5,7 @@
 
 #ifdef DBMS_HAVE_LIBEDIT
 
+#include <fcntl.h>
 #include <histedit.h>
 #include <langinfo.h>
 #include <poll.h>
@@ -32,6 +33,11 @@ char* promptOf(EditLine* /*el*/) {
     return promptText().data();
 }
 
+// The terminal, opened a second time without blocking; standard input's own
+// file description is shared with the shell that started us and stays as it
+// is. When the terminal cannot be reopened, standard input itself is read.
+int terminalInput = STDIN_FILENO;
+
 // Waits until the terminal has input. False when an interrupt was requested
 // before or while waiting. SIGINT stays blocked from the test of the request
 // until ppoll unblocks it atomically, so a Ctrl-C that arrives in between
@@ -44,7 +50,7 @@ bool awaitInput() {
     sigprocmask(SIG_BLOCK, &interrupt, &previous);
     bool ready = interruptRequested == 0;
     if (ready) {
-        pollfd input{STDIN_FILENO, POLLIN, 0};
+        pollfd input{terminalInput, POLLIN, 0};
         while (::ppoll(&input, 1, nullptr, &previous) < 0 && errno == EINTR) {
             if (interruptRequested != 0) {
                 ready = false;
@@ -58,7 +64,9 @@ bool awaitInput() {
 
 // Reads one character from the terminal. libedit's own reader retries a read
 // that a signal interrupted, so Ctrl-C would not end the line being typed;
-// this one gives up on the line once an interrupt has been requested.
+// this one gives up on the line once an interrupt has been requested. The
+// read never blocks: Ctrl-C empties the terminal's input queue, so input that
+// ppoll reported may be gone by the time of the read.
 int readCharacter(EditLine* /*el*/, wchar_t* c) {
     static std::mbstate_t shift{};
     for (;;) {
@@ -68,7 +76,7 @@ int readCharacter(EditLine* /*el*/, wchar_t* c) {
             return -1;
         }
         char byte = 0;
-        ssize_t n = ::read(STDIN_FILENO, &byte, 1);
+        ssize_t n = ::read(terminalInput, &byte, 1);
         if (n == 1) {
             wchar_t wide = 0;
             std::size_t used = std::mbrtowc(&wide, &byte, 1, &shift);
@@ -85,12 +93,7 @@ int readCharacter(EditLine* /*el*/, wchar_t* c) {
         if (n == 0) {
             return 0;
         }
-        if (errno != EINTR) {
-            return -1;
-        }
-        if (interruptRequested != 0) {
-            shift = std::mbstate_t{};
-            errno = EINTR;
+        if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
             return -1;
         }
     }
@@ -121,6 +124,12 @@ bool LineEditor::wanted() {
 LineEditor::LineEditor(std::string_view prompt) : state_(std::make_unique<State>()) {
     setCharacterLocale();
     promptText() = std::string(prompt);
+    if (const char* name = ::ttyname(STDIN_FILENO)) {
+        int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd >= 0) {
+            terminalInput = fd;
+        }
+    }
     State& s = *state_;
     s.history = history_init();
     history(s.history, &s.event, H_SETSIZE, kHistorySize);
@@ -137,6 +146,10 @@ LineEditor::LineEditor(std::string_view prompt) : state_(std::make_unique<State>
 LineEditor::~LineEditor() {
     el_end(state_->editor);
     history_end(state_->history);
+    if (terminalInput != STDIN_FILENO) {
+        ::close(terminalInput);
+        terminalInput = STDIN_FILENO;
+    }
 }
 
 LineEditor::Status LineEditor::next(std::string& line) {
