@@ -1,7 +1,7 @@
 // Column values; see attribute.h.
 #include "store/attribute.h"
 
-#include "engine/statement_error.h"
+#include "store/interrupt.h"
 #include "store/output.h"
 
 namespace {
