@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr std::size_t kPollEvery = 1 << 14;
-
 std::vector<const CellColumn*> columnsOf(const Relation& r) {
     std::vector<const CellColumn*> columns;
     for (const Attribute& a : r.attributeList()) {
@@ -52,6 +50,7 @@ Relation equality(std::string attributeName, std::string value, Relation relatio
     Attribute& found = relation.getAttributeByName(attributeName);
     std::vector<std::uint32_t> rows;
     for (std::size_t j = 0; j < found.cellCountExact(); ++j) {
+        pollInterruptAt(j);
         if (found.cell(j) == value) {
             rows.push_back(static_cast<std::uint32_t>(j));
         }
@@ -121,6 +120,7 @@ Relation DBEngine::setUnion(Relation first, const Relation& second) {
     std::string trace = tempTrace(first.attributeList().size());
     Output& o = out();
     for (std::size_t k = 0; k < added.size(); ++k) {
+        pollInterruptAt(k);
         o.write(trace);
     }
     auto& attributes = first.mutableAttributeList();
@@ -174,9 +174,12 @@ Relation DBEngine::crossProduct(const Relation& first, const Relation& second) {
         std::string trace = tempTrace(attributes.size());
         Output& o = out();
         for (std::size_t i = 0; i < n1; ++i) {
-            pollInterrupt();
-            for (std::size_t j = 0; j < n2; ++j) {
-                o.write(trace);
+            for (std::size_t j = 0; j < n2; j += kPollEvery) {
+                pollInterrupt();
+                std::size_t end = std::min(n2, j + kPollEvery);
+                for (std::size_t k = j; k < end; ++k) {
+                    o.write(trace);
+                }
             }
         }
         std::size_t total = n1 * n2;
@@ -187,12 +190,17 @@ Relation DBEngine::crossProduct(const Relation& first, const Relation& second) {
             CellColumn& to = attributes[c].mutableColumn();
             std::size_t bytes = left ? from.byteSize() * n2 : from.byteSize() * n1;
             to.reserve(total, bytes);
+            // In slices of kPollEvery cells, so that one long operand (the
+            // other holding a single tuple) is interruptible as well.
             for (std::size_t i = 0; i < n1; ++i) {
-                pollInterrupt();
-                if (left) {
-                    to.appendRepeated(from, i, n2);
-                } else {
-                    to.appendRange(from, 0, n2);
+                for (std::size_t j = 0; j < n2; j += kPollEvery) {
+                    pollInterrupt();
+                    std::size_t slice = std::min(kPollEvery, n2 - j);
+                    if (left) {
+                        to.appendRepeated(from, i, slice);
+                    } else {
+                        to.appendRange(from, j, j + slice);
+                    }
                 }
             }
             attributes[c].syncCount();
