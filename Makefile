@@ -36,6 +36,10 @@ sanitize:
 fuzz:
 	fuzz/run.sh 60
 
+# The comparison with the sqlite3 shell: writes docs/bench.md and docs/bench.png.
+bench:
+	python3 bench/compare.py
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 

@@ -39,9 +39,13 @@ void DBEngine::checkSize(std::size_t tuples, std::size_t attributes) const {
 }
 
 void DBEngine::insertValues(std::string_view name, const std::vector<std::string_view>& values) {
-    for (Relation* r : relationsNamed(name)) {
-        checkSize(r->tupleCount() + 1, 0);
-        r->insertTupleViews(values);
+    auto found = byName.find(name);
+    if (found == byName.end()) {
+        return;
+    }
+    for (std::size_t i : found->second) {
+        checkSize(relations[i].tupleCount() + 1, 0);
+        relations[i].insertTupleViews(values);
     }
 }
 

@@ -4,6 +4,7 @@
 // other would, but find equal tuples through a hash index. The cross product
 // writes its result column by column. Long loops poll for an interrupt so a
 // terminal user can abandon a statement that runs too long.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -14,8 +15,6 @@
 #include "store/output.h"
 
 namespace {
-
-constexpr std::size_t kPollEvery = 1 << 14;
 
 std::vector<const CellColumn*> columnsOf(const Relation& r) {
     std::vector<const CellColumn*> columns;
@@ -51,6 +50,7 @@ Relation equality(std::string attributeName, std::string value, Relation relatio
     Attribute& found = relation.getAttributeByName(attributeName);
     std::vector<std::uint32_t> rows;
     for (std::size_t j = 0; j < found.cellCountExact(); ++j) {
+        pollInterruptAt(j);
         if (found.cell(j) == value) {
             rows.push_back(static_cast<std::uint32_t>(j));
         }
@@ -104,20 +104,14 @@ Relation DBEngine::setUnion(Relation first, const Relation& second) {
         return first;
     }
     TupleIndex index({columnsOf(first), columnsOf(second)}, n1 + n2);
-    for (std::size_t i = 0; i < n1; ++i) {
-        if ((i & (kPollEvery - 1)) == 0) {
-            pollInterrupt();
-        }
-        index.insert(0, i);
+    for (std::size_t i = 0; i < n1; i += kPollEvery) {
+        pollInterrupt();
+        index.insertRange(0, i, std::min(n1, i + kPollEvery), nullptr);
     }
     std::vector<std::uint32_t> added;
-    for (std::size_t j = 0; j < n2; ++j) {
-        if ((j & (kPollEvery - 1)) == 0) {
-            pollInterrupt();
-        }
-        if (index.insert(1, j)) {
-            added.push_back(static_cast<std::uint32_t>(j));
-        }
+    for (std::size_t j = 0; j < n2; j += kPollEvery) {
+        pollInterrupt();
+        index.insertRange(1, j, std::min(n2, j + kPollEvery), &added);
     }
     if (added.empty()) {
         return first;
@@ -128,6 +122,7 @@ Relation DBEngine::setUnion(Relation first, const Relation& second) {
     std::string trace = tempTrace(first.attributeList().size());
     Output& o = out();
     for (std::size_t k = 0; k < added.size(); ++k) {
+        pollInterruptAt(k);
         o.write(trace);
     }
     auto& attributes = first.mutableAttributeList();
@@ -152,20 +147,14 @@ Relation DBEngine::setDiff(Relation first, const Relation& second) {
         return first;
     }
     TupleIndex index({columnsOf(first), columnsOf(second)}, n2);
-    for (std::size_t j = 0; j < n2; ++j) {
-        if ((j & (kPollEvery - 1)) == 0) {
-            pollInterrupt();
-        }
-        index.insert(1, j);
+    for (std::size_t j = 0; j < n2; j += kPollEvery) {
+        pollInterrupt();
+        index.insertRange(1, j, std::min(n2, j + kPollEvery), nullptr);
     }
     std::vector<std::uint32_t> kept;
-    for (std::size_t i = 0; i < n1; ++i) {
-        if ((i & (kPollEvery - 1)) == 0) {
-            pollInterrupt();
-        }
-        if (!index.contains(0, i)) {
-            kept.push_back(static_cast<std::uint32_t>(i));
-        }
+    for (std::size_t i = 0; i < n1; i += kPollEvery) {
+        pollInterrupt();
+        index.missingInRange(0, i, std::min(n1, i + kPollEvery), kept);
     }
     Relation result = first.withRows(kept);
     result.setTableName("TEMP");
@@ -191,9 +180,12 @@ Relation DBEngine::crossProduct(const Relation& first, const Relation& second) {
         std::string trace = tempTrace(attributes.size());
         Output& o = out();
         for (std::size_t i = 0; i < n1; ++i) {
-            pollInterrupt();
-            for (std::size_t j = 0; j < n2; ++j) {
-                o.write(trace);
+            for (std::size_t j = 0; j < n2; j += kPollEvery) {
+                pollInterrupt();
+                std::size_t end = std::min(n2, j + kPollEvery);
+                for (std::size_t k = j; k < end; ++k) {
+                    o.write(trace);
+                }
             }
         }
         std::size_t total = n1 * n2;
@@ -204,12 +196,17 @@ Relation DBEngine::crossProduct(const Relation& first, const Relation& second) {
             CellColumn& to = attributes[c].mutableColumn();
             std::size_t bytes = left ? from.byteSize() * n2 : from.byteSize() * n1;
             to.reserve(total, bytes);
+            // In slices of kPollEvery cells, so that one long operand (the
+            // other holding a single tuple) is interruptible as well.
             for (std::size_t i = 0; i < n1; ++i) {
-                pollInterrupt();
-                if (left) {
-                    to.appendRepeated(from, i, n2);
-                } else {
-                    to.appendRange(from, 0, n2);
+                for (std::size_t j = 0; j < n2; j += kPollEvery) {
+                    pollInterrupt();
+                    std::size_t slice = std::min(kPollEvery, n2 - j);
+                    if (left) {
+                        to.appendRepeated(from, i, slice);
+                    } else {
+                        to.appendRange(from, j, j + slice);
+                    }
                 }
             }
             attributes[c].syncCount();

@@ -3,8 +3,6 @@
 
 #include "store/output.h"
 
-volatile std::sig_atomic_t interruptRequested = 0;
-
 void failFatal(std::string_view message) {
     out().line(message);
     failFatalPrinted();

@@ -8,16 +8,15 @@
 // process, so every part can be driven in-process by tests and the fuzzer.
 #pragma once
 
-#include <csignal>
+#include <cstddef>
 #include <string_view>
+
+#include "store/interrupt.h"
 
 // Thrown for an error after which the line must not take effect.
 struct StatementAbandoned {
     bool fatal;  // one of the language's fatal errors (as opposed to a refused statement)
 };
-
-// Thrown when the user interrupts a running statement (Ctrl-C at a terminal).
-struct StatementInterrupted {};
 
 // Thrown to end the run with `status` (EXIT, or a fatal error outside a terminal).
 struct SessionEnd {
@@ -32,15 +31,3 @@ struct SessionEnd {
 [[noreturn]] void refuse(std::string_view message);
 // Ends the statement without effect; its message has been printed already.
 [[noreturn]] void refusePrinted();
-
-// Set from the SIGINT handler when interrupts are enabled (terminal sessions).
-extern volatile std::sig_atomic_t interruptRequested;
-
-// Long-running loops call this often; it throws StatementInterrupted once an
-// interrupt has been requested, and clears the request.
-inline void pollInterrupt() {
-    if (interruptRequested != 0) {
-        interruptRequested = 0;
-        throw StatementInterrupted{};
-    }
-}

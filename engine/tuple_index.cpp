@@ -5,12 +5,20 @@
 #include <string_view>
 
 namespace {
-constexpr int kRowBits = 56;
+// A slot: the top kTagBits of the tuple's hash, the source, the row.
+constexpr int kRowBits = 36;
+constexpr int kSourceBits = 4;
+constexpr int kTagShift = kRowBits + kSourceBits;
 constexpr std::uint64_t kRowMask = (std::uint64_t{1} << kRowBits) - 1;
+constexpr std::uint64_t kSourceMask = (std::uint64_t{1} << kSourceBits) - 1;
 
 std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
     h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
     return h;
+}
+
+std::uint64_t tagOf(std::uint64_t hash) {
+    return hash >> kTagShift;
 }
 
 std::size_t capacityFor(std::size_t tuples) {
@@ -24,7 +32,7 @@ std::size_t capacityFor(std::size_t tuples) {
 
 TupleIndex::TupleIndex(std::vector<std::vector<const CellColumn*>> sources,
                        std::size_t expectedTuples)
-    : sources_(std::move(sources)), slots_(capacityFor(expectedTuples), Slot{0, kEmpty}) {}
+    : sources_(std::move(sources)), slots_(capacityFor(expectedTuples), kEmpty) {}
 
 std::uint64_t TupleIndex::hashOf(std::size_t source, std::size_t row) const {
     std::uint64_t h = 0x84222325cbf29ce4ULL;
@@ -34,9 +42,9 @@ std::uint64_t TupleIndex::hashOf(std::size_t source, std::size_t row) const {
     return h;
 }
 
-bool TupleIndex::equal(std::uint64_t ref, std::size_t source, std::size_t row) const {
-    const auto& left = sources_[ref >> kRowBits];
-    std::size_t leftRow = ref & kRowMask;
+bool TupleIndex::equal(std::uint64_t slot, std::size_t source, std::size_t row) const {
+    const auto& left = sources_[(slot >> kRowBits) & kSourceMask];
+    std::size_t leftRow = slot & kRowMask;
     const auto& right = sources_[source];
     for (std::size_t c = 0; c < left.size(); ++c) {
         if ((*left[c])[leftRow] != (*right[c])[row]) {
@@ -46,43 +54,87 @@ bool TupleIndex::equal(std::uint64_t ref, std::size_t source, std::size_t row) c
     return true;
 }
 
+void TupleIndex::prefetch(std::uint64_t hash) const {
+    __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+}
+
 std::size_t TupleIndex::probe(std::uint64_t hash, std::size_t source, std::size_t row) const {
     std::size_t mask = slots_.size() - 1;
+    std::uint64_t tag = tagOf(hash);
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-        const Slot& slot = slots_[i];
-        if (slot.ref == kEmpty || (slot.hash == hash && equal(slot.ref, source, row))) {
+        std::uint64_t slot = slots_[i];
+        if (slot == kEmpty || (tagOf(slot) == tag && equal(slot, source, row))) {
             return i;
         }
     }
 }
 
 bool TupleIndex::contains(std::size_t source, std::size_t row) const {
-    return slots_[probe(hashOf(source, row), source, row)].ref != kEmpty;
+    return slots_[probe(hashOf(source, row), source, row)] != kEmpty;
 }
 
 bool TupleIndex::insert(std::size_t source, std::size_t row) {
-    std::uint64_t hash = hashOf(source, row);
+    return insertHashed(hashOf(source, row), source, row);
+}
+
+bool TupleIndex::insertHashed(std::uint64_t hash, std::size_t source, std::size_t row) {
     std::size_t at = probe(hash, source, row);
-    if (slots_[at].ref != kEmpty) {
+    if (slots_[at] != kEmpty) {
         return false;
     }
-    slots_[at] = Slot{hash, (static_cast<std::uint64_t>(source) << kRowBits) | row};
+    slots_[at] = (tagOf(hash) << kTagShift) | (static_cast<std::uint64_t>(source) << kRowBits) |
+                 static_cast<std::uint64_t>(row);
     if (++used_ * 2 > slots_.size()) {
         grow();
     }
     return true;
 }
 
+void TupleIndex::insertRange(std::size_t source, std::size_t first, std::size_t last,
+                             std::vector<std::uint32_t>* added) {
+    std::uint64_t hashes[kBatch];
+    for (std::size_t start = first; start < last; start += kBatch) {
+        std::size_t count = last - start < kBatch ? last - start : kBatch;
+        for (std::size_t k = 0; k < count; ++k) {
+            hashes[k] = hashOf(source, start + k);
+            prefetch(hashes[k]);
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+            if (insertHashed(hashes[k], source, start + k) && added != nullptr) {
+                added->push_back(static_cast<std::uint32_t>(start + k));
+            }
+        }
+    }
+}
+
+void TupleIndex::missingInRange(std::size_t source, std::size_t first, std::size_t last,
+                                std::vector<std::uint32_t>& missing) const {
+    std::uint64_t hashes[kBatch];
+    for (std::size_t start = first; start < last; start += kBatch) {
+        std::size_t count = last - start < kBatch ? last - start : kBatch;
+        for (std::size_t k = 0; k < count; ++k) {
+            hashes[k] = hashOf(source, start + k);
+            prefetch(hashes[k]);
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+            if (slots_[probe(hashes[k], source, start + k)] == kEmpty) {
+                missing.push_back(static_cast<std::uint32_t>(start + k));
+            }
+        }
+    }
+}
+
 void TupleIndex::grow() {
-    std::vector<Slot> old(slots_.size() * 2, Slot{0, kEmpty});
+    std::vector<std::uint64_t> old(slots_.size() * 2, kEmpty);
     old.swap(slots_);
     std::size_t mask = slots_.size() - 1;
-    for (const Slot& slot : old) {
-        if (slot.ref == kEmpty) {
+    for (std::uint64_t slot : old) {
+        if (slot == kEmpty) {
             continue;
         }
-        std::size_t i = slot.hash & mask;
-        while (slots_[i].ref != kEmpty) {
+        // A slot keeps only the top of its hash; the home slot needs the rest.
+        std::size_t i = hashOf((slot >> kRowBits) & kSourceMask, slot & kRowMask) & mask;
+        while (slots_[i] != kEmpty) {
             i = (i + 1) & mask;
         }
         slots_[i] = slot;

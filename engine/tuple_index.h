@@ -4,6 +4,12 @@
 // given at construction, all of the same width, and `row` a tuple of it. Two
 // tuples are equal when every cell is the same text, exactly as a pairwise
 // comparison of `Relation::getTuple` would find.
+//
+// A slot is one 64-bit word (part of the hash beside the tuple's name), so a
+// million tuples take 16 MiB. The range operations hash a batch of rows
+// first and prefetch their slots before probing: on large relations nearly
+// every probe misses the cache, and overlapping those misses is what makes
+// them fast.
 #pragma once
 
 #include <cstddef>
@@ -21,20 +27,28 @@ class TupleIndex {
     // Adds (source, row) unless an equal tuple is present; true when it was added.
     bool insert(std::size_t source, std::size_t row);
 
+    // `insert` for rows first..last-1 of `source`, in order; appends the rows
+    // that were added to `added` (when not nullptr).
+    void insertRange(std::size_t source, std::size_t first, std::size_t last,
+                     std::vector<std::uint32_t>* added);
+    // Appends the rows among first..last-1 of `source` that are not in the
+    // index to `missing`, in order.
+    void missingInRange(std::size_t source, std::size_t first, std::size_t last,
+                        std::vector<std::uint32_t>& missing) const;
+
   private:
-    struct Slot {
-        std::uint64_t hash;
-        std::uint64_t ref;  // source in the top byte, row below; kEmpty when free
-    };
     static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
+    static constexpr std::size_t kBatch = 16;
 
     std::uint64_t hashOf(std::size_t source, std::size_t row) const;
-    bool equal(std::uint64_t ref, std::size_t source, std::size_t row) const;
+    bool equal(std::uint64_t slot, std::size_t source, std::size_t row) const;
     void grow();
+    void prefetch(std::uint64_t hash) const;
     // Slot holding a tuple equal to (source, row), or the free slot where it belongs.
     std::size_t probe(std::uint64_t hash, std::size_t source, std::size_t row) const;
+    bool insertHashed(std::uint64_t hash, std::size_t source, std::size_t row);
 
     std::vector<std::vector<const CellColumn*>> sources_;
-    std::vector<Slot> slots_;
+    std::vector<std::uint64_t> slots_;
     std::size_t used_ = 0;
 };

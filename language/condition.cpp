@@ -130,6 +130,7 @@ std::optional<std::vector<std::uint32_t>> chooseTuples(TokenList tokens, const R
     if (!isOrdering(op)) {
         bool wantEqual = op == Op::Equal;
         for (std::size_t i = 0; i < tuples; ++i) {
+            pollInterruptAt(i);
             std::string_view r = rightCells != nullptr ? (*rightCells)[i] : literal;
             if ((leftCells[i] == r) == wantEqual) {
                 rows.push_back(static_cast<std::uint32_t>(i));
@@ -140,6 +141,7 @@ std::optional<std::vector<std::uint32_t>> chooseTuples(TokenList tokens, const R
 
     std::optional<std::int32_t> literalValue;
     for (std::size_t i = 0; i < tuples; ++i) {
+        pollInterruptAt(i);
         std::int32_t l = integerOrRefuse(leftCells[i]);
         std::int32_t r = 0;
         if (rightCells != nullptr) {

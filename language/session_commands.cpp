@@ -114,6 +114,9 @@ TokenList openCMD(TokenList t, DBEngine& engine) {
     for (;;) {
         LineReader::Status status = reader.next(line);
         if (status == LineReader::Status::Line) {
+            // Ctrl-C stops the replay here: the lines replayed so far keep
+            // their effects and their place in the command log.
+            pollInterrupt();
             // The line is copied into the command log before anything else,
             // so the reader's buffer may be reused while it is processed.
             parse(line, engine);

@@ -118,8 +118,27 @@ TokenList insertFromExpression(TokenList t, const std::string& target, DBEngine&
     ExpressionResult result = expression(t, engine);
     const Relation& from = result.relation;
     std::size_t tuples = from.tupleCount();
+    // An interrupt while the tuples go in takes them all out again: the
+    // insertion happens whole or not at all.
+    std::vector<Relation*> targets = engine.relationsNamed(target);
+    std::vector<std::vector<std::size_t>> cellsBefore;
+    for (const Relation* r : targets) {
+        std::vector<std::size_t>& counts = cellsBefore.emplace_back();
+        for (const Attribute& a : r->attributeList()) {
+            counts.push_back(a.cellCountExact());
+        }
+    }
     std::vector<std::string_view> tuple;
     for (std::size_t i = 0; i < tuples; ++i) {
+        if ((i & (kPollEvery - 1)) == 0 && interruptRequested != 0) {
+            for (std::size_t k = 0; k < targets.size(); ++k) {
+                auto& attributes = targets[k]->mutableAttributeList();
+                for (std::size_t c = 0; c < attributes.size(); ++c) {
+                    attributes[c].truncate(cellsBefore[k][c]);
+                }
+            }
+            pollInterrupt();
+        }
         tuple.clear();
         for (const Attribute& a : from.attributeList()) {
             if (i < a.cellCountExact()) {
@@ -216,6 +235,7 @@ TokenList insertCMD(TokenList t, DBEngine& engine) {
     t.pop();
     // The target's column types, read in place: its cells are not copied.
     std::vector<ColumnType> columns;
+    columns.reserve(target->attributeList().size());
     for (const Attribute& a : target->attributeList()) {
         columns.push_back({a.typeRef(), a.getVarcharLength()});
     }

@@ -1,7 +1,9 @@
 // Program entry: the engine, the sample catalogue, then the read loop.
 //
 // Whether standard input is a terminal decides, once, how errors that the
-// language calls fatal are handled (see dispatcher.h).
+// language calls fatal are handled (see dispatcher.h), and whether Ctrl-C
+// abandons a statement instead of ending the program.
+#include <signal.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -12,6 +14,25 @@
 #include "shell/read_loop.h"
 #include "shell/sample_catalogue.h"
 #include "store/output.h"
+
+namespace {
+
+void requestInterrupt(int /*signal*/) {
+    interruptRequested = 1;
+}
+
+// At a terminal Ctrl-C abandons the statement running (or the line being
+// typed) instead of ending the program. No SA_RESTART: a read waiting at the
+// prompt returns, so the shell can start a fresh line.
+void catchInterrupts() {
+    struct sigaction action {};
+    action.sa_handler = requestInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    sigaction(SIGINT, &action, nullptr);
+}
+
+}  // namespace
 
 int main() {
     // A closed or broken standard output shows up as a failed write, which
@@ -25,6 +46,9 @@ int main() {
     int status = 0;
     try {
         loadSampleCatalogue(engine);
+        if (::isatty(STDIN_FILENO) == 1) {
+            catchInterrupts();
+        }
         status = runReadLoop(engine);
     } catch (const SessionEnd& end) {
         status = end.status;

@@ -3,35 +3,82 @@
 
 #include <unistd.h>
 
+#include <string>
+
 #include "engine/line_reader.h"
 #include "engine/statement_error.h"
 #include "shell/dispatcher.h"
+#include "shell/line_editor.h"
 #include "store/messages.h"
 #include "store/output.h"
 
-int runReadLoop(DBEngine& engine) {
+namespace {
+
+// Runs one line. Ctrl-C pressed while the program waited for input must not
+// cut short the statement that follows, so an older request is forgotten.
+void runLine(std::string_view line, DBEngine& engine) {
+    interruptRequested = 0;
+    try {
+        parse(line, engine);
+    } catch (const StatementInterrupted&) {
+        out().put('\n');
+    }
+}
+
+// The plain loop: prompt, read a line, run it, until end of input.
+int plainLoop(DBEngine& engine) {
     Output& o = out();
     LineReader input(STDIN_FILENO);
     std::string_view line;
-    try {
-        for (;;) {
-            o.write(msg::kPrompt);
-            if (!input.hasBufferedLine()) {
-                o.flush();
-            }
-            LineReader::Status status = input.next(line);
-            while (status == LineReader::Status::Interrupted) {
-                status = input.next(line);
-            }
-            if (status != LineReader::Status::Line) {
-                return 0;
-            }
-            try {
-                parse(line, engine);
-            } catch (const StatementInterrupted&) {
-                o.put('\n');
-            }
+    for (;;) {
+        o.write(msg::kPrompt);
+        if (!input.hasBufferedLine()) {
+            o.flush();
         }
+        LineReader::Status status = input.next(line);
+        while (status == LineReader::Status::Interrupted) {
+            // Ctrl-C at a terminal: the terminal has dropped the line being
+            // typed; start afresh on a new line.
+            input.discardBuffered();
+            o.put('\n');
+            o.write(msg::kPrompt);
+            o.flush();
+            status = input.next(line);
+        }
+        if (status != LineReader::Status::Line) {
+            return 0;
+        }
+        runLine(line, engine);
+    }
+}
+
+// The loop at a terminal: the line editor shows the prompt and reads the line.
+int editedLoop(DBEngine& engine) {
+    Output& o = out();
+    LineEditor editor(msg::kPrompt);
+    std::string line;
+    for (;;) {
+        o.flush();
+        LineEditor::Status status = editor.next(line);
+        if (status == LineEditor::Status::Interrupted) {
+            o.line(msg::kInterruptEcho);
+            continue;
+        }
+        if (status == LineEditor::Status::End) {
+            // Leave the terminal's cursor on a line of its own.
+            o.put('\n');
+            return 0;
+        }
+        editor.remember(line);
+        runLine(line, engine);
+    }
+}
+
+}  // namespace
+
+int runReadLoop(DBEngine& engine) {
+    try {
+        return LineEditor::wanted() ? editedLoop(engine) : plainLoop(engine);
     } catch (const SessionEnd& end) {
         return end.status;
     }

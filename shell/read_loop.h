@@ -4,6 +4,12 @@
 // screen (or in the pipe) before the program blocks. Returns the exit status
 // (0 at end of input); EXIT and fatal errors outside a terminal arrive as
 // SessionEnd and end the loop with their status.
+//
+// When standard input and output are both terminals (and line editing was
+// built in), the line editor reads the lines instead: it shows the prompt,
+// keeps a history of this run's lines, and Ctrl-D at an empty line ends the
+// input. Ctrl-C at the prompt drops the line being typed; during a statement
+// it abandons the statement (StatementInterrupted) and the loop prompts again.
 #pragma once
 
 #include "engine/db_engine.h"

@@ -1,6 +1,7 @@
 // Column values; see attribute.h.
 #include "store/attribute.h"
 
+#include "store/interrupt.h"
 #include "store/output.h"
 
 namespace {
@@ -77,9 +78,17 @@ void Attribute::display() const {
     o.write("\n\n");
     const CellColumn& col = column();
     for (std::size_t i = 0; i < col.size(); ++i) {
+        pollInterruptAt(i);
         o.line(col[i]);
     }
     o.line(kAttributeRule);
+}
+
+void Attribute::truncate(std::size_t cells) {
+    if (cells < cellCountExact()) {
+        mutableColumn().truncate(cells);
+        syncCount();
+    }
 }
 
 void Attribute::clearAllValues() {

@@ -37,6 +37,8 @@ class Attribute {
     // Prints the attribute block: hyphens, name, type line, empty line, cells, hyphens.
     void display() const;
     void clearAllValues();
+    // Keeps the first `cells` cells and drops the rest.
+    void truncate(std::size_t cells);
 
     // Views and helpers for the engine: no copies of cell text.
     const std::string& nameRef() const { return name; }

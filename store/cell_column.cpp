@@ -123,6 +123,15 @@ void CellColumn::clear() {
     wide_ = false;
 }
 
+void CellColumn::truncate(std::size_t cells) {
+    if (cells >= size()) {
+        return;
+    }
+    bytes_.resize(cells == 0 ? 0 : endAt(cells - 1));
+    ends_.resize(wide_ ? 0 : cells);
+    wideEnds_.resize(wide_ ? cells : 0);
+}
+
 void CellColumn::reserve(std::size_t cells, std::size_t bytes) {
     bytes_.reserve(bytes);
     if (bytes > std::numeric_limits<std::uint32_t>::max() && !wide_) {

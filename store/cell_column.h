@@ -36,6 +36,8 @@ class CellColumn {
     // Removes cell `index`; the cells behind it move up. Precondition: index < size().
     void erase(std::size_t index);
     void clear();
+    // Keeps the first `cells` cells and drops the rest.
+    void truncate(std::size_t cells);
     void reserve(std::size_t cells, std::size_t bytes);
     std::size_t byteSize() const { return bytes_.size(); }
 

@@ -18,6 +18,8 @@ inline constexpr std::string_view kPassingArguments =
 inline constexpr std::string_view kCommandEcho = "Command: ";  // followed by the command word
 inline constexpr std::string_view kPassingQuery = "Passing query to dbEngine.";
 inline constexpr std::string_view kTokenListHeader = "TokenList: ";
+// At a terminal, after Ctrl-C at the prompt (the line typed so far is dropped).
+inline constexpr std::string_view kInterruptEcho = "^C";
 
 // Relation store (all without a line break, except the delete failure).
 inline constexpr std::string_view kInsertSizes = "Failure to insert: the sizes do not match.";

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 
 Output::Output() : buffer_(new char[kCapacity]) {}
 
@@ -27,9 +28,7 @@ void Output::writeSlow(std::string_view text) {
         }
         std::size_t room = kCapacity - used_;
         std::size_t n = text.size() < room ? text.size() : room;
-        for (std::size_t i = 0; i < n; ++i) {
-            buffer_[used_ + i] = text[i];
-        }
+        std::memcpy(buffer_ + used_, text.data(), n);
         used_ += n;
         text.remove_prefix(n);
     }

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -24,9 +25,8 @@ class Output {
             writeSlow(text);
             return;
         }
-        for (char c : text) {
-            buffer_[used_++] = c;
-        }
+        std::memcpy(buffer_ + used_, text.data(), text.size());
+        used_ += text.size();
     }
     void put(char c) {
         if (used_ == kCapacity) {

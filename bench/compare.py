@@ -1,0 +1,346 @@
+#!/usr/bin/env python3
+"""Runs the whole comparison with the sqlite3 shell and writes its report.
+
+    bench/compare.py [--sizes 250000,500000,1000000] [--work DIR] [--no-chart]
+
+Builds the program and the operator benchmark (Release, in build-bench/),
+writes the workload for each size with generate.py, then measures
+  - the load: build/dbms replaying the script ("OPEN db ;", "EXIT ;") against
+    "sqlite3 :memory: < db.sql", whole processes, standard output to /dev/null,
+    the median of three runs, with the peak resident memory of each;
+  - the operators, in process, with dbms_operators_bench (median of three
+    repetitions).
+Prints the table and writes it to docs/bench.md, and the chart of time
+against N to docs/bench.png (gnuplot, installed with apt-get when missing), and
+puts both into the README between its bench markers.
+"""
+
+import argparse
+import json
+import os
+import platform
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BUILD = os.path.join(ROOT, "build-bench")
+DOCS = os.path.join(ROOT, "docs")
+
+OPERATORS = [
+    ("union", "a + b", "UNION"),
+    ("difference", "a - b", "EXCEPT"),
+    ("select_integer", 'select ( id >= "N/2" ) a', "WHERE id >= N/2"),
+    ("select_text", 'select ( city == "city7" ) a', "WHERE city = 'city7'"),
+    ("project", "project ( id , city ) a", "SELECT id, city"),
+    ("product", "x * y", "CROSS JOIN"),
+    ("show", "SHOW a", "SELECT * FROM a, all rows"),
+]
+
+LOAD_TARGET = 0.2
+OPERATOR_TARGET = 0.5
+SCALING_TARGET = 2.3
+MEMORY_TARGET = 2.0
+
+
+def run(cmd, **kw):
+    print("+", " ".join(cmd), file=sys.stderr)
+    subprocess.run(cmd, check=True, **kw)
+
+
+def build():
+    run(["cmake", "-S", ROOT, "-B", BUILD, "-DCMAKE_BUILD_TYPE=Release", "-DDBMS_BENCH=ON",
+         "-DDBMS_TESTS=OFF"], stdout=subprocess.DEVNULL)
+    run(["cmake", "--build", BUILD, "-j", str(os.cpu_count() or 2), "--target", "dbms",
+         "dbms_operators_bench"], stdout=subprocess.DEVNULL)
+    return os.path.join(BUILD, "dbms"), os.path.join(BUILD, "bench", "dbms_operators_bench")
+
+
+def apt_install(packages):
+    if shutil.which("apt-get") is None:
+        return False
+    sudo = [] if os.geteuid() == 0 else ["sudo"]
+    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
+    try:
+        run(sudo + ["apt-get", "update", "-qq"], env=env, stdout=subprocess.DEVNULL)
+        run(sudo + ["apt-get", "install", "-y", "-qq"] + packages, env=env,
+            stdout=subprocess.DEVNULL)
+    except (subprocess.CalledProcessError, FileNotFoundError):
+        return False
+    return True
+
+
+def ensure_tools():
+    """The sqlite3 shell, and the headers of the benchmark library and of sqlite."""
+    missing = []
+    if shutil.which("sqlite3") is None:
+        missing.append("sqlite3")
+    if not os.path.exists("/usr/include/sqlite3.h"):
+        missing.append("libsqlite3-dev")
+    if not os.path.exists("/usr/include/benchmark/benchmark.h"):
+        missing.append("libbenchmark-dev")
+    if missing and not apt_install(missing):
+        sys.exit("missing and not installable: " + " ".join(missing))
+
+
+def ensure_gnuplot():
+    if shutil.which("gnuplot") is None:
+        apt_install(["gnuplot-nox"])
+    return shutil.which("gnuplot") is not None
+
+
+def timed_process(cmd, stdin_path, cwd):
+    """Wall time in seconds and peak resident memory in bytes of one process.
+
+    The peak comes from /usr/bin/time when it is there: the peak that wait4
+    reports for a child of this interpreter also counts the interpreter's own
+    pages that the child held before it ran the program."""
+    gnu_time = "/usr/bin/time"
+    with tempfile.NamedTemporaryFile(mode="r") as peak, \
+            open(stdin_path, "rb") as stdin, open(os.devnull, "wb") as devnull:
+        full = [gnu_time, "-f", "%M", "-o", peak.name] + cmd if os.access(gnu_time, os.X_OK) \
+            else cmd
+        start = time.perf_counter()
+        proc = subprocess.Popen(full, stdin=stdin, stdout=devnull, cwd=cwd)
+        _, status, usage = os.wait4(proc.pid, 0)
+        elapsed = time.perf_counter() - start
+        if os.waitstatus_to_exitcode(status) != 0:
+            sys.exit(f"{cmd[0]} failed with status {status}")
+        text = peak.read().strip()
+    rss = int(text.splitlines()[-1]) * 1024 if full is not cmd else usage.ru_maxrss * 1024
+    return elapsed, rss
+
+
+def measure_load(dbms, work, repeats=3):
+    open_in = os.path.join(work, "open.in")
+    with open(open_in, "w") as f:
+        f.write("OPEN db ;\nEXIT ;\n")
+    ours = [timed_process([dbms], open_in, work) for _ in range(repeats)]
+    theirs = [timed_process(["sqlite3", ":memory:"], os.path.join(work, "db.sql"), work)
+              for _ in range(repeats)]
+    return {
+        "ours": statistics.median(t for t, _ in ours),
+        "sqlite": statistics.median(t for t, _ in theirs),
+        "ours_rss": max(m for _, m in ours),
+        "sqlite_rss": max(m for _, m in theirs),
+        "script_bytes": os.path.getsize(os.path.join(work, "db.txt")),
+    }
+
+
+def measure_operators(bench, work):
+    out = os.path.join(work, "operators.json")
+    run([bench, f"--data={work}", "--benchmark_repetitions=3",
+         "--benchmark_report_aggregates_only=true", f"--benchmark_out={out}",
+         "--benchmark_out_format=json"], stdout=subprocess.DEVNULL)
+    with open(out) as f:
+        report = json.load(f)
+    times = {}
+    for b in report["benchmarks"]:
+        if b.get("aggregate_name") != "median":
+            continue
+        side, op = b["run_name"].split("/")
+        scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b["time_unit"]]
+        times[(side, op)] = b["real_time"] * scale
+    return times
+
+
+def machine():
+    model = "unknown CPU"
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    model = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    load = ", ".join(f"{x:.1f}" for x in os.getloadavg())
+    return (f"{model}, {os.cpu_count()} CPUs (nproc), {platform.system()} {platform.release()}, "
+            f"load average {load} when the report was written")
+
+
+def fmt_time(seconds):
+    return f"{seconds * 1000:.1f} ms" if seconds < 10 else f"{seconds:.2f} s"
+
+
+def fmt_n(n):
+    return f"{n // 1000}k" if n % 1000 == 0 and n < 1000000 else f"{n / 1e6:g}M"
+
+
+def sqlite_version():
+    try:
+        return subprocess.run(["sqlite3", "--version"], capture_output=True, text=True,
+                              check=True).stdout.split()[0]
+    except (OSError, subprocess.CalledProcessError, IndexError):
+        return "?"
+
+
+def report(sizes, results):
+    """The table as Markdown lines, and the list of targets missed."""
+    lines = []
+    missed = []
+    big = sizes[-1]
+    rows = [("load", "replay of the script", "sqlite3 shell reading the SQL")] + \
+        [(op, f"`{ours}`", theirs) for op, ours, theirs in OPERATORS]
+    lines.append("| measure | N | ours | sqlite3 | ours / sqlite3 | ours t(N)/t(N/2) "
+                 "| sqlite3 t(N)/t(N/2) |")
+    lines.append("|---|---:|---:|---:|---:|---:|---:|")
+    for name, ours_form, theirs_form in rows:
+        for i, n in enumerate(sizes):
+            ours = results[n]["times"][("ours", name)]
+            theirs = results[n]["times"][("sqlite", name)]
+            ratio = ours / theirs
+            if i > 0 and n == 2 * sizes[i - 1]:
+                prev = results[sizes[i - 1]]["times"]
+                scale_ours = ours / prev[("ours", name)]
+                scale_theirs = theirs / prev[("sqlite", name)]
+                scaling = f"{scale_ours:.2f}"
+                scaling_theirs = f"{scale_theirs:.2f}"
+                if scale_ours > SCALING_TARGET:
+                    missed.append(f"{name}: time at N={fmt_n(n)} is {scale_ours:.2f}x the time "
+                                  f"at N={fmt_n(sizes[i - 1])} (target {SCALING_TARGET})")
+            else:
+                scaling = scaling_theirs = ""
+            label = f"{name} ({ours_form} / {theirs_form})" if i == 0 else ""
+            lines.append(f"| {label} | {fmt_n(n)} | {fmt_time(ours)} | {fmt_time(theirs)} | "
+                         f"{ratio:.3f} | {scaling} | {scaling_theirs} |")
+            if n == big:
+                target = LOAD_TARGET if name == "load" else OPERATOR_TARGET
+                if ratio > target:
+                    missed.append(f"{name} at N={fmt_n(n)}: {ratio:.3f} of sqlite3's time "
+                                  f"(target {target})")
+    lines.append("")
+    lines.append("| N | script on disk | peak RSS of dbms after replay | RSS / script "
+                 "| peak RSS of sqlite3 |")
+    lines.append("|---:|---:|---:|---:|---:|")
+    for n in sizes:
+        load = results[n]["load"]
+        ratio = load["ours_rss"] / load["script_bytes"]
+        lines.append(f"| {fmt_n(n)} | {load['script_bytes'] / 2**20:.1f} MiB | "
+                     f"{load['ours_rss'] / 2**20:.1f} MiB | {ratio:.2f} | "
+                     f"{load['sqlite_rss'] / 2**20:.1f} MiB |")
+        if n == big and ratio > MEMORY_TARGET:
+            missed.append(f"memory at N={fmt_n(n)}: {ratio:.2f} times the script "
+                          f"(target {MEMORY_TARGET})")
+    return lines, missed
+
+
+def chart(sizes, results, png):
+    names = ["load"] + [op for op, _, _ in OPERATORS]
+    with tempfile.TemporaryDirectory() as tmp:
+        data = os.path.join(tmp, "times.dat")
+        with open(data, "w") as f:
+            for name in names:
+                f.write(f"# {name}\n")
+                for n in sizes:
+                    t = results[n]["times"]
+                    f.write(f"{n} {t[('ours', name)] * 1000} {t[('sqlite', name)] * 1000}\n")
+                f.write("\n\n")
+        script = [
+            "set terminal pngcairo size 1400,900 font ',10'" if has_cairo() else
+            "set terminal png size 1400,900",
+            f"set output '{png}'",
+            "set multiplot layout 2,4 title 'Time against N: dbms and sqlite3 (ms, log scale)'",
+            "set logscale y",
+            "set format x '%.0s%c'",
+            "set xtics (" + ", ".join(f"'{fmt_n(n)}' {n}" for n in sizes) + ")",
+            f"set xrange [{sizes[0] * 0.8}:{sizes[-1] * 1.1}]",
+            "set termoption noenhanced",
+            "set key top left",
+            "set grid",
+        ]
+        for i, name in enumerate(names):
+            script.append(f"set title '{name}'")
+            script.append(f"plot '{data}' index {i} using 1:2 with linespoints lw 2 pt 7 "
+                          f"title 'dbms', '' index {i} using 1:3 with linespoints lw 2 pt 5 "
+                          f"title 'sqlite3'")
+        script.append("unset multiplot")
+        subprocess.run(["gnuplot"], input="\n".join(script), text=True, check=True)
+
+
+def has_cairo():
+    try:
+        out = subprocess.run(["gnuplot", "-e", "set terminal"], capture_output=True, text=True)
+        return "pngcairo" in out.stdout + out.stderr
+    except OSError:
+        return False
+
+
+def update_readme(body):
+    """Puts the table between the README's bench markers, with the chart."""
+    path = os.path.join(ROOT, "README.md")
+    begin, end = "<!-- bench -->", "<!-- /bench -->"
+    try:
+        with open(path) as f:
+            readme = f.read()
+    except OSError:
+        return
+    if begin not in readme or end not in readme:
+        return
+    table = body.split("\n", 2)[2].strip()  # without the title
+    section = f"{begin}\n![Time against N](docs/bench.png)\n\n{table}\n\n" \
+        f"Run `make bench` (bench/compare.py) to measure again.\n{end}"
+    head, rest = readme.split(begin, 1)
+    tail = rest.split(end, 1)[1]
+    with open(path, "w") as f:
+        f.write(head + section + tail)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--sizes", default="250000,500000,1000000")
+    parser.add_argument("--work", help="folder for the generated workloads (default: temporary)")
+    parser.add_argument("--no-chart", action="store_true")
+    args = parser.parse_args()
+    sizes = sorted(int(s) for s in args.sizes.split(","))
+    ensure_tools()
+    dbms, bench = build()
+    work_root = args.work or tempfile.mkdtemp(prefix="dbms-bench-")
+    results = {}
+    for n in sizes:
+        work = os.path.join(work_root, str(n))
+        run([sys.executable, os.path.join(ROOT, "bench", "generate.py"), str(n), work])
+        load = measure_load(dbms, work)
+        times = measure_operators(bench, work)
+        times[("ours", "load")] = load["ours"]
+        times[("sqlite", "load")] = load["sqlite"]
+        results[n] = {"load": load, "times": times}
+        shutil.rmtree(work)
+    if not args.work:
+        shutil.rmtree(work_root, ignore_errors=True)
+
+    lines, missed = report(sizes, results)
+    text = ["# dbms against the sqlite3 shell", "",
+            f"Measured on: {machine()}; sqlite3 {sqlite_version()}. "
+            f"Load: whole processes, median of three; operators: in process "
+            f"(bench/operators_bench.cpp), median of three repetitions; "
+            f"t(N)/t(N/2) is the scaling ratio (linear: 2).", ""] + lines + [""]
+    text.append(f"Targets at N={fmt_n(sizes[-1])}: load at most {LOAD_TARGET} of sqlite3's time, "
+                f"each operator at most {OPERATOR_TARGET}, scaling within {SCALING_TARGET}, peak "
+                f"memory at most {MEMORY_TARGET} times the script.")
+    text.append("")
+    if missed:
+        text.append("Missed:")
+        text.extend(f"- {m}" for m in missed)
+    else:
+        text.append("All targets met.")
+    text.append("")
+    body = "\n".join(text)
+    print(body)
+    os.makedirs(DOCS, exist_ok=True)
+    with open(os.path.join(DOCS, "bench.md"), "w") as f:
+        f.write(body)
+    update_readme(body)
+    if not args.no_chart:
+        if ensure_gnuplot():
+            chart(sizes, results, os.path.join(DOCS, "bench.png"))
+        else:
+            print("gnuplot could not be installed; no chart written", file=sys.stderr)
+
+
+if __name__ == "__main__":
+    main()
