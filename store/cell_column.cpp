@@ -73,7 +73,9 @@ void CellColumn::set(std::size_t index, std::string_view cell) {
     std::int64_t delta =
         static_cast<std::int64_t>(cell.size()) - static_cast<std::int64_t>(end - begin);
     if (delta == 0) {
-        std::memcpy(bytes_.data() + begin, cell.data(), cell.size());
+        if (!cell.empty()) {
+            std::memcpy(bytes_.data() + begin, cell.data(), cell.size());
+        }
         return;
     }
     std::vector<char> replaced;

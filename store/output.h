@@ -25,6 +25,9 @@ class Output {
             writeSlow(text);
             return;
         }
+        if (text.empty()) {
+            return;  // an empty view may have no data pointer, which memcpy must not get
+        }
         std::memcpy(buffer_ + used_, text.data(), text.size());
         used_ += text.size();
     }
