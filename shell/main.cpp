@@ -3,6 +3,7 @@
 // Whether standard input is a terminal decides, once, how errors that the
 // language calls fatal are handled (see dispatcher.h), and whether Ctrl-C
 // abandons a statement instead of ending the program.
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -32,15 +33,37 @@ void catchInterrupts() {
     sigaction(SIGINT, &action, nullptr);
 }
 
+// Gives every closed standard descriptor /dev/null, so that no file the
+// program opens later takes its number: a script opened as descriptor 1
+// would receive the program's output. True when standard output was closed.
+bool reserveStandardDescriptors() {
+    bool outputClosed = false;
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) == -1) {
+            outputClosed = outputClosed || fd == STDOUT_FILENO;
+            int null = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+            if (null >= 0 && null != fd) {
+                ::dup2(null, fd);
+                ::close(null);
+            }
+        }
+    }
+    return outputClosed;
+}
+
 }  // namespace
 
 int main() {
+    bool outputClosed = reserveStandardDescriptors();
     // A closed or broken standard output shows up as a failed write, which
     // ends the run quietly instead of killing the process with a signal.
     std::signal(SIGPIPE, SIG_IGN);
     setErrorPolicy(::isatty(STDIN_FILENO) ? ErrorPolicy::AbandonLine : ErrorPolicy::EndRun);
 
     out().setBrokenHandler([] { throw SessionEnd{1}; });
+    if (outputClosed) {
+        out().markBroken();  // what is printed cannot be seen: end at the first flush
+    }
 
     DBEngine engine;
     int status = 0;

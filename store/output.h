@@ -55,6 +55,8 @@ class Output {
     // True once a write to standard output has failed (closed stream, broken
     // pipe). Further output is dropped; the shell ends the run quietly.
     bool broken() const { return broken_; }
+    // Treats standard output as failed from the start (it was closed).
+    void markBroken() { broken_ = true; }
     // Called once when a write to standard output first fails (nullptr: none).
     // It may throw to end the run.
     void setBrokenHandler(void (*handler)()) { onBroken_ = handler; }
