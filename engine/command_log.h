@@ -1,12 +1,14 @@
 // The engine's command log: every line handed to the shell, in order, exactly
 // as read. SAVE writes it out, so it is kept whole for the length of a run.
 //
-// Lines are packed into large blocks that never move, so a stored line is a
-// stable view for the rest of the run (the shell tokenizes the stored copy)
-// and the log costs little beyond the text itself.
+// Lines are packed into blocks that never move, so a stored line is a stable
+// view for the rest of the run (the shell tokenizes the stored copy), and
+// each entry is one 64-bit word: block, offset and length. A replayed script
+// of two million lines costs its own size plus 16 MiB.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
@@ -19,14 +21,24 @@ class CommandLog {
     std::string_view append(std::string_view line);
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
-    std::string_view operator[](std::size_t index) const { return entries_[index]; }
+    std::string_view operator[](std::size_t index) const;
     // Takes entry `index` out of the log (a line abandoned at a terminal).
     void erase(std::size_t index);
     std::vector<std::string> lines() const;
 
   private:
-    static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+    // An entry: block in the top kBlockBits, then offset, then length. A line
+    // longer than kShortLine gets a block of its own and the length field
+    // kOwnBlock; its length is the block's size.
+    static constexpr int kLengthBits = 17;
+    static constexpr int kOffsetBits = 18;
+    static constexpr std::size_t kBlockSize = std::size_t{1} << kOffsetBits;
+    static constexpr std::size_t kShortLine = std::size_t{1} << 16;
+    static constexpr std::uint64_t kOwnBlock = (std::uint64_t{1} << kLengthBits) - 1;
+
     std::vector<std::unique_ptr<char[]>> blocks_;
-    std::size_t blockUsed_ = kBlockSize;  // no open block yet
-    std::deque<std::string_view> entries_;
+    std::vector<std::size_t> ownSizes_;  // per block: the size of a long line's own block
+    std::size_t openBlock_ = 0;          // block that short lines go into
+    std::size_t openUsed_ = kBlockSize;  // bytes used in it (full: none open yet)
+    std::deque<std::uint64_t> entries_;
 };

@@ -125,7 +125,7 @@ void TupleIndex::missingInRange(std::size_t source, std::size_t first, std::size
 }
 
 void TupleIndex::grow() {
-    std::vector<std::uint64_t> old(slots_.size() * 2, kEmpty);
+    Slots old(slots_.size() * 2, kEmpty);
     old.swap(slots_);
     std::size_t mask = slots_.size() - 1;
     for (std::uint64_t slot : old) {

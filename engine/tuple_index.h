@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "store/cell_column.h"
+#include "store/huge_page_allocator.h"
 
 class TupleIndex {
   public:
@@ -49,6 +50,7 @@ class TupleIndex {
     bool insertHashed(std::uint64_t hash, std::size_t source, std::size_t row);
 
     std::vector<std::vector<const CellColumn*>> sources_;
-    std::vector<std::uint64_t> slots_;
+    using Slots = std::vector<std::uint64_t, HugePageAllocator<std::uint64_t>>;
+    Slots slots_;
     std::size_t used_ = 0;
 };

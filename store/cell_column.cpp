@@ -78,7 +78,7 @@ void CellColumn::set(std::size_t index, std::string_view cell) {
         }
         return;
     }
-    std::vector<char> replaced;
+    Array<char> replaced;
     replaced.reserve(static_cast<std::size_t>(static_cast<std::int64_t>(bytes_.size()) + delta));
     replaced.insert(replaced.end(), bytes_.begin(),
                     bytes_.begin() + static_cast<std::ptrdiff_t>(begin));

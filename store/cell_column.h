@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "store/huge_page_allocator.h"
+
 class CellColumn {
   public:
     std::size_t size() const { return wide_ ? wideEnds_.size() : ends_.size(); }
@@ -46,8 +48,10 @@ class CellColumn {
     void pushEnd(std::uint64_t end);
     void widen();
 
-    std::vector<char> bytes_;
-    std::vector<std::uint32_t> ends_;
-    std::vector<std::uint64_t> wideEnds_;
+    template <typename T>
+    using Array = std::vector<T, HugePageAllocator<T>>;
+    Array<char> bytes_;
+    Array<std::uint32_t> ends_;
+    Array<std::uint64_t> wideEnds_;
     bool wide_ = false;
 };

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/command_log.h"
 #include "engine/db_engine.h"
 #include "engine/script_file.h"
 #include "output_capture.h"
@@ -116,6 +117,37 @@ TEST_F(ScriptFiles, FailedWriteKeepsTheOldScript) {
                             std::filesystem::directory_iterator()),
               1);
     EXPECT_FALSE(engine.save((dir / "missing-folder" / "db").string()));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CommandLog, KeepsEveryLineExactly) {
+    CommandLog log;
+    std::vector<std::string> lines;
+    // Short lines that fill several blocks, empty lines, a NUL byte, and
+    // lines long enough to get blocks of their own, interleaved.
+    for (int i = 0; i < 20000; ++i) {
+        lines.push_back("INSERT INTO t VALUES FROM ( " + std::to_string(i) + " ) ;");
+        if (i % 997 == 0) {
+            lines.emplace_back();
+            lines.push_back(std::string(70000 + i, 'x'));
+            lines.push_back(std::string("a\0b", 3));
+        }
+    }
+    std::vector<std::string_view> stored;
+    for (const std::string& line : lines) {
+        stored.push_back(log.append(line));
+    }
+    ASSERT_EQ(log.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        ASSERT_EQ(log[i], lines[i]) << i;
+        ASSERT_EQ(stored[i], lines[i]) << i;  // views handed out stay valid
+    }
+    log.erase(1);
+    lines.erase(lines.begin() + 1);
+    EXPECT_EQ(log.lines(), lines);
 }
 
 }  // namespace

@@ -1,0 +1,54 @@
+// An allocator for large, randomly accessed arrays (hash tables).
+//
+// Blocks of 2 MiB and more are mapped directly and marked for transparent
+// huge pages, so a table of many megabytes needs a handful of TLB entries
+// instead of thousands; probing it then costs one cache miss, not a cache
+// miss and a page walk. Smaller blocks come from the ordinary heap.
+#pragma once
+
+#include <sys/mman.h>
+
+#include <cstddef>
+#include <new>
+
+template <typename T>
+class HugePageAllocator {
+  public:
+    using value_type = T;
+
+    HugePageAllocator() = default;
+    template <typename U>
+    explicit HugePageAllocator(const HugePageAllocator<U>& /*other*/) {}
+
+    T* allocate(std::size_t n) {
+        std::size_t bytes = n * sizeof(T);
+        if (bytes < kHuge) {
+            return static_cast<T*>(::operator new(bytes));
+        }
+        void* p = ::mmap(nullptr, roundUp(bytes), PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) {
+            throw std::bad_alloc();
+        }
+        ::madvise(p, roundUp(bytes), MADV_HUGEPAGE);
+        return static_cast<T*>(p);
+    }
+
+    void deallocate(T* p, std::size_t n) {
+        std::size_t bytes = n * sizeof(T);
+        if (bytes < kHuge) {
+            ::operator delete(p);
+        } else {
+            ::munmap(p, roundUp(bytes));
+        }
+    }
+
+    template <typename U>
+    bool operator==(const HugePageAllocator<U>& /*other*/) const {
+        return true;
+    }
+
+  private:
+    static constexpr std::size_t kHuge = std::size_t{2} << 20;
+    static std::size_t roundUp(std::size_t bytes) { return (bytes + kHuge - 1) / kHuge * kHuge; }
+};
