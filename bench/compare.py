@@ -8,8 +8,8 @@ writes the workload for each size with generate.py, then measures
   - the load: build/dbms replaying the script ("OPEN db ;", "EXIT ;") against
     "sqlite3 :memory: < db.sql", whole processes, standard output to /dev/null,
     the median of three runs, with the peak resident memory of each;
-  - the operators, in process, with dbms_operators_bench (median of three
-    repetitions).
+  - the operators, in process, with dbms_operators_bench (the fastest of
+    seven repetitions).
 Prints the table and writes it to docs/bench.md, and the chart of time
 against N to docs/bench.png (gnuplot, installed with apt-get when missing), and
 puts both into the README between its bench markers.
@@ -131,19 +131,21 @@ def measure_load(dbms, work, repeats=3):
 
 
 def measure_operators(bench, work):
+    """Per operator the fastest of seven repetitions: the figure least disturbed
+    by whatever else the machine is doing."""
     out = os.path.join(work, "operators.json")
-    run([bench, f"--data={work}", "--benchmark_repetitions=3",
-         "--benchmark_report_aggregates_only=true", f"--benchmark_out={out}",
+    run([bench, f"--data={work}", "--benchmark_repetitions=7", f"--benchmark_out={out}",
          "--benchmark_out_format=json"], stdout=subprocess.DEVNULL)
     with open(out) as f:
         report = json.load(f)
     times = {}
     for b in report["benchmarks"]:
-        if b.get("aggregate_name") != "median":
+        if b.get("run_type") != "iteration":
             continue
         side, op = b["run_name"].split("/")
         scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b["time_unit"]]
-        times[(side, op)] = b["real_time"] * scale
+        t = b["real_time"] * scale
+        times[(side, op)] = min(t, times.get((side, op), t))
     return times
 
 
@@ -317,7 +319,7 @@ def main():
     text = ["# dbms against the sqlite3 shell", "",
             f"Measured on: {machine()}; sqlite3 {sqlite_version()}. "
             f"Load: whole processes, median of three; operators: in process "
-            f"(bench/operators_bench.cpp), median of three repetitions; "
+            f"(bench/operators_bench.cpp), fastest of seven repetitions; "
             f"t(N)/t(N/2) is the scaling ratio (linear: 2).", ""] + lines + [""]
     text.append(f"Targets at N={fmt_n(sizes[-1])}: load at most {LOAD_TARGET} of sqlite3's time, "
                 f"each operator at most {OPERATOR_TARGET}, scaling within {SCALING_TARGET}, peak "

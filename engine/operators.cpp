@@ -177,15 +177,21 @@ Relation DBEngine::crossProduct(const Relation& first, const Relation& second) {
     std::size_t n2 = second.tupleCount();
     std::size_t width1 = first.attributeList().size();
     if (n1 > 0 && n2 > 0) {
+        // The traces of kTraceRun tuples at a time, written as one block.
+        constexpr std::size_t kTraceRun = 1024;
         std::string trace = tempTrace(attributes.size());
+        std::string traces;
+        for (std::size_t k = 0; k < kTraceRun; ++k) {
+            traces += trace;
+        }
         Output& o = out();
         for (std::size_t i = 0; i < n1; ++i) {
-            for (std::size_t j = 0; j < n2; j += kPollEvery) {
-                pollInterrupt();
-                std::size_t end = std::min(n2, j + kPollEvery);
-                for (std::size_t k = j; k < end; ++k) {
-                    o.write(trace);
+            for (std::size_t j = 0; j < n2; j += kTraceRun) {
+                if ((j & (kPollEvery - 1)) == 0) {
+                    pollInterrupt();
                 }
+                std::size_t run = std::min(kTraceRun, n2 - j);
+                o.write(std::string_view(traces).substr(0, run * trace.size()));
             }
         }
         std::size_t total = n1 * n2;

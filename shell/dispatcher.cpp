@@ -28,8 +28,6 @@ constexpr Route kRoutes[] = {
     {"OPEN", openCMD},     {"SAVE", saveCMD},     {"CLOSE", closeCMD},
 };
 
-constexpr std::string_view kOutOfMemory = "Failure to evaluate: not enough memory.";
-
 }  // namespace
 
 void setErrorPolicy(ErrorPolicy newPolicy) {
@@ -87,6 +85,6 @@ void parse(std::string_view line, DBEngine& engine) {
         }
         throw;
     } catch (const std::bad_alloc&) {
-        out().line(kOutOfMemory);
+        out().line(msg::kOutOfMemory);
     }
 }

@@ -1,6 +1,7 @@
 // Compact cell storage; see cell_column.h.
 #include "store/cell_column.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -39,12 +40,27 @@ void CellColumn::appendRange(const CellColumn& other, std::size_t first, std::si
     if (!wide_ && shift + (to - from) > std::numeric_limits<std::uint32_t>::max()) {
         widen();
     }
-    for (std::size_t i = first; i < last; ++i) {
-        std::uint64_t end = other.endAt(i) - from + shift;
-        if (wide_) {
-            wideEnds_.push_back(end);
-        } else {
-            ends_.push_back(static_cast<std::uint32_t>(end));
+    std::size_t base = size();
+    std::size_t count = last - first;
+    if (wide_) {
+        wideEnds_.resize(base + count);
+        for (std::size_t k = 0; k < count; ++k) {
+            wideEnds_[base + k] = other.endAt(first + k) - from + shift;
+        }
+    } else if (!other.wide_) {
+        // Both narrow: every end moves by the same amount (modulo 2^32, and
+        // the results fit, or the column would have widened above).
+        ends_.resize(base + count);
+        const std::uint32_t* source = other.ends_.data() + first;
+        std::uint32_t* target = ends_.data() + base;
+        auto delta = static_cast<std::uint32_t>(shift - from);
+        for (std::size_t k = 0; k < count; ++k) {
+            target[k] = source[k] + delta;
+        }
+    } else {
+        ends_.resize(base + count);
+        for (std::size_t k = 0; k < count; ++k) {
+            ends_[base + k] = static_cast<std::uint32_t>(other.endAt(first + k) - from + shift);
         }
     }
 }
@@ -62,8 +78,34 @@ void CellColumn::appendRows(const CellColumn& other, const std::vector<std::uint
 
 void CellColumn::appendRepeated(const CellColumn& other, std::size_t index, std::size_t times) {
     std::string_view cell = other[index];
-    for (std::size_t t = 0; t < times; ++t) {
-        push_back(cell);
+    std::size_t start = bytes_.size();
+    std::size_t added = cell.size() * times;
+    if (!wide_ && start + added > std::numeric_limits<std::uint32_t>::max()) {
+        widen();
+    }
+    bytes_.resize(start + added);
+    if (!cell.empty() && times > 0) {
+        // One copy of the cell, then the filled part copied onto what follows
+        // it, doubling each time.
+        char* out = bytes_.data() + start;
+        std::memcpy(out, cell.data(), cell.size());
+        for (std::size_t filled = cell.size(); filled < added;) {
+            std::size_t n = std::min(filled, added - filled);
+            std::memcpy(out + filled, out, n);
+            filled += n;
+        }
+    }
+    std::size_t first = size();
+    if (wide_) {
+        wideEnds_.resize(first + times);
+        for (std::size_t t = 0; t < times; ++t) {
+            wideEnds_[first + t] = start + (t + 1) * cell.size();
+        }
+    } else {
+        ends_.resize(first + times);
+        for (std::size_t t = 0; t < times; ++t) {
+            ends_[first + t] = static_cast<std::uint32_t>(start + (t + 1) * cell.size());
+        }
     }
 }
 

@@ -53,6 +53,7 @@ inline constexpr std::string_view kShortCondition =
 // Printed as: kCompareNotNumberHead, the text in quotes, kCompareNotNumberTail.
 inline constexpr std::string_view kCompareNotNumberHead = "Failure to compare: \"";
 inline constexpr std::string_view kCompareNotNumberTail = "\" cannot be read as an integer.";
+inline constexpr std::string_view kOutOfMemory = "Failure to evaluate: not enough memory.";
 // Printed as: kTooDeepHead, the limit, kTooDeepTail.
 inline constexpr std::string_view kTooDeepHead =
     "Failure to evaluate: the expression nests more than ";
