@@ -126,3 +126,33 @@ TEST(Relation, InsertFromRelationChecksShape) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CellColumn, BulkAppendsMatchCellByCell) {
+    CellColumn source;
+    for (const char* cell : {"a", "", "bcd", "", "efghij"}) {
+        source.push_back(cell);
+    }
+    CellColumn bulk;
+    CellColumn single;
+    bulk.push_back("start");
+    single.push_back("start");
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        bulk.appendRepeated(source, i, 7);
+        for (int t = 0; t < 7; ++t) {
+            single.push_back(source[i]);
+        }
+    }
+    bulk.appendRange(source, 1, 4);
+    for (std::size_t i = 1; i < 4; ++i) {
+        single.push_back(source[i]);
+    }
+    bulk.appendRepeated(source, 2, 0);
+    ASSERT_EQ(bulk.size(), single.size());
+    for (std::size_t i = 0; i < single.size(); ++i) {
+        EXPECT_EQ(bulk[i], single[i]) << i;
+    }
+}
+
+}  // namespace
