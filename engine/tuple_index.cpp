@@ -92,36 +92,20 @@ bool TupleIndex::insertHashed(std::uint64_t hash, std::size_t source, std::size_
 
 void TupleIndex::insertRange(std::size_t source, std::size_t first, std::size_t last,
                              std::vector<std::uint32_t>* added) {
-    std::uint64_t hashes[kBatch];
-    for (std::size_t start = first; start < last; start += kBatch) {
-        std::size_t count = last - start < kBatch ? last - start : kBatch;
-        for (std::size_t k = 0; k < count; ++k) {
-            hashes[k] = hashOf(source, start + k);
-            prefetch(hashes[k]);
+    inBatches(source, first, last, [&](std::uint64_t hash, std::size_t row) {
+        if (insertHashed(hash, source, row) && added != nullptr) {
+            added->push_back(static_cast<std::uint32_t>(row));
         }
-        for (std::size_t k = 0; k < count; ++k) {
-            if (insertHashed(hashes[k], source, start + k) && added != nullptr) {
-                added->push_back(static_cast<std::uint32_t>(start + k));
-            }
-        }
-    }
+    });
 }
 
 void TupleIndex::missingInRange(std::size_t source, std::size_t first, std::size_t last,
                                 std::vector<std::uint32_t>& missing) const {
-    std::uint64_t hashes[kBatch];
-    for (std::size_t start = first; start < last; start += kBatch) {
-        std::size_t count = last - start < kBatch ? last - start : kBatch;
-        for (std::size_t k = 0; k < count; ++k) {
-            hashes[k] = hashOf(source, start + k);
-            prefetch(hashes[k]);
+    inBatches(source, first, last, [&](std::uint64_t hash, std::size_t row) {
+        if (slots_[probe(hash, source, row)] == kEmpty) {
+            missing.push_back(static_cast<std::uint32_t>(row));
         }
-        for (std::size_t k = 0; k < count; ++k) {
-            if (slots_[probe(hashes[k], source, start + k)] == kEmpty) {
-                missing.push_back(static_cast<std::uint32_t>(start + k));
-            }
-        }
-    }
+    });
 }
 
 void TupleIndex::grow() {

@@ -48,6 +48,22 @@ class TupleIndex {
     // Slot holding a tuple equal to (source, row), or the free slot where it belongs.
     std::size_t probe(std::uint64_t hash, std::size_t source, std::size_t row) const;
     bool insertHashed(std::uint64_t hash, std::size_t source, std::size_t row);
+    // Calls visit(hash, row) for rows first..last-1 of `source`, in order,
+    // hashing a batch and prefetching its slots before visiting it.
+    template <typename Visit>
+    void inBatches(std::size_t source, std::size_t first, std::size_t last, Visit visit) const {
+        std::uint64_t hashes[kBatch];
+        for (std::size_t start = first; start < last; start += kBatch) {
+            std::size_t count = last - start < kBatch ? last - start : kBatch;
+            for (std::size_t k = 0; k < count; ++k) {
+                hashes[k] = hashOf(source, start + k);
+                prefetch(hashes[k]);
+            }
+            for (std::size_t k = 0; k < count; ++k) {
+                visit(hashes[k], start + k);
+            }
+        }
+    }
 
     std::vector<std::vector<const CellColumn*>> sources_;
     using Slots = std::vector<std::uint64_t, HugePageAllocator<std::uint64_t>>;
