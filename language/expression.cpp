@@ -65,10 +65,13 @@ ExpressionResult twoOperand(Relation left, TokenList t, DBEngine& engine, int de
     if (!right) {
         return emptyTemp(t);
     }
-    Relation result = op == "+"   ? engine.setUnion(std::move(left), right->relation)
-                      : op == "-" ? engine.setDiff(std::move(left), right->relation)
-                                  : engine.crossProduct(left, right->relation);
-    return {right->tokensLeft, std::move(result)};
+    if (op == "+") {
+        return {right->tokensLeft, engine.setUnion(std::move(left), right->relation)};
+    }
+    if (op == "-") {
+        return {right->tokensLeft, engine.setDiff(std::move(left), right->relation)};
+    }
+    return {right->tokensLeft, engine.crossProduct(left, right->relation)};
 }
 
 ExpressionResult selectForm(TokenList t, DBEngine& engine, int depth) {
