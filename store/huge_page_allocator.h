@@ -1,4 +1,4 @@
-// An allocator for large, randomly accessed arrays (hash tables).
+// An allocator for large arrays: the cells of columns and hash tables.
 //
 // Blocks of 2 MiB and more are mapped directly and marked for transparent
 // huge pages, so a table of many megabytes needs a handful of TLB entries
@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <new>
+#include <utility>
 
 template <typename T>
 class HugePageAllocator {
@@ -41,6 +42,18 @@ class HugePageAllocator {
         } else {
             ::munmap(p, roundUp(bytes));
         }
+    }
+
+    // `resize` leaves new elements uninitialised instead of zeroing them: the
+    // callers overwrite them at once, and a second pass over megabytes of
+    // fresh memory would double its cost.
+    template <typename U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
     }
 
     template <typename U>
