@@ -38,10 +38,24 @@ bool unionCompatible(const Relation& a, const Relation& b) {
     return true;
 }
 
-// The insertion trace of a result named "TEMP" with `width` attributes.
-std::string tempTrace(std::size_t width) {
+// Prints `count` insertion traces of a result named "TEMP" with `width`
+// attributes, as appending that many tuples one by one would, in blocks.
+void printTempTraces(std::size_t width, std::size_t count) {
+    constexpr std::size_t kTraceRun = 1024;
     std::string w = std::to_string(width);
-    return "TEMP " + w + "\n" + w + "\n";
+    std::string trace = "TEMP " + w + "\n" + w + "\n";
+    std::string traces;
+    for (std::size_t k = 0; k < std::min(count, kTraceRun); ++k) {
+        traces += trace;
+    }
+    Output& o = out();
+    for (std::size_t done = 0; done < count; done += kTraceRun) {
+        if ((done & (kPollEvery - 1)) == 0) {
+            pollInterrupt();
+        }
+        std::size_t run = std::min(kTraceRun, count - done);
+        o.write(std::string_view(traces).substr(0, run * trace.size()));
+    }
 }
 
 }  // namespace
@@ -54,9 +68,6 @@ Relation equality(std::string attributeName, std::string value, Relation relatio
         if (found.cell(j) == value) {
             rows.push_back(static_cast<std::uint32_t>(j));
         }
-    }
-    if (!relation.isAttribute(attributeName)) {
-        rows.clear();
     }
     Relation result = relation.withRows(rows);
     result.setTableName("TEMP");
@@ -119,12 +130,7 @@ Relation DBEngine::setUnion(Relation first, const Relation& second) {
     checkSize(n1 + added.size(), 0);
     // Every added tuple is appended through the insertion path, so it prints
     // its trace; the cells go in column by column.
-    std::string trace = tempTrace(first.attributeList().size());
-    Output& o = out();
-    for (std::size_t k = 0; k < added.size(); ++k) {
-        pollInterruptAt(k);
-        o.write(trace);
-    }
+    printTempTraces(first.attributeList().size(), added.size());
     auto& attributes = first.mutableAttributeList();
     const auto& from = second.attributeList();
     for (std::size_t c = 0; c < attributes.size(); ++c) {
@@ -162,9 +168,9 @@ Relation DBEngine::setDiff(Relation first, const Relation& second) {
 }
 
 Relation DBEngine::crossProduct(const Relation& first, const Relation& second) {
-    std::size_t tuples1 = first.tupleCount();
-    std::size_t tuples2 = second.tupleCount();
-    checkSize(tuples2 != 0 && tuples1 > SIZE_MAX / tuples2 ? SIZE_MAX : tuples1 * tuples2,
+    std::size_t n1 = first.tupleCount();
+    std::size_t n2 = second.tupleCount();
+    checkSize(n2 != 0 && n1 > SIZE_MAX / n2 ? SIZE_MAX : n1 * n2,
               first.attributeList().size() + second.attributeList().size());
     std::vector<Attribute> attributes;
     for (const Attribute& a : first.attributeList()) {
@@ -173,28 +179,10 @@ Relation DBEngine::crossProduct(const Relation& first, const Relation& second) {
     for (const Attribute& a : second.attributeList()) {
         attributes.push_back(a.emptyCopy());
     }
-    std::size_t n1 = first.tupleCount();
-    std::size_t n2 = second.tupleCount();
     std::size_t width1 = first.attributeList().size();
     if (n1 > 0 && n2 > 0) {
-        // The traces of kTraceRun tuples at a time, written as one block.
-        constexpr std::size_t kTraceRun = 1024;
-        std::string trace = tempTrace(attributes.size());
-        std::string traces;
-        for (std::size_t k = 0; k < kTraceRun; ++k) {
-            traces += trace;
-        }
-        Output& o = out();
-        for (std::size_t i = 0; i < n1; ++i) {
-            for (std::size_t j = 0; j < n2; j += kTraceRun) {
-                if ((j & (kPollEvery - 1)) == 0) {
-                    pollInterrupt();
-                }
-                std::size_t run = std::min(kTraceRun, n2 - j);
-                o.write(std::string_view(traces).substr(0, run * trace.size()));
-            }
-        }
         std::size_t total = n1 * n2;
+        printTempTraces(attributes.size(), total);
         for (std::size_t c = 0; c < attributes.size(); ++c) {
             bool left = c < width1;
             const CellColumn& from = left ? first.attributeList()[c].column()

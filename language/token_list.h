@@ -29,7 +29,6 @@ class TokenList {
     std::string_view back() const { return empty() ? std::string_view() : *(last_ - 1); }
     // Token `i` counted from the current one; the empty text past the end.
     std::string_view at(std::size_t i) const { return i < size() ? first_[i] : std::string_view(); }
-    bool startsWith(std::string_view token) const { return !empty() && *first_ == token; }
     // Removes the current token; does nothing on an empty list.
     void pop() {
         if (first_ != last_) {

@@ -52,10 +52,9 @@ class Output {
     // Discard mode: output is counted and dropped (benchmarks).
     void discard(bool on);
 
-    // True once a write to standard output has failed (closed stream, broken
-    // pipe). Further output is dropped; the shell ends the run quietly.
-    bool broken() const { return broken_; }
-    // Treats standard output as failed from the start (it was closed).
+    // Once a write to standard output has failed (closed stream, broken
+    // pipe), further output is dropped and the broken handler below runs.
+    // markBroken treats standard output as failed from the start (it was closed).
     void markBroken() { broken_ = true; }
     // Called once when a write to standard output first fails (nullptr: none).
     // It may throw to end the run.
