@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/statement_error.h"
+#include "language/evaluation_observer.h"
 #include "store/messages.h"
 #include "store/output.h"
 
@@ -96,6 +97,10 @@ std::optional<std::int32_t> readInteger(std::string_view text) {
 }
 
 std::optional<std::vector<std::uint32_t>> chooseTuples(TokenList tokens, const Relation& relation) {
+    EvaluationObserver* watcher = evaluationObserver();
+    if (watcher != nullptr) {
+        watcher->conditionStarted(tokens, relation);
+    }
     if (tokens.size() < 3) {
         refuse(msg::kShortCondition);
     }
@@ -136,6 +141,9 @@ std::optional<std::vector<std::uint32_t>> chooseTuples(TokenList tokens, const R
                 rows.push_back(static_cast<std::uint32_t>(i));
             }
         }
+        if (watcher != nullptr) {
+            watcher->conditionChose(rows.size());
+        }
         return rows;
     }
 
@@ -155,6 +163,9 @@ std::optional<std::vector<std::uint32_t>> chooseTuples(TokenList tokens, const R
         if (holds(op, l, r)) {
             rows.push_back(static_cast<std::uint32_t>(i));
         }
+    }
+    if (watcher != nullptr) {
+        watcher->conditionChose(rows.size());
     }
     return rows;
 }
