@@ -25,10 +25,10 @@ class EvaluationObserver {
     enum class Form { Select, Project, Rename, Union, Difference, Product };
     // Why a form yielded the empty relation instead of a result.
     enum class Ending {
-        NotAForm,               // the first token begins no form
-        NoOpenParenthesis,      // "select" without "(" after it
-        NoOperator,             // a relation name followed by no + - *
-        NoOperand,              // where an operand belongs stands neither a name nor "("
+        NotAForm,                // the first token begins no form
+        NoOpenParenthesis,       // "select" without "(" after it
+        NoOperator,              // a relation name followed by no + - *
+        NoOperand,               // where an operand belongs stands neither a name nor "("
         UnknownAfterParenthesis  // "(" followed by a name that names no relation
     };
 

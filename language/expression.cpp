@@ -45,7 +45,8 @@ void reportList(TokenList list) {
 }
 
 const Relation* reportNamed(std::string_view token, const Relation* named) {
-    if (EvaluationObserver* watcher = evaluationObserver(); watcher != nullptr && named != nullptr) {
+    if (EvaluationObserver* watcher = evaluationObserver();
+        watcher != nullptr && named != nullptr) {
         watcher->operandNamed(token, *named);
     }
     return named;
@@ -199,15 +200,20 @@ ExpressionResult evaluateForm(TokenList t, DBEngine& engine, int depth) {
     return endedEmpty(Ending::NotAForm, t);
 }
 
-ExpressionResult evaluate(TokenList t, DBEngine& engine, int depth) {
-    EvaluationObserver* watcher = evaluationObserver();
-    if (watcher == nullptr) {
-        return evaluateForm(t, engine, depth);
-    }
-    watcher->entered(t.front());
+// An evaluation reported to an observer, kept out of the path without one.
+[[gnu::noinline]] ExpressionResult evaluateObserved(EvaluationObserver& watcher, TokenList t,
+                                                    DBEngine& engine, int depth) {
+    watcher.entered(t.front());
     ExpressionResult result = evaluateForm(t, engine, depth);
-    watcher->left(result.relation, result.tokensLeft);
+    watcher.left(result.relation, result.tokensLeft);
     return result;
+}
+
+ExpressionResult evaluate(TokenList t, DBEngine& engine, int depth) {
+    if (EvaluationObserver* watcher = evaluationObserver()) [[unlikely]] {
+        return evaluateObserved(*watcher, t, engine, depth);
+    }
+    return evaluateForm(t, engine, depth);
 }
 
 }  // namespace

@@ -91,7 +91,6 @@ inline constexpr std::string_view kPeriod = ".";
 
 }  // namespace msg
 
-
 // The explainer (dbms-explain): its tree, its notes and its usage texts. A
 // note is printed as its parts in order, with the tokens it is about in
 // backquotes between them.
@@ -205,6 +204,7 @@ inline constexpr std::string_view kIsOnTheLeft = " is ";
 inline constexpr std::string_view kOnTheLeftAnd = " on the left and ";
 inline constexpr std::string_view kOnTheRight = " on the right";
 inline constexpr std::string_view kLeftReturned = "; the result is the left operand unchanged";
-inline constexpr std::string_view kMissingSemicolon = "the statement does not end with a \";\" token";
+inline constexpr std::string_view kMissingSemicolon =
+    "the statement does not end with a \";\" token";
 
 }  // namespace msg::explain

@@ -103,7 +103,8 @@ std::size_t distance(std::string_view a, std::string_view b) {
 
 // The candidates closest to `name`, at most three, when any is close enough
 // to be a likely slip: names that differ in case alone, or by a few letters.
-std::vector<std::string> closest(std::string_view name, const std::vector<std::string>& candidates) {
+std::vector<std::string> closest(std::string_view name,
+                                 const std::vector<std::string>& candidates) {
     std::size_t limit = name.size() <= 2   ? 0
                         : name.size() <= 4 ? 1
                                            : std::max<std::size_t>(2, name.size() / 3);
@@ -165,8 +166,8 @@ void Explainer::noteChangeTarget(const DBEngine& engine) {
         name = tokens_.at(2);
     }
     if (const Relation* relation = engine.findRelation(name)) {
-        target_ = Snapshot{relation->nameRef(), relation->getAttributeNames(),
-                           relation->tupleCount()};
+        target_ =
+            Snapshot{relation->nameRef(), relation->getAttributeNames(), relation->tupleCount()};
     }
 }
 
@@ -352,9 +353,9 @@ void Explainer::explainEnding(Ending why, std::string_view token) {
             if (missing) {
                 addNote(token, std::string(m::kExpressionMissing));
             } else if (looksLikeName(token)) {
-                addNote(token, withClosest(said + std::string(m::kNoRelation) +
-                                               std::string(m::kFormEmpty),
-                                           token, catalogue_));
+                addNote(token,
+                        withClosest(said + std::string(m::kNoRelation) + std::string(m::kFormEmpty),
+                                    token, catalogue_));
             } else {
                 addNote(token, said + std::string(m::kBeginsNoForm));
             }
@@ -365,11 +366,10 @@ void Explainer::explainEnding(Ending why, std::string_view token) {
         case Ending::NoOperator:
             if (missing && !open_.empty()) {
                 const Node& node = nodes_[static_cast<std::size_t>(open_.back())];
-                std::string name = node.children.empty()
-                                       ? std::string(node.at)
-                                       : std::string(nodes_[static_cast<std::size_t>(
-                                                                node.children.front())]
-                                                         .at);
+                std::string name =
+                    node.children.empty()
+                        ? std::string(node.at)
+                        : std::string(nodes_[static_cast<std::size_t>(node.children.front())].at);
                 addNote(token, std::string(m::kNameAlone) + name + std::string(m::kCopyHint) +
                                    name + " + " + name + ")");
             } else {
@@ -380,9 +380,9 @@ void Explainer::explainEnding(Ending why, std::string_view token) {
             if (missing) {
                 addNote(token, std::string(m::kOperandMissing));
             } else if (looksLikeName(token)) {
-                addNote(token, withClosest(said + std::string(m::kNoRelation) +
-                                               std::string(m::kFormEnds),
-                                           token, catalogue_));
+                addNote(token,
+                        withClosest(said + std::string(m::kNoRelation) + std::string(m::kFormEnds),
+                                    token, catalogue_));
             } else {
                 addNote(token, said + std::string(m::kNotAnOperand));
             }
@@ -393,8 +393,8 @@ void Explainer::explainEnding(Ending why, std::string_view token) {
             } else if (missing) {
                 addNote(token, std::string(m::kOperandMissing));
             } else {
-                addNote(token, withClosest(said + std::string(m::kUnknownAfterParenthesis),
-                                           token, catalogue_));
+                addNote(token, withClosest(said + std::string(m::kUnknownAfterParenthesis), token,
+                                           catalogue_));
             }
             break;
     }
@@ -435,9 +435,8 @@ void Explainer::checkProjectList(const Node& node) {
     const Node& operand = nodes_[static_cast<std::size_t>(node.children.back())];
     std::string attributes = "(" + listed(operand.attributes) + ")";
     for (std::string_view name : node.list) {
-        if (name == "," ||
-            std::find(operand.attributes.begin(), operand.attributes.end(), name) !=
-                operand.attributes.end()) {
+        if (name == "," || std::find(operand.attributes.begin(), operand.attributes.end(), name) !=
+                               operand.attributes.end()) {
             continue;
         }
         addNote(name, withClosest(quoted(name) + std::string(m::kNoAttribute) + attributes +
@@ -654,8 +653,8 @@ void Explainer::render(Output& o, Outcome outcome, std::string_view message, boo
             o.write(": ");
             o.line(describe(target_->tuples, target_->attributes));
         } else if (looksLikeName(name)) {
-            addNote(name, withClosest(quoted(name) + std::string(m::kNoRelation), name,
-                                      catalogue_));
+            addNote(name,
+                    withClosest(quoted(name) + std::string(m::kNoRelation), name, catalogue_));
         }
     }
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
@@ -668,8 +667,7 @@ void Explainer::render(Output& o, Outcome outcome, std::string_view message, boo
         checkTokensLeft();
         checkRenameCount();
     } else if (tokens_.front() == "SHOW" && tokens_.size() > 3 &&
-               std::find(catalogue_.begin(), catalogue_.end(), tokens_.at(1)) !=
-                   catalogue_.end()) {
+               std::find(catalogue_.begin(), catalogue_.end(), tokens_.at(1)) != catalogue_.end()) {
         const std::string_view* last = tokens_.end();
         if (*(last - 1) == ";") {
             --last;
