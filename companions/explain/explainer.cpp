@@ -115,6 +115,9 @@ std::vector<std::string> closest(std::string_view name,
             continue;
         }
         std::size_t d = distance(name, candidate);
+        if (d > limit) {
+            continue;
+        }
         if (d < best) {
             best = d;
             found.clear();
