@@ -163,27 +163,38 @@ def read_file(path: str) -> Case:
         return read(f.read())
 
 
-def read_legacy(base: str) -> Case:
+LEGACY_PARTS = {".in": "input", ".out": "output", ".status": "status", ".dir": "files before",
+                ".after": "files after"}
+
+
+def read_legacy(base: str, start: Case = None) -> Case:
     """The case held in the files BASE.in, BASE.out, BASE.status, BASE.dir/
-    and BASE.after/ (the layout before case files)."""
-    case = Case()
-    with open(base + ".in", "rb") as f:
-        case.given = f.read()
-    with open(base + ".out", "rb") as f:
-        case.output = f.read()
+    and BASE.after/ (the layout before case files). With `start`, the parts
+    that have no file are taken from it."""
+    case = dataclasses.replace(start) if start else Case()
+    if os.path.exists(base + ".in"):
+        with open(base + ".in", "rb") as f:
+            case.given = f.read()
+    if os.path.exists(base + ".out"):
+        with open(base + ".out", "rb") as f:
+            case.output = f.read()
     if os.path.exists(base + ".status"):
         with open(base + ".status") as f:
             case.status = int(f.read().strip())
-    for suffix, target in ((".dir", case.files), (".after", case.after)):
+    for suffix, field in ((".dir", "files"), (".after", "after")):
         top = base + suffix
+        if not os.path.isdir(top):
+            continue
+        found = {}
         for root, _, names in os.walk(top):
             for name in names:
                 path = os.path.join(root, name)
                 with open(path, "rb") as f:
-                    target[os.path.relpath(path, top)] = f.read()
+                    found[os.path.relpath(path, top)] = f.read()
+        setattr(case, field, found)
     return case
 
 
 def legacy_paths(base: str):
     """Every file or folder that makes up the legacy case at BASE."""
-    return [base + s for s in (".in", ".out", ".status", ".dir", ".after") if os.path.exists(base + s)]
+    return [base + s for s in LEGACY_PARTS if os.path.exists(base + s)]

@@ -54,7 +54,8 @@ DBMS_E2E_WRAPPER (for instance to a valgrind command line) to run the program
 under another tool; standard error is then the tool's and not checked.
 
 Cases written as NAME.in, NAME.out, NAME.status, NAME.dir/ and NAME.after/
-still run; tests/e2e/convert_legacy.py turns them into case files.
+still run (such files beside a NAME.case replace the parts they hold), and
+tests/e2e/convert_legacy.py turns them into case files.
 """
 import difflib
 import os
@@ -64,6 +65,7 @@ import sys
 import tempfile
 
 import case_file
+from case_file import transcript
 
 
 def write_files(folder, files):
@@ -78,13 +80,13 @@ def diff(case, want: bytes, got: bytes, label: str) -> str:
     """The difference between two outputs, shown as transcripts of the case's
     statements."""
     statements = case.statements()
-    show = case_file.transcript.escape
-    if all(case_file.transcript.is_plain(d) for d in (want, got, case.given)):
-        show = case_file.transcript.plain
+    show = transcript.escape
+    if all(transcript.is_plain(d) for d in (want, got, case.given)):
+        show = transcript.plain
     start = case_file.startup()
     if want.startswith(start) and got.startswith(start):
         want, got = want[len(start):], got[len(start):]
-    lines = [case_file.transcript.render(statements, data, show).splitlines(keepends=True) for data in (want, got)]
+    lines = [transcript.render(statements, data, show).splitlines(keepends=True) for data in (want, got)]
     return "".join(difflib.unified_diff(*lines, "expected " + label, "actual " + label))
 
 
@@ -108,7 +110,7 @@ def run(program, case, wrapper):
             with open(path, "rb") as f:
                 got = f.read()
             if got != want:
-                lines = [case_file.transcript.escape(d).splitlines(keepends=True) for d in (want, got)]
+                lines = [transcript.escape(d).splitlines(keepends=True) for d in (want, got)]
                 failures.append(f"{name} differs:\n"
                                 + "".join(difflib.unified_diff(*lines, "expected " + name, "actual " + name)))
     return failures
@@ -116,9 +118,10 @@ def run(program, case, wrapper):
 
 def load(path):
     base = path[:-len(case_file.SUFFIX)] if path.endswith(case_file.SUFFIX) else path
-    if os.path.exists(base + case_file.SUFFIX):
-        return case_file.read_file(base + case_file.SUFFIX)
-    return case_file.read_legacy(base)
+    case = case_file.read_file(base + case_file.SUFFIX) if os.path.exists(base + case_file.SUFFIX) else None
+    if case_file.legacy_paths(base):
+        case = case_file.read_legacy(base, case)  # as convert_legacy.py would write it
+    return case
 
 
 def main() -> int:

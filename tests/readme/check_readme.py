@@ -47,8 +47,8 @@ def shown(program, block, work):
     given = b"".join(s + b"\n" for s in statements)
     run = subprocess.run([program], input=given, cwd=work, stdout=subprocess.PIPE, timeout=60)
     output = run.stdout
-    if block.startswith(PROMPT):
-        output = output[output.find(transcript.PROMPT_BYTES):]
+    if block.startswith(PROMPT) and transcript.PROMPT_BYTES in output:
+        output = output[output.index(transcript.PROMPT_BYTES):]
     return transcript.render(statements, output, end_prompt=False)
 
 
