@@ -55,7 +55,7 @@ def write(case: Case) -> str:
     escaped = not all(transcript.is_plain(c) for c in contents + [n.encode() for n in names])
     if not escaped:
         text = b"\n".join(contents).decode()
-        escaped = transcript.PROMPT in "\n".join(names) or any(
+        escaped = transcript.PROMPT_BYTES in case.given or any(
             line.startswith("## ") for line in text.split("\n"))
     show = transcript.escape if escaped else transcript.plain
 

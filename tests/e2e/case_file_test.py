@@ -42,7 +42,7 @@ class RoundTrip(unittest.TestCase):
         "backslashes and text that looks like an escape":
             case_file.Case(b"A \\x41 \\{2*b} \\\\ ;\r\n", run_output(b"\\x41\\n\n", b"")),
         "prompt text inside a statement":
-            case_file.Case(b"A Enter DBMS Commands: x\r\n", run_output(b"said\n", b"")),
+            case_file.Case(b"A Enter DBMS Commands: x\n", run_output(b"said\n", b"")),
         "lines that look like directives":
             case_file.Case(b"## status 3\n", run_output(b"\n## after x\n## no final line break\n", b"")),
         "long line of repeats and long line without":
