@@ -2,7 +2,7 @@
 """The explainer's count at the root of every query equals what the shell stores.
 
 For every end-to-end case, the case's input is explained in one run of
-dbms-explain (in a fresh copy of the case's folder). For each query it
+dbms-explain (in a fresh folder holding the case's files). For each query it
 explained to the end, the shell is run on the case's input up to that query,
 with the query's target renamed to a name no case uses, followed by SHOW of
 that name; the number of tuples SHOW prints must equal the explained root
@@ -10,13 +10,17 @@ count. Queries the explainer reports as refused or fatal store nothing and are
 skipped, and so is everything after a statement that ended the explained run.
 
   root_counts_test.py DBMS DBMS_EXPLAIN CASES_DIR
+
+Cases are read with the end-to-end runner's own reader, in either of its forms.
 """
 import os
 import re
-import shutil
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import run_case  # noqa: E402  (reads both forms of a case)
 
 PROBE = b"ExplainedRootProbe"
 ROOT = re.compile(rb"^  (?! ).*: (\d+) tuples?(?: of \(.*\)|, no attributes)$")
@@ -33,8 +37,7 @@ def is_query(line):
 
 def run(program, given, case, work_parent):
     work = tempfile.mkdtemp(dir=work_parent)
-    if os.path.isdir(case + ".dir"):
-        shutil.copytree(case + ".dir", work, dirs_exist_ok=True)
+    run_case.write_files(work, case.files)
     done = subprocess.run([program], input=given, cwd=work, stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, timeout=300)
     return done.stdout
@@ -77,15 +80,12 @@ def main():
     failures = []
     checked = 0
     with tempfile.TemporaryDirectory(prefix="dbms-explain-roots-") as work_parent:
-        for name in sorted(os.listdir(cases_dir)):
-            if not name.endswith(".in"):
-                continue
-            case = os.path.join(cases_dir, name[:-3])
-            with open(case + ".in", "rb") as f:
-                given = f.read()
-            lines = given.split(b"\n")
-            if lines and lines[-1] == b"":
-                lines.pop()
+        names = {os.path.splitext(n)[0] for n in os.listdir(cases_dir)
+                 if n.endswith(".case") or n.endswith(".in")}
+        for name in sorted(names):
+            case = run_case.load(os.path.join(cases_dir, name))
+            given = case.given
+            lines = case.statements()
             roots = explained_roots(run(explain, given, case, work_parent), lines)
             for i, count in sorted(roots.items()):
                 target = re.match(rb"^(\s*)(\S+)", lines[i])
