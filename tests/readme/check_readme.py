@@ -16,6 +16,11 @@ Two kinds of example are checked:
 - Every statement in the first column of a statements table (between
   `<!-- statements -->` and the next blank line), in backticks, is run in one
   session; none may draw a syntax error or end the run.
+- A fenced block right after a line `<!-- shell -->` shows shell commands,
+  each on a line that starts with "$ ", followed by what it prints. Each is
+  run with sh in a fresh folder where build/ is the program's own folder (so
+  `build/dbms-explain` is the companion built beside it), and its standard
+  output and exit status 0 must match.
 At least one session must be found among the pages.
 """
 import os
@@ -72,6 +77,37 @@ def check_table(program, page, name):
     return True
 
 
+def shell_blocks(readme):
+    lines = readme.splitlines()
+    found = []
+    for i, line in enumerate(lines):
+        if line.strip() == "<!-- shell -->":
+            assert lines[i + 1].startswith("```"), f"line {i + 2}: a shell example needs a fenced block"
+            end = next(j for j in range(i + 2, len(lines)) if lines[j].startswith("```"))
+            found.append((i + 1, lines[i + 2:end]))
+    return found
+
+
+def shell_block_differs(program, block):
+    """What differs between the block and the commands' real output, or ''."""
+    with tempfile.TemporaryDirectory(prefix="dbms-readme-shell-") as work:
+        os.symlink(os.path.dirname(program), os.path.join(work, "build"))
+        steps = []
+        for line in block:
+            if line.startswith("$ "):
+                steps.append((line[2:], []))
+            elif steps:
+                steps[-1][1].append(line)
+        for command, shown in steps:
+            run = subprocess.run(["sh", "-c", command], cwd=work, stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE, timeout=60)
+            got = run.stdout.decode(errors="replace").splitlines()
+            if run.returncode != 0 or got != shown:
+                return (f"$ {command}\n(status {run.returncode}) prints:\n" + "\n".join(got) +
+                        run.stderr.decode(errors="replace"))
+    return ""
+
+
 def main():
     program = os.path.abspath(sys.argv[1])
     passed = failed = found_sessions = 0
@@ -89,6 +125,13 @@ def main():
                 else:
                     failed += 1
                     print(f"{name}: session at line {line} differs; the program prints:\n{got}")
+        for line, block in shell_blocks(page):
+            differs = shell_block_differs(program, block)
+            if differs:
+                failed += 1
+                print(f"{name}: shell example at line {line} differs:\n{differs}")
+            else:
+                passed += 1
         verdict = check_table(program, page, name)
         if verdict is not None:
             passed, failed = passed + verdict, failed + (not verdict)
