@@ -11,7 +11,10 @@
 // evaluator.
 //
 // Tokens passed to an observer are views into the line being evaluated;
-// relations are passed by reference and are valid only during the call.
+// relations are passed by reference and are valid only during the call. The
+// active observer is one for the process, not one per thread, so an
+// evaluation run on a helper thread reports to the observer installed by the
+// thread that started it.
 #pragma once
 
 #include <cstddef>

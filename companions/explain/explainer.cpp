@@ -348,20 +348,25 @@ void Explainer::conditionChose(std::size_t tuples) {
     }
 }
 
+void Explainer::noteWanted(std::string_view token, std::string_view missing,
+                           std::string_view noRelation, std::string_view other) {
+    if (token.empty() || token == ";") {
+        addNote(token, std::string(missing));
+    } else if (looksLikeName(token)) {
+        addNote(token,
+                withClosest(quoted(token) + std::string(m::kNoRelation) + std::string(noRelation),
+                            token, catalogue_));
+    } else {
+        addNote(token, quoted(token) + std::string(other));
+    }
+}
+
 void Explainer::explainEnding(Ending why, std::string_view token) {
     bool missing = token.empty() || token == ";";
     std::string said = quoted(token);
     switch (why) {
         case Ending::NotAForm:
-            if (missing) {
-                addNote(token, std::string(m::kExpressionMissing));
-            } else if (looksLikeName(token)) {
-                addNote(token,
-                        withClosest(said + std::string(m::kNoRelation) + std::string(m::kFormEmpty),
-                                    token, catalogue_));
-            } else {
-                addNote(token, said + std::string(m::kBeginsNoForm));
-            }
+            noteWanted(token, m::kExpressionMissing, m::kFormEmpty, m::kBeginsNoForm);
             break;
         case Ending::NoOpenParenthesis:
             addNote(token, std::string(m::kSelectNeedsParenthesis));
@@ -380,15 +385,7 @@ void Explainer::explainEnding(Ending why, std::string_view token) {
             }
             break;
         case Ending::NoOperand:
-            if (missing) {
-                addNote(token, std::string(m::kOperandMissing));
-            } else if (looksLikeName(token)) {
-                addNote(token,
-                        withClosest(said + std::string(m::kNoRelation) + std::string(m::kFormEnds),
-                                    token, catalogue_));
-            } else {
-                addNote(token, said + std::string(m::kNotAnOperand));
-            }
+            noteWanted(token, m::kOperandMissing, m::kFormEnds, m::kNotAnOperand);
             break;
         case Ending::UnknownAfterParenthesis:
             if (token == "select" || token == "project" || token == "rename") {

@@ -95,6 +95,11 @@ class Explainer : public EvaluationObserver {
     void checkProjectList(const Node& node);
     void checkRenameCount();
     void explainEnding(Ending why, std::string_view token);
+    // A note on `token` where a relation name was wanted: `missing` when
+    // the expression ended there, the name and `noRelation` for a name of no
+    // relation, the token and `other` for anything else.
+    void noteWanted(std::string_view token, std::string_view missing, std::string_view noRelation,
+                    std::string_view other);
     std::string withClosest(std::string text, std::string_view name,
                             const std::vector<std::string>& candidates) const;
 
