@@ -46,19 +46,32 @@ std::string quoted(std::string_view token) {
     return text;
 }
 
-std::string joined(const std::string_view* first, const std::string_view* last) {
+std::string joined(const std::vector<std::string_view>& tokens) {
     std::string text;
-    for (const std::string_view* p = first; p != last; ++p) {
-        if (p != first) {
+    for (std::string_view token : tokens) {
+        if (!text.empty()) {
             text += ' ';
         }
-        text += *p;
+        text += token;
     }
     return text;
 }
 
+// The tokens of a list, from the `skip`th on (lists are walked, not indexed).
+std::vector<std::string_view> tokensOf(TokenList tokens, std::size_t skip = 0) {
+    std::vector<std::string_view> found;
+    for (std::string_view token : tokens) {
+        if (skip > 0) {
+            --skip;
+        } else {
+            found.push_back(token);
+        }
+    }
+    return found;
+}
+
 std::string joined(TokenList tokens) {
-    return joined(tokens.begin(), tokens.end());
+    return joined(tokensOf(tokens));
 }
 
 std::string listed(const std::vector<std::string>& names) {
@@ -337,8 +350,7 @@ void Explainer::conditionStarted(TokenList tokens, const Relation& relation) {
         addNote(rightToken, withClosest(std::move(text), rightToken, relation.getAttributeNames()));
     }
     if (tokens.size() > 3) {
-        addNote(tokens.at(3),
-                quoted(joined(tokens.begin() + 3, tokens.end())) + std::string(m::kAfterThird));
+        addNote(tokens.at(3), quoted(joined(tokensOf(tokens, 3))) + std::string(m::kAfterThird));
     }
 }
 
@@ -482,25 +494,26 @@ void Explainer::checkTokensLeft() {
             ++closing;
         }
     }
-    const std::string_view* first = rootTokensLeft_->begin();
-    const std::string_view* last = rootTokensLeft_->end();
-    if (first != last && *(last - 1) == ";") {
-        --last;
+    std::vector<std::string_view> unread = tokensOf(*rootTokensLeft_);
+    if (!unread.empty() && unread.back() == ";") {
+        unread.pop_back();
     }
-    while (closing > 0 && first != last && *first == ")") {
+    std::size_t first = 0;
+    while (closing > 0 && first < unread.size() && unread[first] == ")") {
         ++first;
         --closing;
     }
-    while (closing > 0 && first != last && *(last - 1) == ")") {
-        --last;
+    while (closing > 0 && first < unread.size() && unread.back() == ")") {
+        unread.pop_back();
         --closing;
     }
-    if (first == last) {
+    if (first == unread.size()) {
         return;
     }
-    std::string rest = joined(first, last);
+    unread.erase(unread.begin(), unread.begin() + static_cast<std::ptrdiff_t>(first));
+    std::string rest = joined(unread);
     std::string text = quoted(rest) + std::string(m::kNotRead);
-    if (isOperator(*first)) {
+    if (isOperator(unread.front())) {
         bool simple = root.at != "(" && root.children.size() == 2 &&
                       nodes_[static_cast<std::size_t>(root.children[0])].leaf &&
                       nodes_[static_cast<std::size_t>(root.children[1])].leaf &&
@@ -515,7 +528,7 @@ void Explainer::checkTokensLeft() {
             text += m::kNestOnTheRight;
         }
     }
-    addNote(*first, std::move(text));
+    addNote(unread.front(), std::move(text));
 }
 
 void Explainer::checkLexical() {
@@ -550,9 +563,7 @@ void Explainer::renderNode(Output& o, int index, int depth) const {
                 label = std::string(m::kProject) + " ( " + joined(node.list) + " )";
                 break;
             case Form::Rename:
-                label = std::string(m::kRename) + " ( " +
-                        joined(node.newNames.data(), node.newNames.data() + node.newNames.size()) +
-                        " )";
+                label = std::string(m::kRename) + " ( " + joined(node.newNames) + " )";
                 break;
             case Form::Union:
                 label = m::kUnion;
@@ -668,12 +679,11 @@ void Explainer::render(Output& o, Outcome outcome, std::string_view message, boo
         checkRenameCount();
     } else if (tokens_.front() == "SHOW" && tokens_.size() > 3 &&
                std::find(catalogue_.begin(), catalogue_.end(), tokens_.at(1)) != catalogue_.end()) {
-        const std::string_view* last = tokens_.end();
-        if (*(last - 1) == ";") {
-            --last;
+        std::vector<std::string_view> unread = tokensOf(tokens_, 2);
+        if (unread.back() == ";") {
+            unread.pop_back();
         }
-        addNote(tokens_.at(2),
-                quoted(joined(tokens_.begin() + 2, last)) + std::string(m::kShowNameOnly));
+        addNote(tokens_.at(2), quoted(joined(unread)) + std::string(m::kShowNameOnly));
     }
     if (!tokens_.empty() && tokens_.back() != ";") {
         addNote(std::string_view(), std::string(m::kMissingSemicolon));
