@@ -1,9 +1,17 @@
 // Writing a command script to disk, all or nothing.
 //
 // The text goes to a temporary file in the target's own folder, which is
-// flushed to the device, closed and only then renamed over the target. If any
-// step fails the temporary file is removed and the target is left exactly as
-// it was.
+// flushed to the device, closed and only then renamed over the target; the
+// folder is flushed after the rename, so a script that was written survives
+// a power loss. If any step fails (or memory runs out) the temporary file is
+// removed, its descriptor closed, and the target is left exactly as it was.
+//
+// A target that is a symbolic link is written through: the file it leads to
+// is replaced and the link stays. An existing target the process may not
+// write is refused, as opening it for writing would be; otherwise the new
+// file takes the old one's mode, and its owner and group where the process
+// may give them. Temporary names are short, so any file name the system
+// accepts can be written.
 #pragma once
 
 #include <sys/types.h>
@@ -17,6 +25,7 @@ namespace scriptfile {
 
 // Writes each line followed by a line feed to `path`. False when the file
 // could not be written completely; the previous file, if any, is untouched.
+// May throw std::bad_alloc, after cleaning up like any other failure.
 bool publish(const std::string& path, const std::vector<std::string_view>& lines);
 
 // The system call used for writing script bytes. Tests replace it to inject
