@@ -96,30 +96,38 @@ class TemporaryFile {
     bool created_ = false;
 };
 
-// Gives the new file the old one's mode, owner and group, or, for a new
-// script, the mode a plain create would give it. False when the old file
-// exists and the process may not write it.
-bool takeOver(const std::string& path, int fd) {
+// What the new file takes over from the old one.
+struct OldFile {
+    bool exists = false;
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
+};
+
+// False when the old file exists and the process may not write it.
+bool mayReplace(const std::string& path, OldFile& old) {
+    old.exists = ::stat(path.c_str(), &old.st) == 0;
+    return !old.exists || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// Gives the new file the old one's owner, group and mode, or, for a new
+// script, the mode a plain create would give it. Done once the bytes are
+// written, since writing clears the set-id bits of a file, as does a change
+// of owner; the mode comes last and restores them.
+bool takeOver(const OldFile& old, int fd) {
+    if (!old.exists) {
         mode_t mask = ::umask(0);
         ::umask(mask);
         return ::fchmod(fd, 0666 & ~mask) == 0;
     }
-    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
+    if (!S_ISREG(old.st.st_mode)) {
         return true;  // the rename fails or replaces it; no mode to keep
     }
-    // Owner first: changing it clears the set-id bits, which the mode then
-    // restores. A process may not give a file away; it may still keep the
-    // group when it belongs to it.
-    if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
-        ::fchown(fd, st.st_uid, st.st_gid) != 0) {
-        (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+    // A process may not give a file away; it may still keep the group when
+    // it belongs to it.
+    if ((old.st.st_uid != ::geteuid() || old.st.st_gid != ::getegid()) &&
+        ::fchown(fd, old.st.st_uid, old.st.st_gid) != 0) {
+        (void)::fchown(fd, static_cast<uid_t>(-1), old.st.st_gid);
     }
-    return ::fchmod(fd, st.st_mode & 07777) == 0;
+    return ::fchmod(fd, old.st.st_mode & 07777) == 0;
 }
 
 // Flushes the entry of a renamed file to the device. A folder that cannot be
@@ -148,9 +156,13 @@ bool publish(const std::string& path, const std::vector<std::string_view>& lines
     if (!followLinks(target)) {
         return false;
     }
+    OldFile old;
+    if (!mayReplace(target, old)) {
+        return false;
+    }
     std::string folder = folderOf(target);
     TemporaryFile temporary(folder);
-    if (temporary.fd() < 0 || !takeOver(target, temporary.fd())) {
+    if (temporary.fd() < 0) {
         return false;
     }
     std::string chunk;
@@ -165,8 +177,8 @@ bool publish(const std::string& path, const std::vector<std::string_view>& lines
             chunk.clear();
         }
     }
-    if (!writeAll(temporary.fd(), chunk.data(), chunk.size()) || ::fsync(temporary.fd()) != 0 ||
-        !temporary.close() || !temporary.renameTo(target)) {
+    if (!writeAll(temporary.fd(), chunk.data(), chunk.size()) || !takeOver(old, temporary.fd()) ||
+        ::fsync(temporary.fd()) != 0 || !temporary.close() || !temporary.renameTo(target)) {
         return false;
     }
     return syncFolder(folder);

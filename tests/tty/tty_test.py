@@ -15,7 +15,8 @@ What a terminal session must show:
   lines an OPEN replayed);
 - Ctrl-C drops the line being typed, and abandons a long statement (nothing
   of it stored) or a long OPEN (the lines replayed so far stay);
-- Ctrl-D at an empty prompt ends the run with status 0;
+- Ctrl-D at an empty prompt ends the run with status 0, also after a SAVE or
+  OPEN that failed;
 - with standard input not a terminal, SIGINT still ends the program.
 """
 import fcntl
@@ -304,6 +305,10 @@ def test_ctrl_c_stops_open_after_replayed_lines(s, work):
 @session_test()
 def test_ctrl_d_ends_with_status_0(s, work):
     s.statement("CREATE TABLE t ( id INTEGER ) ;")
+    # A SAVE or OPEN that failed was reported on the screen; it does not
+    # change the status as it does for a scripted run.
+    out = s.statement("SAVE nosuch/db ;") + s.statement("OPEN nosuch ;")
+    check(b"Failure to save" in out and b"Failure to open" in out, out)
     s.send(CTRL_D)
     check(s.wait() == 0, f"status {s.proc.returncode}")
 
