@@ -49,8 +49,9 @@ bool followLinks(std::string& path) {
         if (length <= 0 || static_cast<std::size_t>(length) == sizeof target) {
             return false;
         }
-        std::string next(target, static_cast<std::size_t>(length));
-        path = next.front() == '/' ? next : folderOf(path) + next;
+        std::string_view next(target, static_cast<std::size_t>(length));
+        path = next.front() == '/' ? std::string() : folderOf(path);
+        path.append(next);
     }
     return false;
 }
