@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the fuzzers in build-fuzz/ and fuzzes the language for SECONDS
-# (default 60) from a copy of fuzz/corpus, so the committed corpus stays as it
-# is; then the plain line reader for a sixth of that. Any finding (a
-# sanitizer report, a broken invariant, a leak, a timeout, running out of
+# (default 60) from a copy of fuzz/corpus and the standard input of every
+# end-to-end case (written by fuzz/case_seeds.py), so the committed corpus
+# stays as it is; then the plain line reader for a sixth of that. Any finding
+# (a sanitizer report, a broken invariant, a leak, a timeout, running out of
 # memory) makes the script exit non-zero; the input that caused it is kept in
 # the folder the script prints. Extra arguments go to libFuzzer.
 #
@@ -21,6 +22,7 @@ cmake --build build-fuzz -j "$(nproc 2>/dev/null || echo 2)" --target dbms_fuzz 
 work=$(mktemp -d "${TMPDIR:-/tmp}/dbms-fuzz-run-XXXXXX")
 mkdir "$work/corpus" "$work/findings"
 cp fuzz/corpus/* "$work/corpus/"
+python3 fuzz/case_seeds.py "$work/corpus"
 # SAVE syncs every script to its device; a memory-backed folder keeps that
 # from dominating the run.
 scratch=${TMPDIR:-/tmp}
