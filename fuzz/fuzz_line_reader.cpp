@@ -40,8 +40,9 @@
 namespace {
 
 constexpr int kFd = 7;  // any number: the reader only hands it to the system calls
-// Longer scripts find nothing new and could buffer gigabytes of runs.
-constexpr std::size_t kMaxInput = 4096;
+// Longer scripts find nothing new and buffer more runs (fuzz/run.sh passes
+// the same bound as -max_len).
+constexpr std::size_t kMaxInput = 1024;
 
 struct Script {
     const std::uint8_t* data = nullptr;

@@ -19,6 +19,20 @@ CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDBMS_FU
 cmake --build build-fuzz -j "$(nproc 2>/dev/null || echo 2)" --target dbms_fuzz \
     dbms_fuzz_line_reader
 
+# The summary of the run in $work; on a finding, the log's end and exit 1.
+report() {
+    grep -E '^(#[0-9]+ *DONE|Done|stat::|INFO: -fork|#[0-9]+: cov)' "$work/fuzz.log" |
+        tail -n 12 || true
+    if [ "$status" -ne 0 ] || [ -n "$(ls -A "$work/findings")" ]; then
+        tail -n 60 "$work/fuzz.log"
+        echo "$1 found a problem (status $status); inputs in $work/findings:"
+        ls "$work/findings"
+        exit 1
+    fi
+    rm -rf "$work"
+    echo "$1: no findings"
+}
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/dbms-fuzz-run-XXXXXX")
 mkdir "$work/corpus" "$work/findings"
 cp fuzz/corpus/* "$work/corpus/"
@@ -34,15 +48,7 @@ status=0
 TMPDIR=$scratch build-fuzz/fuzz/dbms_fuzz -dict=fuzz/dbms.dict -max_total_time="$seconds" \
     -timeout=10 -print_final_stats=1 -artifact_prefix="$work/findings/" "$@" \
     "$work/corpus" >"$work/fuzz.log" 2>&1 || status=$?
-grep -E '^(#[0-9]+ *DONE|Done|stat::|INFO: -fork|#[0-9]+: cov)' "$work/fuzz.log" | tail -n 12 || true
-if [ "$status" -ne 0 ] || [ -n "$(ls -A "$work/findings")" ]; then
-    tail -n 60 "$work/fuzz.log"
-    echo "fuzzing found a problem (status $status); inputs in $work/findings:"
-    ls "$work/findings"
-    exit 1
-fi
-rm -rf "$work"
-echo "fuzzing: no findings"
+report "fuzzing"
 
 # The plain line reader, for a sixth of the time (at least ten seconds), from
 # an empty corpus: its inputs are scripts of system call answers.
@@ -51,15 +57,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/dbms-fuzz-reader-XXXXXX")
 mkdir "$work/corpus" "$work/findings"
 echo "fuzzing the line reader for ${reader_seconds}s; findings go to $work/findings"
 status=0
-build-fuzz/fuzz/dbms_fuzz_line_reader -max_total_time="$reader_seconds" -timeout=10 \
+build-fuzz/fuzz/dbms_fuzz_line_reader -max_total_time="$reader_seconds" -max_len=1024 -timeout=10 \
     -print_final_stats=1 -artifact_prefix="$work/findings/" "$@" \
     "$work/corpus" >"$work/fuzz.log" 2>&1 || status=$?
-grep -E '^(#[0-9]+ *DONE|Done|stat::)' "$work/fuzz.log" | tail -n 6 || true
-if [ "$status" -ne 0 ] || [ -n "$(ls -A "$work/findings")" ]; then
-    tail -n 60 "$work/fuzz.log"
-    echo "fuzzing the line reader found a problem (status $status); inputs in $work/findings:"
-    ls "$work/findings"
-    exit 1
-fi
-rm -rf "$work"
-echo "fuzzing the line reader: no findings"
+report "fuzzing the line reader"
