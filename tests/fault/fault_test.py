@@ -122,13 +122,22 @@ def stdout_closed(program, cwd, shims):
 
 
 def stdout_full(program, cwd, shims):
-    # A full disk is no broken pipe: the program says why it stopped.
-    with open("/dev/full", "wb") as full:
-        status, _, err = run(program, cwd, many_lines(100000) + b"SAVE db ;\n", stdout=full)
-    check(status == 1, f"exit status {status}, expected 1")
-    check(WRAPPER or err == b"dbms: cannot write standard output: No space left on device\n",
-          f"standard error: {err!r}")
-    check(not os.path.exists(os.path.join(cwd, "db.txt")), "the run went on after output failed")
+    # A write that fails for another reason than a closed pipe: the program
+    # says why it stopped, once, and stops.
+    # (what standard output is opened on, and how, the reason printed)
+    cases = [("/dev/full", os.O_WRONLY, b"No space left on device"),
+             ("/dev/null", os.O_RDONLY, b"Bad file descriptor")]
+    for path, mode, reason in cases:
+        fd = os.open(path, mode)
+        try:
+            status, _, err = run(program, cwd, many_lines(100000) + b"SAVE db ;\n", stdout=fd)
+        finally:
+            os.close(fd)
+        check(status == 1, f"{path}: exit status {status}, expected 1")
+        check(WRAPPER or err == b"dbms: cannot write standard output: " + reason + b"\n",
+              f"{path}: standard error: {err!r}")
+        check(not os.path.exists(os.path.join(cwd, "db.txt")),
+              f"{path}: the run went on after output failed")
 
 
 def stdin_folder(program, cwd, shims):
