@@ -11,7 +11,7 @@
 //   kind 4      no input yet (EAGAIN); the wait that follows is ready, or
 //               interrupted
 //   kind 5      end of input (the read returns 0)
-//   kind 6      the read fails (EIO)
+//   kind 6, 7   the read fails (EIO)
 // (kind = event & 7; the bits above give the size or the wait's outcome).
 // When the script runs out, every read is the end of input (and the caller
 // drops what is buffered before each call).
