@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "engine/db_engine.h"
 #include "engine/statement_error.h"
@@ -79,12 +81,22 @@ Relation DBEngine::selection(std::string attributeName, std::string value, Relat
 }
 
 Relation DBEngine::projection(const std::vector<std::string>& names, const Relation& relation) {
+    // Positions of the attributes of each name, in order, found through one
+    // index, so that a long list of names costs no more than reading it.
+    const auto& from = relation.attributeList();
+    std::unordered_map<std::string_view, std::vector<std::size_t>> positions;
+    positions.reserve(from.size());
+    for (std::size_t i = 0; i < from.size(); ++i) {
+        positions[from[i].nameRef()].push_back(i);
+    }
     std::vector<Attribute> attributes;
     for (const std::string& name : names) {
-        for (const Attribute& a : relation.attributeList()) {
-            if (a.nameRef() == name) {
-                attributes.push_back(a);
-            }
+        auto found = positions.find(name);
+        if (found == positions.end()) {
+            continue;
+        }
+        for (std::size_t i : found->second) {
+            attributes.push_back(from[i]);
         }
     }
     checkSize(relation.tupleCount(), attributes.size());
@@ -95,9 +107,10 @@ Relation DBEngine::rename(const std::vector<std::string>& newNames, Relation& re
     if (static_cast<std::size_t>(relation.getSize()) != newNames.size()) {
         failFatal(msg::kRenameCount);
     }
-    std::vector<std::string> oldNames = relation.getAttributeNames();
-    for (std::size_t i = 0; i < oldNames.size(); ++i) {
-        relation.renameAttribute(oldNames[i], newNames[i]);
+    // Attribute i takes new name i, whatever the names were before.
+    auto& attributes = relation.mutableAttributeList();
+    for (std::size_t i = 0; i < attributes.size(); ++i) {
+        attributes[i].setName(newNames[i]);
     }
     return relation;
 }

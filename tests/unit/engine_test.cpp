@@ -79,15 +79,41 @@ class ScriptFiles : public ::testing::Test {
     std::filesystem::path dir;
 };
 
-TEST_F(ScriptFiles, SaveFiltersTheLog) {
+TEST_F(ScriptFiles, SaveLeavesOutLinesByTheirFirstToken) {
+    struct Case {
+        const char* line;
+        bool written;
+    };
+    const Case cases[] = {
+        {"CREATE TABLE t ( a INTEGER ) ;", true},
+        {"SHOW t ;", false},
+        {"  SHOW t ;", false},
+        {"\t OPEN base ;", false},
+        {"\r SAVE backup ;", false},
+        {"CLOSE t ;", false},
+        {"OPEN", false},
+        {"SHOWCASE <- Food + Food ;", true},
+        {"CLOSEST <- project ( Lunch ) Food ;", true},
+        {"SAVED <- Food + Food ;", true},
+        {"OPENER <- Food ;", true},
+        {"SAVE;", true},
+        {"show t ;", true},
+        {"\"SHOW\" t ;", true},
+        {"", true},
+        {"CLOS", true},
+        {"SAVE db ;", false},  // the SAVE line itself, last in the log
+    };
     DBEngine engine;
-    for (const char* line : {"CREATE TABLE t ( a INTEGER ) ;", "SHOW t ;", "", "  SHOW t ;",
-                             "SHOWx <- t ;", "CLOS", "OPEN a ;", "CLOSE t ;", "SAVE db ;"}) {
-        engine.storeCommands(line);
+    std::string expected;
+    for (const Case& c : cases) {
+        engine.storeCommands(c.line);
+        if (c.written) {
+            expected += std::string(c.line) + "\n";
+        }
     }
     std::string name = (dir / "db").string();
     ASSERT_TRUE(engine.save(name));
-    EXPECT_EQ(read(name + ".txt"), "CREATE TABLE t ( a INTEGER ) ;\n\n  SHOW t ;\nCLOS\n");
+    EXPECT_EQ(read(name + ".txt"), expected);
     ASSERT_TRUE(engine.save());
     std::filesystem::remove("savefile.txt");
 }
