@@ -11,6 +11,12 @@ check_messages.py PROGRAM [--no-memory-run].
   a checked session of the README or a page in docs/. The out-of-memory
   message is brought about by a run under a small address-space limit
   (left out with --no-memory-run, for builds whose runtimes need more).
+
+A new message in store/messages.h therefore needs an entry in the catalogue:
+a heading "### `text`" in the section it belongs to, with when it appears,
+the usual mistake, how to write the statement instead and whether it ends a
+piped run, best with a session that shows it; a text that is no error goes
+in backticks into the catalogue's last section.
 """
 import glob
 import os
