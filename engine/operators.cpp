@@ -83,19 +83,27 @@ Relation DBEngine::selection(std::string attributeName, std::string value, Relat
 Relation DBEngine::projection(const std::vector<std::string>& names, const Relation& relation) {
     // Positions of the attributes of each name, in order, found through one
     // index, so that a long list of names costs no more than reading it.
+    // `first` maps a name to its first attribute, `next[i]` is the next
+    // attribute after i of the same name (or none).
     const auto& from = relation.attributeList();
-    std::unordered_map<std::string_view, std::vector<std::size_t>> positions;
-    positions.reserve(from.size());
-    for (std::size_t i = 0; i < from.size(); ++i) {
-        positions[from[i].nameRef()].push_back(i);
+    constexpr std::size_t kNone = SIZE_MAX;
+    std::unordered_map<std::string_view, std::size_t> first;
+    first.reserve(from.size());
+    std::vector<std::size_t> next(from.size(), kNone);
+    for (std::size_t i = from.size(); i-- > 0;) {
+        auto [entry, added] = first.try_emplace(from[i].nameRef(), i);
+        if (!added) {
+            next[i] = entry->second;
+            entry->second = i;
+        }
     }
     std::vector<Attribute> attributes;
     for (const std::string& name : names) {
-        auto found = positions.find(name);
-        if (found == positions.end()) {
+        auto found = first.find(name);
+        if (found == first.end()) {
             continue;
         }
-        for (std::size_t i : found->second) {
+        for (std::size_t i = found->second; i != kNone; i = next[i]) {
             attributes.push_back(from[i]);
         }
     }

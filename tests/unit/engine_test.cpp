@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +39,55 @@ TEST(Catalogue, DuplicateNames) {
     EXPECT_EQ(engine.getRelationCount(), 3);
     engine.deleteRelation("nothing");
     EXPECT_EQ(captured.take(), "");
+}
+
+// Removal keeps the catalogue in order of creation, whatever mix of names is
+// created and removed: checked against a plain list after every step, long
+// enough for removed slots to be reused and gaps to be closed many times.
+TEST(Catalogue, RemovalKeepsOrderAndLookups) {
+    CapturedOutput captured;
+    DBEngine engine;
+    std::vector<std::pair<std::string, int>> model;  // name, serial number of the relation
+    const char* names[] = {"a", "b", "c", "d", "e"};
+    unsigned state = 12345;
+    auto random = [&state](unsigned n) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) % n;
+    };
+    for (int step = 0; step < 3000; ++step) {
+        std::string name = names[random(5)];
+        if (random(3) != 0) {
+            engine.createTable(single(name, "serial", {std::to_string(step)}));
+            model.emplace_back(name, step);
+        } else {
+            engine.deleteRelation(name);
+            std::erase_if(model, [&](const auto& entry) { return entry.first == name; });
+        }
+        std::vector<Relation> live = engine.getRelations();
+        ASSERT_EQ(live.size(), model.size()) << "step " << step;
+        for (std::size_t i = 0; i < model.size(); ++i) {
+            ASSERT_EQ(live[i].getTableName(), model[i].first) << "step " << step;
+            ASSERT_EQ(live[i][0][0], std::to_string(model[i].second)) << "step " << step;
+        }
+        for (const char* n : names) {
+            auto oldest = std::find_if(model.begin(), model.end(),
+                                       [&](const auto& entry) { return entry.first == n; });
+            const Relation* found = engine.findRelation(n);
+            ASSERT_EQ(found != nullptr, oldest != model.end()) << "step " << step;
+            if (found != nullptr) {
+                ASSERT_EQ((*found)[0][0], std::to_string(oldest->second)) << "step " << step;
+            }
+            auto count = std::count_if(model.begin(), model.end(),
+                                       [&](const auto& entry) { return entry.first == n; });
+            ASSERT_EQ(engine.relationsNamed(n).size(), static_cast<std::size_t>(count));
+        }
+        // A name that no relation has falls back on the oldest relation there is.
+        if (!model.empty()) {
+            ASSERT_EQ(engine.getTableFromName("zzz")[0][0], std::to_string(model.front().second))
+                << "step " << step;
+        }
+    }
+    captured.take();
 }
 
 TEST(Catalogue, MissingNameFallsBackWithMessage) {
