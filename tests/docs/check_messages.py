@@ -2,9 +2,10 @@
 """Keeps the catalogue of messages (docs/messages.md) true:
 check_messages.py PROGRAM [--no-memory-run].
 
-- Every text of store/messages.h appears in the catalogue, in backticks
-  (a message printed in pieces, such as a head, a name and a tail, appears
-  as one entry holding its pieces).
+- Every text of store/messages.h that dbms itself prints (its sources name
+  it as msg::kName; texts of the companion programs are theirs) appears in
+  the catalogue, in backticks (a message printed in pieces, such as a head,
+  a name and a tail, appears as one entry holding its pieces).
 - Every message the catalogue lists (a heading "### `text`", with "…" for
   the part that changes) is one the program really prints: it occurs in the
   expected output of an end-to-end case, of a terminal or fault test, or of
@@ -26,7 +27,7 @@ import subprocess
 import sys
 import tempfile
 
-from messages_h import ROOT, texts
+from messages_h import ROOT, program_texts
 
 CATALOGUE = os.path.join(ROOT, "docs", "messages.md")
 SESSION = re.compile(r"<!-- session -->\n```[a-z]*\n(.*?)\n```", re.S)
@@ -76,7 +77,7 @@ def main():
         page = f.read()
     spans = "\n".join(re.findall(r"`([^`\n]+)`", page))
     failures = []
-    for constant, text in texts().items():
+    for constant, text in program_texts().items():
         if text not in spans:
             failures.append(f"{constant} ({text!r}) is not in docs/messages.md")
 
