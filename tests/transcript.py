@@ -77,24 +77,35 @@ def escape(data: bytes) -> str:
     return "\n".join(_fold(line) for line in lines)
 
 
+def _run_at(line: str, i: int):
+    """The (width, times) of the longest run of a repeated piece at i, if long enough to fold."""
+    best = None
+    for width in range(1, 33):
+        piece = line[i:i + width]
+        if len(piece) < width or "\\" in piece or "{" in piece or "}" in piece:
+            continue
+        times = 1
+        while line.startswith(piece, i + times * width):
+            times += 1
+        if times >= 4 and width * times >= 32 and (best is None or width * times > best[0] * best[1]):
+            best = (width, times)
+    return best
+
+
 def _fold(line: str) -> str:
-    r"""Writes runs of a repeated piece of a long line as \{N*PIECE}."""
+    r"""Writes runs of a repeated piece of a long line as \{N*PIECE}; a run
+    starts after a space rather than at it when that covers as much."""
     if len(line) <= LONG_LINE:
         return line
     out, i = [], 0
     while i < len(line):
-        best = None
-        for width in range(1, 33):
-            piece = line[i:i + width]
-            if len(piece) < width or "\\" in piece or "{" in piece or "}" in piece:
-                continue
-            times = 1
-            while line.startswith(piece, i + times * width):
-                times += 1
-            if times >= 4 and width * times >= 32 and (best is None or width * times > best[0] * best[1]):
-                best = (width, times)
-        if best:
-            width, times = best
+        run = _run_at(line, i)
+        if run and line[i] == " ":
+            later = _run_at(line, i + 1)
+            if later and later[0] * later[1] >= run[0] * run[1] - 1:
+                run = None
+        if run:
+            width, times = run
             out.append(f"\\{{{times}*{line[i:i + width]}}}")
             i += width * times
         elif line[i] == "\\":

@@ -8,19 +8,30 @@ the session as a terminal shows it, with the prompt, the statement typed after
 it, and what the program printed in answer:
 
     ## status 1
-    ## file scripts/s.txt
+    ## file s.txt
+    INSERT INTO Food VALUES FROM ( 1 , 2 , 3 ) ;
     SHOW Food ;
     ## session
-    Enter DBMS Commands: OPEN scripts/s ;
+    Enter DBMS Commands: OPEN s ;
 
     Passing the following arguments to dbEngine:
-    ...
-    Enter DBMS Commands: INSERT INTO Food VALUES FROM ( 1 ) ;
-    <the fatal message that ended the run>
+    Command: OPEN
+
+    Passing the following arguments to dbEngine:
+    Command: INSERT
+    Incorrect type matching. Tried to insert integer.
+    The values should be: VARCHAR(20)
+    VARCHAR(20)
+    VARCHAR(20)
+
     ## not read
     SHOW Food ;
-    ## after db.txt
-    <the exact content of db.txt after the run>
+    ## after s.txt
+    INSERT INTO Food VALUES FROM ( 1 , 2 , 3 ) ;
+    SHOW Food ;
+
+(The program ends lines such as "...dbEngine: " and the prompt with a space;
+a case file keeps those spaces.)
 
 Lines that start with "## " are directives; every other line is content.
   ## status N      the exit status expected (0 when absent). Before any section.
@@ -32,8 +43,9 @@ Lines that start with "## " are directives; every other line is content.
   ## file PATH     a file written into the working folder before the run (its
                    folders are made); its content is the lines that follow.
   ## session       starts the session; needed only after file sections.
-  ## not read      lines given on standard input after those the program read
-                   (after EXIT or a fatal error): they must stay unread.
+  ## not read      lines given on standard input after the last one the program
+                   reads (it stops at EXIT or a fatal error); reading one would
+                   show as another prompt in the output.
   ## after PATH    a file that must be in the working folder after the run with
                    exactly the content of the lines that follow. Other files
                    may be there too.
@@ -53,8 +65,10 @@ in a fresh temporary folder. Nothing may be written to standard error. Set
 DBMS_E2E_WRAPPER (for instance to a valgrind command line) to run the program
 under another tool; standard error is then the tool's and not checked.
 
-Cases written as NAME.in, NAME.out, NAME.status, NAME.dir/ and NAME.after/
-still run (such files beside a NAME.case replace the parts they hold), and
+A new case can be written as a case file directly, or as NAME.in (the input)
+and NAME.out (the whole expected output) and converted. Cases written as
+NAME.in, NAME.out, NAME.status, NAME.dir/ and NAME.after/ still run (such files
+beside a NAME.case replace the parts they hold), and
 tests/e2e/convert_legacy.py turns them into case files.
 """
 import difflib
