@@ -187,8 +187,8 @@ inline constexpr std::string_view kNoAttribute = " names no attribute of ";
 inline constexpr std::string_view kNotAnOperatorOfSix = " is none of == != >= <= > <";
 inline constexpr std::string_view kSelectKeepsAll = ", so select keeps every tuple";
 inline constexpr std::string_view kChangeRefuses = ", so the statement is refused";
-inline constexpr std::string_view kNotInteger = " compares integers, but ";
-inline constexpr std::string_view kNotIntegerTail = " is not an INTEGER attribute";
+inline constexpr std::string_view kComparesIntegers = " compares integers, but ";
+inline constexpr std::string_view kComparesIntegersTail = " is not an INTEGER attribute";
 inline constexpr std::string_view kComparedAsEmpty =
     " names no attribute and is not quoted, so it is compared as the empty text; write ";
 inline constexpr std::string_view kAfterThird =
@@ -198,9 +198,9 @@ inline constexpr std::string_view kUnclosedQuote =
 inline constexpr std::string_view kProjectDrops = ": dropped from the projection";
 inline constexpr std::string_view kCommaTakenAsName =
     " is taken as a new name: after a \",\" rename always takes the next token as a name";
-inline constexpr std::string_view kRenameCount = "rename gives ";
-inline constexpr std::string_view kRenameCountMiddle = " names to a relation of ";
-inline constexpr std::string_view kRenameCountTail = " attributes";
+inline constexpr std::string_view kRenameGives = "rename gives ";
+inline constexpr std::string_view kRenameGivesMiddle = " names to a relation of ";
+inline constexpr std::string_view kRenameGivesTail = " attributes";
 inline constexpr std::string_view kGlued =
     " is one token: parentheses and commas must stand apart, with blanks around them";
 inline constexpr std::string_view kIncompatible = "not union-compatible: ";
@@ -211,7 +211,7 @@ inline constexpr std::string_view kIsOnTheLeft = " is ";
 inline constexpr std::string_view kOnTheLeftAnd = " on the left and ";
 inline constexpr std::string_view kOnTheRight = " on the right";
 inline constexpr std::string_view kLeftReturned = "; the result is the left operand unchanged";
-inline constexpr std::string_view kMissingSemicolon =
+inline constexpr std::string_view kNoFinalSemicolon =
     "the statement does not end with a \";\" token";
 
 }  // namespace msg::explain

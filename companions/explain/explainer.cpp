@@ -340,8 +340,8 @@ void Explainer::conditionStarted(TokenList tokens, const Relation& relation) {
             notInteger = rightToken;
         }
         if (!notInteger.empty()) {
-            addNote(op, quoted(op) + std::string(m::kNotInteger) + quoted(notInteger) +
-                            std::string(m::kNotIntegerTail));
+            addNote(op, quoted(op) + std::string(m::kComparesIntegers) + quoted(notInteger) +
+                            std::string(m::kComparesIntegersTail));
         }
     }
     if (tokens.size() >= 3 && rightIndex < 0 && !rightToken.starts_with('"')) {
@@ -464,11 +464,11 @@ void Explainer::checkRenameCount() {
         }
         const Node& operand = nodes_[static_cast<std::size_t>(node.children.back())];
         if (operand.finished && operand.attributes.size() != node.newNames.size()) {
-            addNote(node.formToken, std::string(m::kRenameCount) +
+            addNote(node.formToken, std::string(m::kRenameGives) +
                                         std::to_string(node.newNames.size()) +
-                                        std::string(m::kRenameCountMiddle) +
+                                        std::string(m::kRenameGivesMiddle) +
                                         std::to_string(operand.attributes.size()) +
-                                        std::string(m::kRenameCountTail));
+                                        std::string(m::kRenameGivesTail));
         }
     }
 }
@@ -686,7 +686,7 @@ void Explainer::render(Output& o, Outcome outcome, std::string_view message, boo
         addNote(tokens_.at(2), quoted(joined(unread)) + std::string(m::kShowNameOnly));
     }
     if (!tokens_.empty() && tokens_.back() != ";") {
-        addNote(std::string_view(), std::string(m::kMissingSemicolon));
+        addNote(std::string_view(), std::string(m::kNoFinalSemicolon));
     }
     std::stable_sort(notes_.begin(), notes_.end(),
                      [](const Note& a, const Note& b) { return a.column < b.column; });
