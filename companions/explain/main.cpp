@@ -30,7 +30,6 @@
 #include "engine/db_engine.h"
 #include "engine/line_reader.h"
 #include "engine/statement_error.h"
-#include "language/commands.h"
 #include "shell/dispatcher.h"
 #include "shell/sample_catalogue.h"
 #include "shell/tokenizer.h"
@@ -58,6 +57,12 @@ void usageError(const std::string& text) {
     std::fputs(line.c_str(), stderr);
 }
 
+// The tokens of `line` as the dispatcher takes them; `storage` keeps them.
+TokenList tokensOf(std::string_view line, std::vector<std::string_view>& storage) {
+    storage = tokenize(line);
+    return TokenList(storage);
+}
+
 bool readableFile(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -80,17 +85,18 @@ class Session {
         o.discard(false);
     }
 
-    // Replays `script`.txt with its output discarded. False, with `status`
-    // set, when the replay ended the run.
+    // Replays `script`.txt as a typed OPEN would, with its output
+    // discarded. False, with `status` set, when the replay ended the run.
     bool replay(const std::string& script) {
         Output& o = out();
         std::string captured;
         o.flush();
         o.captureInto(&captured);
-        std::vector<std::string_view> tokens = {script, ";"};
+        std::string line = "OPEN " + script + " ;";
+        std::vector<std::string_view> storage;
         bool ended = false;
         try {
-            openCMD(TokenList(tokens), engine_);
+            par_line(tokensOf(line, storage), engine_);
         } catch (const SessionEnd& end) {
             ended = end.status != 0;
         } catch (const StatementAbandoned& abandoned) {
@@ -114,8 +120,8 @@ class Session {
         o.flush();
         o.captureInto(&captured);
         std::string_view stored = engine_.storeCommands(line);
-        std::vector<std::string_view> tokens = tokenize(stored);
-        TokenList list(tokens);
+        std::vector<std::string_view> storage;
+        TokenList list = tokensOf(stored, storage);
         Explainer explainer(stored, list, engine_);
         explainer.noteChangeTarget(engine_);
         Explainer::Outcome outcome = Explainer::Outcome::Done;
