@@ -119,6 +119,8 @@ inline constexpr std::string_view kStatementsOption = "statements to explain, ea
 inline constexpr std::string_view kProgram = "dbms-explain: ";
 inline constexpr std::string_view kCannotRead = "cannot read ";
 inline constexpr std::string_view kScriptFatal = "the script stopped at a fatal line: ";
+inline constexpr std::string_view kScriptNameBlank =
+    "a script name holds no blanks (OPEN could not name it either)";
 inline constexpr std::string_view kSeeHelp = " (see dbms-explain --help)";
 
 // Tree.

@@ -196,6 +196,10 @@ int main(int argc, char** argv) {
         if (script.ends_with(".txt") && !readableFile(script + ".txt")) {
             script.resize(script.size() - 4);
         }
+        if (script.find_first_of(" \t\n\v\f\r") != std::string::npos) {
+            usageError(std::string(m::kScriptNameBlank));
+            return kUsageError;
+        }
         if (!readableFile(script + ".txt")) {
             usageError(std::string(m::kCannotRead) + script + ".txt");
             return kUsageError;

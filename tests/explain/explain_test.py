@@ -377,7 +377,9 @@ def main():
                   case.expected.lstrip("\n"))
 
         # Usage errors: a message on standard error, nothing on standard output.
-        for args in (["--no-such-option"], ["--db"], ["--db", "missing"], ["--db", "."]):
+        shutil.copy(os.path.join(HERE, "fixture.txt"), os.path.join(work, "two words.txt"))
+        for args in (["--no-such-option"], ["--db"], ["--db", "missing"], ["--db", "."],
+                     ["--db", "two words"]):
             done = run(program, args, work, b"")
             check(f"usage {args} status", str(done.returncode), "2")
             check(f"usage {args} output", done.stdout.decode(), "")
