@@ -21,18 +21,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "companions/explain/explainer.h"
-#include "engine/db_engine.h"
+#include "companions/explain/explain_session.h"
 #include "engine/line_reader.h"
-#include "engine/statement_error.h"
-#include "shell/dispatcher.h"
-#include "shell/sample_catalogue.h"
-#include "shell/tokenizer.h"
 #include "store/messages.h"
 #include "store/output.h"
 
@@ -42,25 +35,9 @@ namespace {
 
 constexpr int kUsageError = 2;
 
-// The last line of what a statement printed: the message that ended it,
-// since a statement that ends early prints its message last.
-std::string_view lastLine(std::string_view text) {
-    while (!text.empty() && text.back() == '\n') {
-        text.remove_suffix(1);
-    }
-    std::size_t start = text.rfind('\n');
-    return start == std::string_view::npos ? text : text.substr(start + 1);
-}
-
 void usageError(const std::string& text) {
     std::string line = std::string(m::kProgram) + text + "\n";
     std::fputs(line.c_str(), stderr);
-}
-
-// The tokens of `line` as the dispatcher takes them; `storage` keeps them.
-TokenList tokensOf(std::string_view line, std::vector<std::string_view>& storage) {
-    storage = tokenize(line);
-    return TokenList(storage);
 }
 
 bool readableFile(const std::string& path) {
@@ -73,94 +50,6 @@ bool readableFile(const std::string& path) {
     ::close(fd);
     return file;
 }
-
-class Session {
-  public:
-    explicit Session(bool colour) : colour_(colour) {
-        Output& o = out();
-        o.flush();
-        o.discard(true);
-        loadSampleCatalogue(engine_);
-        o.flush();
-        o.discard(false);
-    }
-
-    // Replays `script`.txt as a typed OPEN would, with its output
-    // discarded. False, with `status` set, when the replay ended the run.
-    bool replay(const std::string& script) {
-        Output& o = out();
-        std::string captured;
-        o.flush();
-        o.captureInto(&captured);
-        std::string line = "OPEN " + script + " ;";
-        std::vector<std::string_view> storage;
-        bool ended = false;
-        try {
-            par_line(tokensOf(line, storage), engine_);
-        } catch (const SessionEnd& end) {
-            ended = end.status != 0;
-        } catch (const StatementAbandoned& abandoned) {
-            ended = abandoned.fatal;
-        }
-        o.flush();
-        o.captureInto(nullptr);
-        if (ended) {
-            usageError(std::string(m::kScriptFatal) + std::string(lastLine(captured)));
-            status_ = 1;
-        }
-        return !ended;
-    }
-
-    // Runs and explains one statement. False when the run ends with it (a
-    // fatal statement, or EXIT).
-    bool explain(std::string_view line) {
-        Output& o = out();
-        o.line(line);
-        std::string captured;
-        o.flush();
-        o.captureInto(&captured);
-        std::string_view stored = engine_.storeCommands(line);
-        std::vector<std::string_view> storage;
-        TokenList list = tokensOf(stored, storage);
-        Explainer explainer(stored, list, engine_);
-        explainer.noteChangeTarget(engine_);
-        Explainer::Outcome outcome = Explainer::Outcome::Done;
-        bool goOn = true;
-        try {
-            // Lines that OPEN replays are not this statement's; they run unobserved.
-            std::optional<ObservedEvaluation> watching;
-            if (list.front() != "OPEN") {
-                watching.emplace(explainer);
-            }
-            par_line(list, engine_);
-        } catch (const StatementAbandoned& abandoned) {
-            outcome = abandoned.fatal ? Explainer::Outcome::Fatal : Explainer::Outcome::Refused;
-        } catch (const SessionEnd& end) {
-            if (end.status != 0) {
-                outcome = Explainer::Outcome::Fatal;
-            }
-            goOn = false;
-        } catch (const std::bad_alloc&) {
-            o.line(msg::kOutOfMemory);
-            outcome = Explainer::Outcome::Refused;
-        }
-        o.flush();
-        o.captureInto(nullptr);
-        if (outcome == Explainer::Outcome::Fatal) {
-            status_ = 1;
-            goOn = false;
-        }
-        explainer.render(o, outcome, lastLine(captured), colour_);
-        return goOn;
-    }
-
-    int status() const { return status_; }
-
-  private:
-    DBEngine engine_;
-    bool colour_;
-    int status_ = 0;
-};
 
 }  // namespace
 
@@ -190,7 +79,7 @@ int main(int argc, char** argv) {
     }
 
     bool colour = ::isatty(STDOUT_FILENO) == 1 && std::getenv("NO_COLOR") == nullptr;
-    Session session(colour);
+    ExplainSession session(colour);
     if (!script.empty()) {
         // SCRIPT names the script as OPEN does; SCRIPT.txt is accepted too.
         if (script.ends_with(".txt") && !readableFile(script + ".txt")) {
@@ -204,7 +93,9 @@ int main(int argc, char** argv) {
             usageError(std::string(m::kCannotRead) + script + ".txt");
             return kUsageError;
         }
-        if (!session.replay(script)) {
+        std::string message;
+        if (!session.replay(script, message)) {
+            usageError(std::string(m::kScriptFatal) + message);
             out().flush();
             return session.status();
         }

@@ -1,0 +1,121 @@
+// Running and explaining statements; see explain_session.h.
+#include "companions/explain/explain_session.h"
+
+#include <new>
+#include <optional>
+#include <vector>
+
+#include "companions/explain/explainer.h"
+#include "engine/statement_error.h"
+#include "shell/dispatcher.h"
+#include "shell/sample_catalogue.h"
+#include "shell/tokenizer.h"
+#include "store/messages.h"
+#include "store/output.h"
+
+namespace {
+
+// The last line of what a statement printed: the message that ended it,
+// since a statement that ends early prints its message last.
+std::string_view lastLine(std::string_view text) {
+    while (!text.empty() && text.back() == '\n') {
+        text.remove_suffix(1);
+    }
+    std::size_t start = text.rfind('\n');
+    return start == std::string_view::npos ? text : text.substr(start + 1);
+}
+
+// The tokens of `line` as the dispatcher takes them; `storage` keeps them.
+TokenList tokensOf(std::string_view line, std::vector<std::string_view>& storage) {
+    storage = tokenize(line);
+    return TokenList(storage);
+}
+
+// Sends what is printed meanwhile into `sink`, and back to standard output
+// at the end of its scope.
+class Captured {
+  public:
+    explicit Captured(std::string& sink) {
+        out().flush();
+        out().captureInto(&sink);
+    }
+    ~Captured() {
+        out().flush();
+        out().captureInto(nullptr);
+    }
+    Captured(const Captured&) = delete;
+    Captured& operator=(const Captured&) = delete;
+};
+
+}  // namespace
+
+ExplainSession::ExplainSession(bool colour) : colour_(colour) {
+    Output& o = out();
+    o.flush();
+    o.discard(true);
+    loadSampleCatalogue(engine_);
+    o.flush();
+    o.discard(false);
+}
+
+bool ExplainSession::replay(const std::string& script, std::string& message) {
+    std::string captured;
+    bool ended = false;
+    {
+        Captured capture(captured);
+        std::string line = "OPEN " + script + " ;";
+        std::vector<std::string_view> storage;
+        try {
+            par_line(tokensOf(line, storage), engine_);
+        } catch (const SessionEnd& end) {
+            ended = end.status != 0;
+        } catch (const StatementAbandoned& abandoned) {
+            ended = abandoned.fatal;
+        }
+    }
+    if (ended) {
+        message = lastLine(captured);
+        status_ = 1;
+    }
+    return !ended;
+}
+
+bool ExplainSession::explain(std::string_view line) {
+    Output& o = out();
+    o.line(line);
+    std::string captured;
+    std::string_view stored = engine_.storeCommands(line);
+    std::vector<std::string_view> storage;
+    TokenList list = tokensOf(stored, storage);
+    Explainer explainer(stored, list, engine_);
+    explainer.noteChangeTarget(engine_);
+    Explainer::Outcome outcome = Explainer::Outcome::Done;
+    bool goOn = true;
+    {
+        Captured capture(captured);
+        try {
+            // Lines that OPEN replays are not this statement's; they run unobserved.
+            std::optional<ObservedEvaluation> watching;
+            if (list.front() != "OPEN") {
+                watching.emplace(explainer);
+            }
+            par_line(list, engine_);
+        } catch (const StatementAbandoned& abandoned) {
+            outcome = abandoned.fatal ? Explainer::Outcome::Fatal : Explainer::Outcome::Refused;
+        } catch (const SessionEnd& end) {
+            if (end.status != 0) {
+                outcome = Explainer::Outcome::Fatal;
+            }
+            goOn = false;
+        } catch (const std::bad_alloc&) {
+            o.line(msg::kOutOfMemory);
+            outcome = Explainer::Outcome::Refused;
+        }
+    }
+    if (outcome == Explainer::Outcome::Fatal) {
+        status_ = 1;
+        goOn = false;
+    }
+    explainer.render(o, outcome, lastLine(captured), colour_);
+    return goOn;
+}
