@@ -44,34 +44,71 @@ void setWriteFunction(WriteFunction write) {
     writeFunction = write == nullptr ? &::write : write;
 }
 
-bool publish(const std::string& path, const std::vector<std::string_view>& lines) {
-    if (path.find('\0') != std::string::npos) {
-        return false;  // no file has such a name; the system would see only a prefix
+constexpr std::size_t kChunk = std::size_t{1} << 20;
+
+PendingFile::PendingFile(std::string path) : path_(std::move(path)) {
+    if (path_.find('\0') != std::string::npos) {
+        return;  // no file has such a name; the system would see only a prefix
     }
-    std::string temporary = path + ".XXXXXX";
-    int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        return false;
+    temporary_ = path_ + ".XXXXXX";
+    fd_ = ::mkstemp(temporary_.data());
+    if (fd_ < 0) {
+        temporary_.clear();  // nothing was made, nothing to remove
+        return;
     }
-    bool ok = ::fchmod(fd, modeFor(path)) == 0;
-    std::string chunk;
-    constexpr std::size_t kChunk = std::size_t{1} << 20;
-    for (std::size_t i = 0; ok && i < lines.size(); ++i) {
-        chunk.append(lines[i]);
-        chunk.push_back('\n');
-        if (chunk.size() >= kChunk) {
-            ok = writeAll(fd, chunk.data(), chunk.size());
-            chunk.clear();
+    ok_ = ::fchmod(fd_, modeFor(path_)) == 0;
+    chunk_.reserve(kChunk);
+}
+
+PendingFile::~PendingFile() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+    if (!committed_ && !temporary_.empty()) {
+        ::unlink(temporary_.c_str());
+    }
+}
+
+void PendingFile::write(std::string_view bytes) {
+    if (!ok_) {
+        return;
+    }
+    if (chunk_.size() + bytes.size() > kChunk) {
+        drain();
+        if (bytes.size() >= kChunk) {
+            ok_ = ok_ && writeAll(fd_, bytes.data(), bytes.size());
+            return;
         }
     }
-    ok = ok && writeAll(fd, chunk.data(), chunk.size());
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temporary.c_str());
+    chunk_.append(bytes);
+}
+
+void PendingFile::drain() {
+    ok_ = ok_ && writeAll(fd_, chunk_.data(), chunk_.size());
+    chunk_.clear();
+}
+
+bool PendingFile::commit() {
+    if (fd_ < 0) {
+        return false;
     }
+    drain();
+    bool ok = ok_ && ::fsync(fd_) == 0;
+    ok = (::close(fd_) == 0) && ok;
+    fd_ = -1;
+    ok = ok && ::rename(temporary_.c_str(), path_.c_str()) == 0;
+    ok_ = false;
+    committed_ = ok;
     return ok;
+}
+
+bool publish(const std::string& path, const std::vector<std::string_view>& lines) {
+    PendingFile file(path);
+    for (std::string_view line : lines) {
+        file.write(line);
+        file.put('\n');
+    }
+    return file.commit();
 }
 
 }  // namespace scriptfile

@@ -13,6 +13,8 @@
 namespace {
 
 ErrorPolicy policy = ErrorPolicy::EndRun;
+LineObserver lineObserver = nullptr;
+void* lineObserverContext = nullptr;
 
 using Handler = TokenList (*)(TokenList, DBEngine&);
 
@@ -36,6 +38,11 @@ void setErrorPolicy(ErrorPolicy newPolicy) {
 
 ErrorPolicy errorPolicy() {
     return policy;
+}
+
+void setLineObserver(LineObserver observer, void* context) {
+    lineObserver = observer;
+    lineObserverContext = context;
 }
 
 void par_line(TokenList tokens, DBEngine& engine) {
@@ -66,6 +73,9 @@ void par_line(TokenList tokens, DBEngine& engine) {
 void parse(std::string_view line, DBEngine& engine) {
     std::size_t entry = engine.commandLog().size();
     std::string_view stored = engine.storeCommands(line);
+    if (lineObserver != nullptr) {
+        lineObserver(stored, lineObserverContext);
+    }
     std::vector<std::string_view> tokens = tokenize(stored);
     try {
         par_line(TokenList(tokens), engine);

@@ -27,3 +27,10 @@ ErrorPolicy errorPolicy();
 void parse(std::string_view line, DBEngine& engine);
 
 void par_line(TokenList tokens, DBEngine& engine);
+
+// Called with every line `parse` receives (typed or replayed), once it is in
+// the command log and before it is dispatched; nullptr for none (the default).
+// A program that replays scripts quietly uses it to tell which line the
+// output that follows belongs to.
+using LineObserver = void (*)(std::string_view line, void* context);
+void setLineObserver(LineObserver observer, void* context);
