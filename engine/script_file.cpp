@@ -64,7 +64,7 @@ PendingFile::~PendingFile() {
     if (fd_ >= 0) {
         ::close(fd_);
     }
-    if (!committed_ && !temporary_.empty()) {
+    if (!temporary_.empty()) {
         ::unlink(temporary_.c_str());
     }
 }
@@ -97,8 +97,11 @@ bool PendingFile::commit() {
     ok = (::close(fd_) == 0) && ok;
     fd_ = -1;
     ok = ok && ::rename(temporary_.c_str(), path_.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temporary_.c_str());
+    }
+    temporary_.clear();
     ok_ = false;
-    committed_ = ok;
     return ok;
 }
 

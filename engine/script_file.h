@@ -39,11 +39,10 @@ class PendingFile {
     void drain();
 
     std::string path_;
-    std::string temporary_;  // empty when no temporary file was made
+    std::string temporary_;  // empty when no temporary file stands (none made, or committed)
     std::string chunk_;
     int fd_ = -1;
     bool ok_ = false;
-    bool committed_ = false;
 };
 
 // Writes each line followed by a line feed to `path`. False when the file

@@ -134,13 +134,14 @@ bool Importer::takeNames(const std::vector<std::string_view>& names, std::string
         columns_.push_back(std::move(column));
     }
     haveHeader_ = true;
-    if (!options_.key.empty() &&
-        std::none_of(columns_.begin(), columns_.end(),
-                     [&](const Column& c) { return c.spec.name == options_.key; })) {
-        std::string text(msg::kCsvNoKey);
-        text += options_.key;
-        report(where_, text);
-        return false;
+    for (const std::string& key : options_.keys) {
+        if (std::none_of(columns_.begin(), columns_.end(),
+                         [&](const Column& c) { return c.spec.name == key; })) {
+            std::string text(msg::kCsvNoKey);
+            text += key;
+            report(where_, text);
+            return false;
+        }
     }
     return true;
 }
@@ -276,7 +277,7 @@ int Importer::run() {
     }
     Destination destination(options_.output);
     destination_ = &destination;
-    destination.write(createTableLine(table_, specs_, options_.key));
+    destination.write(createTableLine(table_, specs_, options_.keys));
     destination.put('\n');
     {
         Progress progress("writing", size);

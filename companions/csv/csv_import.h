@@ -20,7 +20,7 @@ struct ImportOptions {
     bool namesGiven = false;         // the attribute names come from `names`,
     std::vector<std::string> names;  // and the first row of the file is data
     std::string table;               // empty: the file's base name
-    std::string key;                 // empty: no PRIMARY KEY clause
+    std::vector<std::string> keys;   // empty: no PRIMARY KEY clause
     std::string output;              // empty: standard output
     char delimiter = ',';
 };

@@ -1,6 +1,6 @@
 // dbms-csv: CSV in and out beside the shell.
 //
-//   dbms-csv import FILE.csv [--names a,b,c] [--table NAME] [--key COL] [-o NAME.txt]
+//   dbms-csv import FILE.csv [--names a,b,c] [--table NAME] [--key COL[,COL]] [-o NAME.txt]
 //   dbms-csv export SCRIPT ( RELATION | EXPRESSION ) [-o FILE.csv]
 //
 // Exit status: 0 done, 1 refused (a message on standard error and nothing
@@ -81,7 +81,9 @@ int main(int argc, char** argv) {
     CLI::Option* names = import->add_option(
         "--names", inNames, "attribute names a,b,c (the first row is then data, not a header)");
     import->add_option("--table", in.table, "relation name (default: the file's base name)");
-    import->add_option("--key", in.key, "attribute for PRIMARY KEY ( COL )");
+    std::string inKeys;
+    CLI::Option* keys =
+        import->add_option("--key", inKeys, "attribute(s) a or a,b for PRIMARY KEY ( a , b )");
     import->add_option("-o,--output", in.output,
                        "write the script to this file, all or nothing (default: standard output)");
     import->add_option("-d,--delimiter", inDelimiter, "field delimiter: , ; or tab")
@@ -125,6 +127,9 @@ int main(int argc, char** argv) {
         in.namesGiven = names->count() > 0;
         if (in.namesGiven) {
             in.names = splitNames(inNames);
+        }
+        if (keys->count() > 0) {
+            in.keys = splitNames(inKeys);
         }
         return importCsv(in);
     }

@@ -8,7 +8,7 @@
 #include "store/messages.h"
 
 std::string createTableLine(std::string_view table, const std::vector<ColumnSpec>& columns,
-                            std::string_view key) {
+                            const std::vector<std::string>& keys) {
     std::string line = "CREATE TABLE ";
     line += table;
     line += " (";
@@ -26,9 +26,12 @@ std::string createTableLine(std::string_view table, const std::vector<ColumnSpec
         }
     }
     line += " )";
-    if (!key.empty()) {
-        line += " PRIMARY KEY ( ";
-        line += key;
+    if (!keys.empty()) {
+        line += " PRIMARY KEY (";
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            line += i == 0 ? " " : " , ";
+            line += keys[i];
+        }
         line += " )";
     }
     line += " ;";

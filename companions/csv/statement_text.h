@@ -19,9 +19,9 @@ struct ColumnSpec {
     std::size_t length = 1;  // of a VARCHAR column
 };
 
-// CREATE TABLE table ( a INTEGER , b VARCHAR(5) ) [PRIMARY KEY ( key )] ;
+// CREATE TABLE table ( a INTEGER , b VARCHAR(5) ) [PRIMARY KEY ( k [, k2 ...] )] ;
 std::string createTableLine(std::string_view table, const std::vector<ColumnSpec>& columns,
-                            std::string_view key);
+                            const std::vector<std::string>& keys);
 
 // Appends INSERT INTO table VALUES FROM ( 1 , "x y" ) ; to `line`: values of
 // INTEGER columns as they stand, the others in double quotes.
