@@ -13,6 +13,11 @@ Two kinds of example are checked:
 - Every statement in the first column of the statements table (between
   `<!-- statements -->` and the next blank line), in backticks, is run in one
   session; none may draw a syntax error or end the run.
+- A fenced block right after a line `<!-- shell -->` shows shell commands,
+  each on a line that starts with "$ ", followed by what it prints. Each is
+  run with sh in a fresh folder where build/ is the program's own folder (so
+  `build/dbms-csv` is the companion built beside it), and its standard output
+  and exit status 0 must match.
 """
 import os
 import re
@@ -46,6 +51,37 @@ def transcript(program, block, work):
     return shown
 
 
+def shell_blocks(readme):
+    lines = readme.splitlines()
+    found = []
+    for i, line in enumerate(lines):
+        if line.strip() == "<!-- shell -->":
+            assert lines[i + 1].startswith("```"), f"line {i + 2}: a shell example needs a fenced block"
+            end = next(j for j in range(i + 2, len(lines)) if lines[j].startswith("```"))
+            found.append((i + 1, lines[i + 2:end]))
+    return found
+
+
+def shell_block_differs(program, block):
+    """What differs between the block and the commands' real output, or ''."""
+    with tempfile.TemporaryDirectory(prefix="dbms-readme-shell-") as work:
+        os.symlink(os.path.dirname(program), os.path.join(work, "build"))
+        steps = []
+        for line in block:
+            if line.startswith("$ "):
+                steps.append((line[2:], []))
+            elif steps:
+                steps[-1][1].append(line)
+        for command, shown in steps:
+            run = subprocess.run(["sh", "-c", command], cwd=work, stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE, timeout=60)
+            got = run.stdout.decode(errors="replace").splitlines()
+            if run.returncode != 0 or got != shown:
+                return (f"$ {command}\n(status {run.returncode}) prints:\n" + "\n".join(got) +
+                        run.stderr.decode(errors="replace"))
+    return ""
+
+
 def main():
     program, readme_path = os.path.abspath(sys.argv[1]), sys.argv[2]
     with open(readme_path) as f:
@@ -73,7 +109,14 @@ def main():
         if run.returncode != 0 or "Syntax error" in text or "missing" in text:
             failures += 1
             print(f"statements table examples fail (status {run.returncode}):\n{text[-3000:]}")
-    print(f"{len(found) + (1 if examples else 0) - failures} passed, {failures} failed")
+    commands = shell_blocks(readme)
+    for line, block in commands:
+        differs = shell_block_differs(program, block)
+        if differs:
+            failures += 1
+            print(f"README shell example at line {line} differs:\n{differs}")
+    passed = len(found) + len(commands) + (1 if examples else 0) - failures
+    print(f"{passed} passed, {failures} failed")
     return 1 if failures or not found else 0
 
 
