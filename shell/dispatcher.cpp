@@ -73,8 +73,8 @@ void par_line(TokenList tokens, DBEngine& engine) {
 void parse(std::string_view line, DBEngine& engine) {
     std::size_t entry = engine.commandLog().size();
     std::string_view stored = engine.storeCommands(line);
-    if (lineObserver != nullptr) {
-        lineObserver(stored, lineObserverContext);
+    if (lineObserver != nullptr && !lineObserver(stored, lineObserverContext)) {
+        return;
     }
     std::vector<std::string_view> tokens = tokenize(stored);
     try {

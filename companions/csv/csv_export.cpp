@@ -31,11 +31,23 @@ struct ReplayWatch {
     std::string line;
 };
 
-void onLine(std::string_view line, void* context) {
+// True for a line whose first token is SAVE.
+bool isSaveLine(std::string_view line) {
+    std::size_t start = 0;
+    while (start < line.size() && isWhiteSpace(line[start])) {
+        ++start;
+    }
+    line.remove_prefix(start);
+    return line.starts_with("SAVE") && (line.size() == 4 || isWhiteSpace(line[4]));
+}
+
+bool onLine(std::string_view line, void* context) {
     auto* watch = static_cast<ReplayWatch*>(context);
     out().flush();  // what earlier lines printed lands in `printed`, to be dropped
     watch->printed.clear();
     watch->line.assign(line);
+    // SAVE changes no relation; an export writes no file but its own.
+    return !isSaveLine(line);
 }
 
 // Keeps the engine's printing in `watch.printed` for as long as it lives.

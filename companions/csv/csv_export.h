@@ -2,7 +2,8 @@
 //
 // The script is replayed in an engine of its own, the way OPEN replays it in
 // the program (after the same start-up sample relations), with everything the
-// program would print kept out of sight. The relation is then a relation name,
+// program would print kept out of sight and its SAVE lines passed over (an
+// export writes no file but its own). The relation is then a relation name,
 // or an expression of the query language evaluated by the program's own
 // evaluator, so the result is what `x <- EXPRESSION ;` would store.
 //

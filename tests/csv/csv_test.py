@@ -319,6 +319,13 @@ def test_exports():
         check(read(work, "r.csv") == b"earlier\n" and len(os.listdir(work)) == 3,
               f"export error {name}: -o changed the folder")
         shutil.rmtree(work)
+    # SAVE lines of the script (kept when indented) write no file during an export.
+    work = fresh()
+    write(work, "db.txt", ("  SAVE side ;\n" + SCRIPT + "\tSAVE other ;\nSAVE ;\n").encode())
+    result = run(["export", "db", "u"], work)
+    check(result.returncode == 0 and result.stdout == b'note\nx\n""\ny\n' and
+          sorted(os.listdir(work)) == ["db.txt"], f"export of a script that saves: {sorted(os.listdir(work))}")
+    shutil.rmtree(work)
     work = fresh()
     result = run(["export", "nowhere", "t"], work)
     check(result.returncode == 1 and b"nowhere.txt: cannot read the file" in result.stderr,

@@ -110,6 +110,10 @@ def main():
             failures += 1
             print(f"statements table examples fail (status {run.returncode}):\n{text[-3000:]}")
     commands = shell_blocks(readme)
+    # Without libcsv or CLI11 the companion is not built; its examples wait.
+    companion = os.path.join(os.path.dirname(program), "dbms-csv")
+    commands = [(line, block) for line, block in commands
+                if os.path.exists(companion) or not any("dbms-csv" in b for b in block)]
     for line, block in commands:
         differs = shell_block_differs(program, block)
         if differs:
