@@ -12,7 +12,22 @@ namespace {
 
 WriteFunction writeFunction = &::write;
 
-bool writeAll(int fd, const char* data, std::size_t size) {
+// Mode for the new file: the old file's, or what a plain create would give.
+mode_t modeFor(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        return st.st_mode & 07777;
+    }
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+}  // namespace
+
+bool writeAll(int fd, std::string_view bytes) {
+    const char* data = bytes.data();
+    std::size_t size = bytes.size();
     while (size > 0) {
         ssize_t n = writeFunction(fd, data, size);
         if (n < 0 && errno == EINTR) {
@@ -26,19 +41,6 @@ bool writeAll(int fd, const char* data, std::size_t size) {
     }
     return true;
 }
-
-// Mode for the new file: the old file's, or what a plain create would give.
-mode_t modeFor(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        return st.st_mode & 07777;
-    }
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-}  // namespace
 
 void setWriteFunction(WriteFunction write) {
     writeFunction = write == nullptr ? &::write : write;
@@ -76,7 +78,7 @@ void PendingFile::write(std::string_view bytes) {
     if (chunk_.size() + bytes.size() > kChunk) {
         drain();
         if (bytes.size() >= kChunk) {
-            ok_ = ok_ && writeAll(fd_, bytes.data(), bytes.size());
+            ok_ = ok_ && writeAll(fd_, bytes);
             return;
         }
     }
@@ -84,7 +86,7 @@ void PendingFile::write(std::string_view bytes) {
 }
 
 void PendingFile::drain() {
-    ok_ = ok_ && writeAll(fd_, chunk_.data(), chunk_.size());
+    ok_ = ok_ && writeAll(fd_, chunk_);
     chunk_.clear();
 }
 

@@ -49,6 +49,10 @@ class PendingFile {
 // could not be written completely; the previous file, if any, is untouched.
 bool publish(const std::string& path, const std::vector<std::string_view>& lines);
 
+// Writes all of `bytes` to `fd`, going on after short writes and signals.
+// False when the file would take no more.
+bool writeAll(int fd, std::string_view bytes);
+
 // The system call used for writing script bytes. Tests replace it to inject
 // failures (a full disk, a write that fails part-way); nullptr restores it.
 using WriteFunction = ssize_t (*)(int fd, const void* data, std::size_t size);

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/script_file.h"
+
 namespace {
 
 constexpr std::size_t kBlock = std::size_t{1} << 20;
@@ -15,21 +17,6 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // Blanks around unquoted fields are part of the value.
 int noSpace(unsigned char /*c*/) {
     return 0;
-}
-
-bool copyAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 // Owns a libcsv parser for one reading.
@@ -112,7 +99,8 @@ CsvReader::Result CsvReader::read(int fd, const RecordHandler& handler, int copy
             return Result::ReadError;
         }
         auto got = static_cast<std::size_t>(n);
-        if (copyTo >= 0 && !copyAll(copyTo, block.data() + held, got)) {
+        if (copyTo >= 0 &&
+            !scriptfile::writeAll(copyTo, std::string_view(block.data() + held, got))) {
             error_ = std::strerror(errno == 0 ? EIO : errno);
             return Result::ReadError;
         }

@@ -28,15 +28,20 @@ import tempfile
 PROMPT = "Enter DBMS Commands: "
 
 
-def sessions(readme):
+def blocks_after(readme, marker):
+    """(line number, lines) of every fenced block right after a `marker` line."""
     lines = readme.splitlines()
     found = []
     for i, line in enumerate(lines):
-        if line.strip() == "<!-- session -->":
-            assert lines[i + 1].startswith("```"), f"line {i + 2}: a session needs a fenced block"
+        if line.strip() == marker:
+            assert lines[i + 1].startswith("```"), f"line {i + 2}: {marker} needs a fenced block"
             end = next(j for j in range(i + 2, len(lines)) if lines[j].startswith("```"))
-            found.append((i + 1, "\n".join(lines[i + 2:end]) + "\n"))
+            found.append((i + 1, lines[i + 2:end]))
     return found
+
+
+def sessions(readme):
+    return [(line, "\n".join(block) + "\n") for line, block in blocks_after(readme, "<!-- session -->")]
 
 
 def transcript(program, block, work):
@@ -49,17 +54,6 @@ def transcript(program, block, work):
     for statement, output in zip(statements, pieces[1:]):
         shown += PROMPT + statement + "\n" + output
     return shown
-
-
-def shell_blocks(readme):
-    lines = readme.splitlines()
-    found = []
-    for i, line in enumerate(lines):
-        if line.strip() == "<!-- shell -->":
-            assert lines[i + 1].startswith("```"), f"line {i + 2}: a shell example needs a fenced block"
-            end = next(j for j in range(i + 2, len(lines)) if lines[j].startswith("```"))
-            found.append((i + 1, lines[i + 2:end]))
-    return found
 
 
 def shell_block_differs(program, block):
@@ -109,7 +103,7 @@ def main():
         if run.returncode != 0 or "Syntax error" in text or "missing" in text:
             failures += 1
             print(f"statements table examples fail (status {run.returncode}):\n{text[-3000:]}")
-    commands = shell_blocks(readme)
+    commands = blocks_after(readme, "<!-- shell -->")
     # Without libcsv or CLI11 the companion is not built; its examples wait.
     companion = os.path.join(os.path.dirname(program), "dbms-csv")
     commands = [(line, block) for line, block in commands
