@@ -126,6 +126,9 @@ inline constexpr std::string_view kCsvCannotSpool =
     "cannot make a temporary file to read the input twice: ";  // then the reason
 inline constexpr std::string_view kCsvBadTable =
     "cannot be a relation name (not one token); give a name with --table";
+inline constexpr std::string_view kCsvSampleName =
+    "note: every run of dbms starts with a sample relation of this name, and a lookup by name "
+    "finds that one first: ";  // then the name
 inline constexpr std::string_view kCsvNoKey = "--key names no attribute: ";
 // Export.
 inline constexpr std::string_view kCsvReplayEnded = "the replay ends at this line: ";

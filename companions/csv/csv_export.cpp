@@ -187,7 +187,11 @@ bool Exporter::replay(DBEngine& engine) {
 bool Exporter::evaluate(DBEngine& engine, Relation& result) {
     watch_.printed.clear();
     const std::string& wanted = options_.relation;
-    if (const Relation* named = engine.findRelation(wanted)) {
+    // As the query assignment hands it on: the expression, then the final ";".
+    std::vector<std::string_view> tokens = tokenize(wanted);
+    // One token is a relation name, as SHOW takes it.
+    const Relation* named = tokens.size() == 1 ? engine.findRelation(tokens.front()) : nullptr;
+    if (named != nullptr) {
         result = *named;
         if (result.getSize() == 0) {
             report(file_, std::string(msg::kCsvNoAttributes) + wanted);
@@ -195,8 +199,6 @@ bool Exporter::evaluate(DBEngine& engine, Relation& result) {
         }
         return true;
     }
-    // As the query assignment hands it on: the expression, then the final ";".
-    std::vector<std::string_view> tokens = tokenize(wanted);
     tokens.emplace_back(";");
     try {
         result = expression(TokenList(tokens), engine).relation;

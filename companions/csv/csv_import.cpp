@@ -209,6 +209,9 @@ int Importer::run() {
         report(where_, text);
         return 1;
     }
+    if (table_ == "Food" || table_ == "MoarFood") {
+        report(where_, std::string(msg::kCsvSampleName) + table_);
+    }
     if (options_.namesGiven) {
         std::vector<std::string_view> names(options_.names.begin(), options_.names.end());
         if (!takeNames(names, "--names")) {

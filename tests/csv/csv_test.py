@@ -207,6 +207,10 @@ def test_refusals():
           f"file name with a blank: {result.stderr!r}")
     check(run(["import", "my data.csv", "--table", "d"], work).returncode == 0,
           "file name with a blank and --table")
+    # The name of a sample relation is written, with a note: lookups find the sample.
+    result = run(["import", "my data.csv", "--table", "Food"], work)
+    check(result.returncode == 0 and result.stdout.startswith(b"CREATE TABLE Food (") and
+          b"sample relation" in result.stderr, f"import as Food: {result.stderr!r}")
     result = run(["import", "missing.csv"], work)
     check(result.returncode == 1 and b"missing.csv: cannot read the file" in result.stderr,
           f"missing file: {result.stderr!r}")
@@ -325,6 +329,12 @@ def test_exports():
     result = run(["export", "db", "u"], work)
     check(result.returncode == 0 and result.stdout == b'note\nx\n""\ny\n' and
           sorted(os.listdir(work)) == ["db.txt"], f"export of a script that saves: {sorted(os.listdir(work))}")
+    shutil.rmtree(work)
+    # A lone name is looked up as a token, blanks around it aside.
+    work = fresh()
+    write(work, "db.txt", SCRIPT.encode())
+    result = run(["export", "db", " u "], work)
+    check(result.returncode == 0 and result.stdout == b'note\nx\n""\ny\n', f"export ' u ': {result.stderr!r}")
     shutil.rmtree(work)
     work = fresh()
     result = run(["export", "nowhere", "t"], work)
