@@ -40,6 +40,9 @@ void Output::drain() {
     }
     if (capture_ != nullptr) {
         capture_->append(buffer_, used_);
+        if (capture_->size() > captureKeep_) {
+            capture_->erase(0, capture_->size() - captureKeep_);
+        }
     } else if (!discard_ && !broken_) {
         const char* p = buffer_;
         std::size_t left = used_;
@@ -64,9 +67,10 @@ void Output::drain() {
     }
 }
 
-void Output::captureInto(std::string* sink) {
+void Output::captureInto(std::string* sink, std::size_t keepLast) {
     drain();
     capture_ = sink;
+    captureKeep_ = keepLast;
 }
 
 void Output::discard(bool on) {

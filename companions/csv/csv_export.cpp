@@ -29,6 +29,14 @@ namespace {
 struct ReplayWatch {
     std::string printed;
     std::string line;
+    // A line that ran out of memory, which the shell reports and goes past.
+    std::string outOfMemory;
+
+    void lineDone() {
+        if (outOfMemory.empty() && printed.find(msg::kOutOfMemory) != std::string::npos) {
+            outOfMemory = line;
+        }
+    }
 };
 
 // True for a line whose first token is SAVE.
@@ -44,17 +52,22 @@ bool isSaveLine(std::string_view line) {
 bool onLine(std::string_view line, void* context) {
     auto* watch = static_cast<ReplayWatch*>(context);
     out().flush();  // what earlier lines printed lands in `printed`, to be dropped
+    watch->lineDone();
     watch->printed.clear();
     watch->line.assign(line);
     // SAVE changes no relation; an export writes no file but its own.
     return !isSaveLine(line);
 }
 
+constexpr std::size_t kKeepOfALine = std::size_t{1} << 16;
+
 // Keeps the engine's printing in `watch.printed` for as long as it lives.
 class QuietEngine {
   public:
     explicit QuietEngine(ReplayWatch& watch) {
-        out().captureInto(&watch.printed);
+        // A line may print without end (the traces of a large insertion);
+        // its last messages are all that is wanted of it.
+        out().captureInto(&watch.printed, kKeepOfALine);
         setErrorPolicy(ErrorPolicy::EndRun);
         setLineObserver(onLine, &watch);
     }
@@ -175,6 +188,12 @@ bool Exporter::replay(DBEngine& engine) {
         return false;
     }
     out().flush();
+    watch_.lineDone();
+    if (!watch_.outOfMemory.empty()) {
+        report(file_, std::string(msg::kCsvReplayEnded) + watch_.outOfMemory);
+        reportPrinted(msg::kOutOfMemory);
+        return false;
+    }
     // OPEN reports a file that fails part-way as its last words.
     std::string readFailure = std::string(msg::kOpenFailedHead) + file_ + ".\n";
     if (std::string_view(watch_.printed).ends_with(readFailure)) {
@@ -185,7 +204,11 @@ bool Exporter::replay(DBEngine& engine) {
 }
 
 bool Exporter::evaluate(DBEngine& engine, Relation& result) {
+    out().flush();
     watch_.printed.clear();
+    // A failure may be followed by the traces of operations around it, so
+    // all of what the expression prints is kept (about as much as its result).
+    out().captureInto(&watch_.printed);
     const std::string& wanted = options_.relation;
     // As the query assignment hands it on: the expression, then the final ";".
     std::vector<std::string_view> tokens = tokenize(wanted);

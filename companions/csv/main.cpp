@@ -10,6 +10,7 @@
 #include <CLI/CLI.hpp>
 #include <csignal>
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "companions/csv/csv_export.h"
@@ -122,17 +123,22 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    if (import->parsed()) {
-        in.delimiter = delimiterOf(inDelimiter);
-        in.namesGiven = names->count() > 0;
-        if (in.namesGiven) {
-            in.names = splitNames(inNames);
+    try {
+        if (import->parsed()) {
+            in.delimiter = delimiterOf(inDelimiter);
+            in.namesGiven = names->count() > 0;
+            if (in.namesGiven) {
+                in.names = splitNames(inNames);
+            }
+            if (keys->count() > 0) {
+                in.keys = splitNames(inKeys);
+            }
+            return importCsv(in);
         }
-        if (keys->count() > 0) {
-            in.keys = splitNames(inKeys);
-        }
-        return importCsv(in);
+        ex.delimiter = delimiterOf(exDelimiter);
+        return exportCsv(ex);
+    } catch (const std::bad_alloc&) {
+        report("", msg::kOutOfMemory);
+        return 1;
     }
-    ex.delimiter = delimiterOf(exDelimiter);
-    return exportCsv(ex);
 }

@@ -1,4 +1,5 @@
-// PendingFile: a file written a piece at a time, all or nothing.
+// PendingFile: a file written a piece at a time, all or nothing; and a capture
+// of output that keeps only its end.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "engine/script_file.h"
+#include "store/output.h"
 
 namespace {
 
@@ -106,6 +108,25 @@ TEST_F(PendingFiles, FolderThatDoesNotExist) {
     file.write("x");
     EXPECT_FALSE(file.good());
     EXPECT_FALSE(file.commit());
+}
+
+}  // namespace
+
+namespace {
+
+// The quiet replay of dbms-csv keeps only the end of what a line prints.
+TEST(OutputCapture, KeepsOnlyTheLastBytesAsked) {
+    std::string sink;
+    out().captureInto(&sink, 100);
+    std::string expected;
+    for (int i = 0; i < 50000; ++i) {
+        std::string piece = std::to_string(i) + '\n';
+        out().write(piece);
+        expected += piece;
+    }
+    out().flush();
+    out().captureInto(nullptr);
+    EXPECT_EQ(sink, expected.substr(expected.size() - 100));
 }
 
 }  // namespace
