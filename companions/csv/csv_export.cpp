@@ -13,6 +13,7 @@
 
 #include "companions/csv/destination.h"
 #include "companions/csv/report.h"
+#include "engine/command_text.h"
 #include "engine/db_engine.h"
 #include "engine/statement_error.h"
 #include "language/commands.h"
@@ -39,16 +40,6 @@ struct ReplayWatch {
     }
 };
 
-// True for a line whose first token is SAVE.
-bool isSaveLine(std::string_view line) {
-    std::size_t start = 0;
-    while (start < line.size() && isWhiteSpace(line[start])) {
-        ++start;
-    }
-    line.remove_prefix(start);
-    return line.starts_with("SAVE") && (line.size() == 4 || isWhiteSpace(line[4]));
-}
-
 bool onLine(std::string_view line, void* context) {
     auto* watch = static_cast<ReplayWatch*>(context);
     out().flush();  // what earlier lines printed lands in `printed`, to be dropped
@@ -56,7 +47,7 @@ bool onLine(std::string_view line, void* context) {
     watch->printed.clear();
     watch->line.assign(line);
     // SAVE changes no relation; an export writes no file but its own.
-    return !isSaveLine(line);
+    return firstToken(line) != "SAVE";
 }
 
 constexpr std::size_t kKeepOfALine = std::size_t{1} << 16;

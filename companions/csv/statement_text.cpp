@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cstdint>
 
-#include "shell/tokenizer.h"
+#include "engine/command_text.h"
 #include "store/messages.h"
 
 std::string createTableLine(std::string_view table, const std::vector<ColumnSpec>& columns,

@@ -1,23 +1,28 @@
 #!/usr/bin/env python3
-"""Runs every example of the README against the built program.
+"""Runs every example of the given Markdown pages against the built program.
+
+    check_readme.py PROGRAM PAGE.md [PAGE.md ...]
 
 Two kinds of example are checked:
 - A fenced block right after a line `<!-- session -->` is a terminal
-  transcript: each line that starts with the prompt holds a statement typed
-  after it. The statements are piped into a new run of the program (all
-  sessions share one working folder, in README order, so a later session can
-  OPEN what an earlier one saved) and the program's real output, with each
-  statement shown after its prompt as a terminal would echo it, must equal the
-  block. Output printed before the first prompt (the start-up display) is
-  left out of transcripts unless the block starts with `TEMP 5`.
-- Every statement in the first column of the statements table (between
+  transcript, shown as tests/transcript.py renders a run: each statement
+  follows the prompt that read it, and the program's output follows the
+  statement. The statements are piped into a new run of the program (the
+  sessions of one page share one working folder, in page order, so a later
+  session can OPEN what an earlier one saved) and the program's real output,
+  rendered the same way, must equal the block. Output printed before the first
+  prompt (the start-up display) is left out of a transcript that starts with
+  the prompt; a final prompt that read nothing is left out too.
+- Every statement in the first column of a statements table (between
   `<!-- statements -->` and the next blank line), in backticks, is run in one
   session; none may draw a syntax error or end the run.
 - A fenced block right after a line `<!-- shell -->` shows shell commands,
   each on a line that starts with "$ ", followed by what it prints. Each is
   run with sh in a fresh folder where build/ is the program's own folder (so
   `build/dbms-csv` is the companion built beside it), and its standard output
-  and exit status 0 must match.
+  and exit status 0 must match. Without the companion its examples are left
+  out.
+At least one session must be found among the pages.
 """
 import os
 import re
@@ -25,12 +30,15 @@ import subprocess
 import sys
 import tempfile
 
-PROMPT = "Enter DBMS Commands: "
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import transcript  # noqa: E402
+
+PROMPT = transcript.PROMPT
 
 
-def blocks_after(readme, marker):
+def blocks_after(page, marker):
     """(line number, lines) of every fenced block right after a `marker` line."""
-    lines = readme.splitlines()
+    lines = page.splitlines()
     found = []
     for i, line in enumerate(lines):
         if line.strip() == marker:
@@ -40,20 +48,8 @@ def blocks_after(readme, marker):
     return found
 
 
-def sessions(readme):
-    return [(line, "\n".join(block) + "\n") for line, block in blocks_after(readme, "<!-- session -->")]
-
-
-def transcript(program, block, work):
-    statements = [line[len(PROMPT):] for line in block.splitlines() if line.startswith(PROMPT)]
-    given = "".join(s + "\n" for s in statements).encode()
-    run = subprocess.run([program], input=given, cwd=work, stdout=subprocess.PIPE, timeout=60)
-    text = run.stdout.decode()
-    pieces = text.split(PROMPT)
-    shown = pieces[0] if block.startswith("TEMP 5") else ""
-    for statement, output in zip(statements, pieces[1:]):
-        shown += PROMPT + statement + "\n" + output
-    return shown
+def sessions(page):
+    return [(line, "\n".join(block) + "\n") for line, block in blocks_after(page, "<!-- session -->")]
 
 
 def shell_block_differs(program, block):
@@ -66,56 +62,87 @@ def shell_block_differs(program, block):
                 steps.append((line[2:], []))
             elif steps:
                 steps[-1][1].append(line)
-        for command, shown in steps:
+        for command, expected in steps:
             run = subprocess.run(["sh", "-c", command], cwd=work, stdout=subprocess.PIPE,
                                  stderr=subprocess.PIPE, timeout=60)
             got = run.stdout.decode(errors="replace").splitlines()
-            if run.returncode != 0 or got != shown:
+            if run.returncode != 0 or got != expected:
                 return (f"$ {command}\n(status {run.returncode}) prints:\n" + "\n".join(got) +
                         run.stderr.decode(errors="replace"))
     return ""
 
 
-def main():
-    program, readme_path = os.path.abspath(sys.argv[1]), sys.argv[2]
-    with open(readme_path) as f:
-        readme = f.read()
-    failures = 0
-    found = sessions(readme)
-    with tempfile.TemporaryDirectory(prefix="dbms-readme-") as work:
-        for line, block in found:
-            got = transcript(program, block, work)
-            if got.rstrip("\n") != block.rstrip("\n"):
-                failures += 1
-                print(f"README session at line {line} differs; the program prints:\n{got}")
-    table = readme.split("<!-- statements -->", 1)
+def check_shell_blocks(program, page, name):
+    """(passed, failed) over the page's shell examples."""
+    companion = os.path.exists(os.path.join(os.path.dirname(program), "dbms-csv"))
+    passed = failed = 0
+    for line, block in blocks_after(page, "<!-- shell -->"):
+        if not companion and any("dbms-csv" in b for b in block):
+            continue
+        differs = shell_block_differs(program, block)
+        if differs:
+            failed += 1
+            print(f"{name}: shell example at line {line} differs:\n{differs}")
+        else:
+            passed += 1
+    return passed, failed
+
+
+def shown(program, block, work):
+    """What the block should read, from a real run of its statements."""
+    statements, _ = transcript.split(block)
+    given = b"".join(s + b"\n" for s in statements)
+    run = subprocess.run([program], input=given, cwd=work, stdout=subprocess.PIPE, timeout=60)
+    output = run.stdout
+    if block.startswith(PROMPT) and transcript.PROMPT_BYTES in output:
+        output = output[output.index(transcript.PROMPT_BYTES):]
+    return transcript.render(statements, output, end_prompt=False)
+
+
+def check_table(program, page, name):
+    table = page.split("<!-- statements -->", 1)
     examples = []
     if len(table) == 2:
         for row in table[1].strip().split("\n\n", 1)[0].splitlines()[2:]:
             cells = row.split("|")
             if len(cells) > 2:
                 examples += re.findall(r"`([^`]+)`", cells[2])
-    if examples:
-        given = "".join(e + "\n" for e in examples).encode()
+    if not examples:
+        return None
+    given = "".join(e + "\n" for e in examples).encode()
+    with tempfile.TemporaryDirectory(prefix="dbms-readme-") as work:
+        run = subprocess.run([program], input=given, cwd=work, stdout=subprocess.PIPE, timeout=60)
+    text = run.stdout.decode()
+    if run.returncode != 0 or "Syntax error" in text or "missing" in text:
+        print(f"{name}: statements table examples fail (status {run.returncode}):\n{text[-3000:]}")
+        return False
+    return True
+
+
+def main():
+    program = os.path.abspath(sys.argv[1])
+    passed = failed = found_sessions = 0
+    for path in sys.argv[2:]:
+        name = os.path.basename(path)
+        with open(path) as f:
+            page = f.read()
+        found = sessions(page)
+        found_sessions += len(found)
         with tempfile.TemporaryDirectory(prefix="dbms-readme-") as work:
-            run = subprocess.run([program], input=given, cwd=work, stdout=subprocess.PIPE, timeout=60)
-        text = run.stdout.decode()
-        if run.returncode != 0 or "Syntax error" in text or "missing" in text:
-            failures += 1
-            print(f"statements table examples fail (status {run.returncode}):\n{text[-3000:]}")
-    commands = blocks_after(readme, "<!-- shell -->")
-    # Without libcsv or CLI11 the companion is not built; its examples wait.
-    companion = os.path.join(os.path.dirname(program), "dbms-csv")
-    commands = [(line, block) for line, block in commands
-                if os.path.exists(companion) or not any("dbms-csv" in b for b in block)]
-    for line, block in commands:
-        differs = shell_block_differs(program, block)
-        if differs:
-            failures += 1
-            print(f"README shell example at line {line} differs:\n{differs}")
-    passed = len(found) + len(commands) + (1 if examples else 0) - failures
-    print(f"{passed} passed, {failures} failed")
-    return 1 if failures or not found else 0
+            for line, block in found:
+                got = shown(program, block, work)
+                if got.rstrip("\n") == block.rstrip("\n"):
+                    passed += 1
+                else:
+                    failed += 1
+                    print(f"{name}: session at line {line} differs; the program prints:\n{got}")
+        shell_passed, shell_failed = check_shell_blocks(program, page, name)
+        passed, failed = passed + shell_passed, failed + shell_failed
+        verdict = check_table(program, page, name)
+        if verdict is not None:
+            passed, failed = passed + verdict, failed + (not verdict)
+    print(f"{passed} passed, {failed} failed")
+    return 1 if failed or not found_sessions else 0
 
 
 if __name__ == "__main__":
