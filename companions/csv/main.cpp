@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
         ->required();
     exporting
         ->add_option("RELATION", ex.relation,
-                     "a relation name or a query expression, e.g. 'select ( credits > 3 ) courses'")
+                     "a relation name or a query expression, e.g. 'select ( credits > \"3\" ) courses'")
         ->required();
     exporting->add_option("-o,--output", ex.output,
                           "write the CSV to this file, all or nothing (default: standard output)");
