@@ -97,6 +97,17 @@ inline constexpr std::string_view kPeriod = ".";
 namespace msg {
 inline constexpr std::string_view kCsvPrefix = "dbms-csv: ";
 inline constexpr std::string_view kCsvHint = "try 'dbms-csv --help'";
+inline constexpr std::string_view kCsvDelimiter =
+    "the delimiter is one character other than a double quote or a line break (or \"tab\")";
+inline constexpr std::string_view kCsvStandardInput = "standard input";
+inline constexpr std::string_view kCsvStandardOutput = "standard output";
+// Where a refusal stands: kCsvRow and the record's number in the file (the
+// header is row 1), then kCsvColumn and the attribute's name in quotes.
+inline constexpr std::string_view kCsvRow = "row ";
+inline constexpr std::string_view kCsvColumn = ", column ";
+// Progress lines on a terminal: the label, ": ", the rows, " rows", ", " the percent, "%".
+inline constexpr std::string_view kCsvReading = "reading";
+inline constexpr std::string_view kCsvWriting = "writing";
 inline constexpr std::string_view kCsvCannotRead = "cannot read the file: ";  // then the reason
 inline constexpr std::string_view kCsvCannotWrite = "could not write ";       // then the file name
 inline constexpr std::string_view kCsvMalformed =

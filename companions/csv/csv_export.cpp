@@ -273,7 +273,7 @@ bool Exporter::write(const Relation& relation) {
     }
     if (!destination.finish()) {
         std::string text(msg::kCsvCannotWrite);
-        text += options_.output.empty() ? "standard output" : options_.output;
+        text += options_.output.empty() ? std::string(msg::kCsvStandardOutput) : options_.output;
         report("", text);
         return false;
     }

@@ -30,12 +30,13 @@ struct Column {
 };
 
 std::string rowPlace(std::size_t row) {
-    return "row " + std::to_string(row);
+    return std::string(msg::kCsvRow) + std::to_string(row);
 }
 
 std::string cellPlace(std::size_t row, std::string_view column) {
     std::string place = rowPlace(row);
-    place += ", column \"";
+    place += msg::kCsvColumn;
+    place += '"';
     place += column;
     place += '"';
     return place;
@@ -85,7 +86,7 @@ class Importer {
   public:
     explicit Importer(const ImportOptions& options)
         : options_(options),
-          where_(options.file == "-" ? "standard input" : options.file),
+          where_(options.file == "-" ? std::string(msg::kCsvStandardInput) : options.file),
           reader_(options.delimiter) {}
 
     int run();
@@ -118,7 +119,8 @@ class Importer {
 bool Importer::takeNames(const std::vector<std::string_view>& names, std::string_view place) {
     for (std::size_t i = 0; i < names.size(); ++i) {
         std::string columnPlace(place);
-        columnPlace += ", column " + std::to_string(i + 1) + " \"";
+        columnPlace += msg::kCsvColumn;
+        columnPlace += std::to_string(i + 1) + " \"";
         columnPlace += names[i];
         columnPlace += '"';
         if (std::optional<std::string_view> problem = nameProblem(names[i])) {
@@ -246,7 +248,7 @@ int Importer::run() {
 
     CsvReader::Result result;
     {
-        Progress progress("reading", size);
+        Progress progress(msg::kCsvReading, size);
         progress_ = &progress;
         result = reader_.read(
             fd, [this](const auto& fields) { return survey(fields); }, spoolFd);
@@ -283,7 +285,7 @@ int Importer::run() {
     destination.write(createTableLine(table_, specs_, options_.keys));
     destination.put('\n');
     {
-        Progress progress("writing", size);
+        Progress progress(msg::kCsvWriting, size);
         progress_ = &progress;
         result = reader_.read(again, [this](const auto& fields) { return write(fields); });
     }
@@ -295,7 +297,7 @@ int Importer::run() {
     }
     if (!destination.finish()) {
         std::string text(msg::kCsvCannotWrite);
-        text += options_.output.empty() ? "standard output" : options_.output;
+        text += options_.output.empty() ? std::string(msg::kCsvStandardOutput) : options_.output;
         report("", text);
         return 1;
     }

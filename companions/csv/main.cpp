@@ -35,8 +35,7 @@ std::string delimiterCheck(const std::string& text) {
         return "";
     }
     if (text.size() != 1 || text == "\"" || text == "\n" || text == "\r") {
-        return "the delimiter is one character other than a double quote or a line break "
-               "(or \"tab\")";
+        return std::string(msg::kCsvDelimiter);
     }
     return "";
 }
@@ -98,8 +97,9 @@ int main(int argc, char** argv) {
         ->add_option("SCRIPT", ex.script, "script to replay: SCRIPT.txt, as OPEN SCRIPT ; reads it")
         ->required();
     exporting
-        ->add_option("RELATION", ex.relation,
-                     "a relation name or a query expression, e.g. 'select ( credits > \"3\" ) courses'")
+        ->add_option(
+            "RELATION", ex.relation,
+            "a relation name or a query expression, e.g. 'select ( credits > \"3\" ) courses'")
         ->required();
     exporting->add_option("-o,--output", ex.output,
                           "write the CSV to this file, all or nothing (default: standard output)");
