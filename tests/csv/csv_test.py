@@ -10,6 +10,7 @@ single message and come out of SAVE byte for byte as they went in.
 import csv
 import io
 import os
+import random
 import shutil
 import subprocess
 import sys
@@ -379,6 +380,30 @@ def test_round_trips():
     shutil.rmtree(work)
 
 
+def test_generated_round_trips():
+    """Seeded tables of awkward text: every one the language can hold comes
+    back from import and export as it went in, and dbms loads it quietly."""
+    rng = random.Random(4180)
+    pieces = ["a", "Z", " ", ",", ";", "(", ")", "\t", "-", "+", "1", "0", "é", "<-", "*"]
+    work = fresh()
+    for case in range(60):
+        names = [f"c{j}" for j in range(rng.randrange(1, 4))]
+        table = [["".join(rng.choice(pieces) for _ in range(rng.randrange(0, 6))) for _ in names]
+                 for _ in range(rng.randrange(0, 5))]
+        text = io.StringIO()
+        csv.writer(text, lineterminator=rng.choice(["\n", "\r\n"])).writerows([names] + table)
+        write(work, "g.csv", text.getvalue().encode())
+        imported = run(["import", "g.csv", "-o", "g.txt"], work)
+        check(imported.returncode == 0, f"generated {case}: import of {table}: {imported.stderr!r}")
+        if imported.returncode != 0:
+            continue
+        loads_quietly(read(work, "g.txt"), f"generated {case}", work)
+        exported = run(["export", "g", "g"], work)
+        check(rows(exported.stdout) == [names] + table,
+              f"generated {case}: {table} comes back as {rows(exported.stdout)}")
+    shutil.rmtree(work)
+
+
 def relations_of(script):
     names = []
     for line in script.decode(errors="replace").splitlines():
@@ -406,6 +431,8 @@ def test_example_databases():
             check(first.returncode == 0, f"{label} {name}: export: {first.stderr!r}")
             imported = run(["import", "first.csv", "--table", name, "-o", "r.txt"], work)
             check(imported.returncode == 0, f"{label} {name}: import: {imported.stderr!r}")
+            if first.returncode != 0 or imported.returncode != 0:
+                continue
             second = run(["export", "r", name, "-o", "second.csv"], work)
             check(second.returncode == 0 and read(work, "first.csv") == read(work, "second.csv"),
                   f"{label} {name}: the export of the imported script differs")
@@ -416,7 +443,7 @@ def test_example_databases():
 
 def main():
     for test in (test_imports, test_refusals, test_usage, test_exports, test_round_trips,
-                 test_example_databases):
+                 test_generated_round_trips, test_example_databases):
         test()
     if failures:
         print(f"{len(failures)} checks failed")
