@@ -13,6 +13,8 @@
 namespace {
 
 ErrorPolicy policy = ErrorPolicy::EndRun;
+LineObserver lineObserver = nullptr;
+void* lineObserverContext = nullptr;
 
 using Handler = TokenList (*)(TokenList, DBEngine&);
 
@@ -39,6 +41,11 @@ int runStatus(int status, const DBEngine& engine) {
         return 1;
     }
     return status;
+}
+
+void setLineObserver(LineObserver observer, void* context) {
+    lineObserver = observer;
+    lineObserverContext = context;
 }
 
 void par_line(TokenList tokens, DBEngine& engine) {
@@ -69,6 +76,9 @@ void par_line(TokenList tokens, DBEngine& engine) {
 void parse(std::string_view line, DBEngine& engine) {
     std::size_t entry = engine.commandLog().size();
     std::string_view stored = engine.storeCommands(line);
+    if (lineObserver != nullptr && !lineObserver(stored, lineObserverContext)) {
+        return;
+    }
     std::vector<std::string_view> tokens = tokenize(stored);
     try {
         par_line(TokenList(tokens), engine);
