@@ -31,13 +31,17 @@ TokenList tokensOf(std::string_view line, std::vector<std::string_view>& storage
     return TokenList(storage);
 }
 
-// Sends what is printed meanwhile into `sink`, and back to standard output
-// at the end of its scope.
+// What a statement prints is wanted only for its last line; a statement may
+// print without end (the traces of a large product).
+constexpr std::size_t kKeepOfAStatement = std::size_t{1} << 16;
+
+// Sends what is printed meanwhile into `sink` (its end only), and back to
+// standard output at the end of its scope.
 class Captured {
   public:
     explicit Captured(std::string& sink) {
         out().flush();
-        out().captureInto(&sink);
+        out().captureInto(&sink, kKeepOfAStatement);
     }
     ~Captured() {
         out().flush();
