@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/line_reader.h"
+#include "engine/stack_room.h"
 #include "engine/statement_error.h"
 #include "language/commands.h"
 #include "language/expression.h"
@@ -103,7 +104,7 @@ TokenList openCMD(TokenList t, DBEngine& engine) {
             return t;
         }
     }
-    if (replaying().size() >= static_cast<std::size_t>(kMaxScriptNesting)) {
+    if (replaying().size() >= static_cast<std::size_t>(kMaxScriptNesting) || stackNearlyFull()) {
         ::close(fd);
         report(msg::kOpenCycleHead, file, msg::kOpenTooDeepTail);
         return t;
