@@ -26,10 +26,7 @@ ExpressionResult emptyTemp(TokenList t) {
 // given has no room for another level (the message names the levels open).
 int enterParenthesis(int depth) {
     if (depth >= kMaxNesting || stackNearlyFull()) {
-        Output& o = out();
-        o.write(msg::kTooDeepHead);
-        o.writeInt(depth);
-        o.line(msg::kTooDeepTail);
+        out().lineAround(msg::kTooDeepHead, depth, msg::kTooDeepTail);
         refusePrinted();
     }
     return depth + 1;

@@ -36,6 +36,9 @@ class Attribute {
     int getSize() const { return cellCount; }
     // Prints the attribute block: hyphens, name, type line, empty line, cells, hyphens.
     void display() const;
+    // Prints a type as the type line shows it: the type, and for exactly
+    // "VARCHAR" its declared length in parentheses (no line break).
+    static void writeType(std::string_view type, int varcharLength);
     void clearAllValues();
     // Keeps the first `cells` cells and drops the rest.
     void truncate(std::size_t cells);
