@@ -7,7 +7,15 @@
 #include "store/output.h"
 
 void DBEngine::indexRelation(std::size_t position) {
-    byName[relations[position].nameRef()].push_back(position);
+    auto [entry, added] = byName.try_emplace(relations[position].nameRef());
+    try {
+        entry->second.push_back(position);
+    } catch (...) {
+        if (added) {
+            byName.erase(entry);  // no name without a position
+        }
+        throw;
+    }
 }
 
 void DBEngine::rebuildIndex() {
@@ -27,14 +35,19 @@ void DBEngine::createTable(std::string name, std::vector<Attribute> attributes) 
 
 void DBEngine::createTable(Relation relation) {
     relations.push_back(std::move(relation));
-    indexRelation(relations.size() - 1);
+    try {
+        indexRelation(relations.size() - 1);
+    } catch (...) {
+        relations.pop_back();
+        throw;
+    }
     ++relationCount;
 }
 
 void DBEngine::checkSize(std::size_t tuples, std::size_t attributes) const {
     if ((limits_.tuples != 0 && tuples > limits_.tuples) ||
         (limits_.attributes != 0 && attributes > limits_.attributes)) {
-        throw StatementInterrupted{};
+        throw WorkLimitReached{};
     }
 }
 
@@ -43,10 +56,17 @@ void DBEngine::insertValues(std::string_view name, const std::vector<std::string
     if (found == byName.end()) {
         return;
     }
+    std::vector<Relation*> targets;
+    targets.reserve(found->second.size());
     for (std::size_t i : found->second) {
-        checkSize(relations[i].tupleCount() + 1, 0);
-        relations[i].insertTupleViews(values);
+        targets.push_back(&relations[i]);
     }
+    AppendRollback rollback(targets);
+    for (Relation* target : targets) {
+        checkSize(target->tupleCount() + 1, 0);
+        target->insertTupleViews(values);
+    }
+    rollback.dismiss();
 }
 
 void DBEngine::insertValues(std::string_view name, const std::vector<std::string>& values) {
@@ -106,7 +126,7 @@ Relation& DBEngine::getTableFromName(std::string_view name) {
 
 std::string_view DBEngine::storeCommands(std::string_view line) {
     if (limits_.loggedLines != 0 && commands.size() >= limits_.loggedLines) {
-        throw StatementInterrupted{};
+        throw WorkLimitReached{};
     }
     return commands.append(line);
 }

@@ -18,7 +18,7 @@
 // SAVE and OPEN work in a private temporary folder, which is emptied before
 // every input; a '/' in a line is read as '_' so that no name leaves it.
 // The cost of one input is bounded: kMaxLines lines of at most kMaxLineBytes
-// bytes, and the engine's work limits (DBEngine::setWorkLimits) for products,
+// bytes, and the engine's test work limits (DBEngine::setTestWorkLimits) for products,
 // unions, projections, insertions and replayed scripts. An input that reaches
 // a limit simply ends there.
 #include <fcntl.h>
@@ -46,12 +46,7 @@ namespace {
 
 constexpr std::size_t kMaxLines = 256;
 constexpr std::size_t kMaxLineBytes = 4096;
-constexpr DBEngine::WorkLimits kLimits{.tuples = 256, .attributes = 32, .loggedLines = 1000};
-
-constexpr std::string_view kFatalMessages[] = {
-    msg::kNotACommand, msg::kProjectionSyntax, msg::kRenameSyntax,    msg::kRenameCount,
-    msg::kNotInteger,  msg::kInsertedString,   msg::kInsertedInteger, msg::kTooManyHead,
-};
+constexpr DBEngine::TestWorkLimits kLimits{.tuples = 256, .attributes = 32, .loggedLines = 1000};
 
 struct Harness {
     std::filesystem::path base;  // holds the probes and the working folder
@@ -95,10 +90,10 @@ void checkRelations(const DBEngine& engine) {
             fail("attribute count differs from the attribute list", r.nameRef());
         }
         for (const Attribute& a : attributes) {
-            if (static_cast<std::size_t>(a.getSize()) != a.cellCountExact()) {
+            if (static_cast<std::size_t>(a.getSize()) != a.cellCount()) {
                 fail("attribute count of cells differs from its cells", a.nameRef());
             }
-            if (a.cellCountExact() != r.tupleCount()) {
+            if (a.cellCount() != r.tupleCount()) {
                 fail("attributes of a relation hold different numbers of cells", r.nameRef());
             }
         }
@@ -119,7 +114,7 @@ void checkLog(const DBEngine& engine, const std::vector<std::string>& expected,
 }
 
 bool printedFatal(std::string_view output) {
-    for (std::string_view m : kFatalMessages) {
+    for (std::string_view m : msg::kFatalMessages) {
         if (output.find(m) != std::string_view::npos) {
             return true;
         }
@@ -155,7 +150,7 @@ void emptyWorkFolder() {
 
 void runInput(std::string_view input) {
     DBEngine engine;
-    engine.setWorkLimits(kLimits);
+    engine.setTestWorkLimits(kLimits);
     std::string& output = harness->output;
     loadSampleCatalogue(engine);
     out().flush();
@@ -184,9 +179,9 @@ void runInput(std::string_view input) {
             parse(line, engine);
         } catch (const SessionEnd&) {
             ended = true;  // EXIT: the line stays in the log
-        } catch (const StatementInterrupted&) {
+        } catch (const WorkLimitReached&) {
             checkRelations(engine);
-            return;  // a work limit was reached
+            return;
         }
         out().flush();
 

@@ -1,0 +1,156 @@
+// Memory budget; see memory_budget.h.
+#include "store/memory_budget.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string_view>
+
+namespace {
+
+constexpr std::size_t kUnlimited = SIZE_MAX;
+// Kept free for the rest of the statement and the program itself: the
+// output buffer, the tokens, the small allocations around a large one.
+constexpr std::size_t kMargin = std::size_t{32} << 20;
+
+// Reads a small file into `buffer` without allocating; its length, or -1.
+// No std::string here: this runs when memory is short.
+long readSmall(const char* path, char* buffer, std::size_t size) {
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    std::size_t used = 0;
+    while (used + 1 < size) {
+        ssize_t n = ::read(fd, buffer + used, size - 1 - used);
+        if (n <= 0) {
+            break;
+        }
+        used += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    buffer[used] = '\0';
+    return static_cast<long>(used);
+}
+
+// The decimal number at the start of `text`; false for none ("max").
+bool number(const char* text, std::size_t& value) {
+    if (*text < '0' || *text > '9') {
+        return false;
+    }
+    value = std::strtoull(text, nullptr, 10);
+    return true;
+}
+
+std::size_t machineAvailable() {
+    char buffer[8192];
+    if (readSmall("/proc/meminfo", buffer, sizeof buffer) < 0) {
+        return kUnlimited;
+    }
+    const char* field = std::strstr(buffer, "MemAvailable:");
+    if (field == nullptr) {
+        return kUnlimited;
+    }
+    field += std::strlen("MemAvailable:");
+    while (*field == ' ') {
+        ++field;
+    }
+    std::size_t kib = 0;
+    return number(field, kib) ? kib * 1024 : kUnlimited;
+}
+
+// What each cgroup from the process's own up to the root still allows.
+std::size_t cgroupAvailable() {
+    char buffer[4096];
+    if (readSmall("/proc/self/cgroup", buffer, sizeof buffer) < 0) {
+        return kUnlimited;
+    }
+    // The unified hierarchy's line: "0::/path".
+    const char* line = std::strstr(buffer, "0::");
+    if (line == nullptr) {
+        return kUnlimited;
+    }
+    char path[4096] = "/sys/fs/cgroup";
+    std::size_t base = std::strlen(path);
+    std::size_t length = std::strcspn(line + 3, "\n");
+    if (base + length + 32 >= sizeof path) {
+        return kUnlimited;
+    }
+    std::memcpy(path + base, line + 3, length);
+    length += base;
+    while (length > 1 && path[length - 1] == '/') {
+        --length;
+    }
+    std::size_t least = kUnlimited;
+    for (;;) {
+        char value[64];
+        std::size_t max = 0;
+        std::size_t current = 0;
+        std::memcpy(path + length, "/memory.max", 12);
+        bool limited = readSmall(path, value, sizeof value) > 0 && number(value, max);
+        std::memcpy(path + length, "/memory.current", 16);
+        if (limited && readSmall(path, value, sizeof value) > 0 && number(value, current)) {
+            std::size_t left = current < max ? max - current : 0;
+            least = left < least ? left : least;
+        }
+        if (length <= base) {
+            break;
+        }
+        while (length > base && path[length - 1] != '/') {
+            --length;
+        }
+        if (length > base) {
+            --length;  // the slash before the last part
+        }
+    }
+    return least;
+}
+
+std::size_t addressSpaceAvailable() {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return kUnlimited;
+    }
+    char buffer[128];
+    std::size_t pages = 0;
+    if (readSmall("/proc/self/statm", buffer, sizeof buffer) <= 0 || !number(buffer, pages)) {
+        return kUnlimited;
+    }
+    std::size_t used = pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    return used < limit.rlim_cur ? limit.rlim_cur - used : 0;
+}
+
+}  // namespace
+
+namespace memory {
+
+std::size_t available() {
+    std::size_t least = machineAvailable();
+    std::size_t cgroup = cgroupAvailable();
+    std::size_t space = addressSpaceAvailable();
+    least = cgroup < least ? cgroup : least;
+    return space < least ? space : least;
+}
+
+void require(std::size_t bytes) {
+    std::size_t left = available();
+    if (left < kMargin || bytes > left - kMargin) {
+        throw std::bad_alloc();
+    }
+}
+
+std::size_t saturatingMulAdd(std::size_t a, std::size_t b, std::size_t c) {
+    std::size_t product = 0;
+    std::size_t sum = 0;
+    if (__builtin_mul_overflow(a, b, &product) || __builtin_add_overflow(product, c, &sum)) {
+        return SIZE_MAX;
+    }
+    return sum;
+}
+
+}  // namespace memory
