@@ -64,26 +64,31 @@ std::size_t machineAvailable() {
     return number(field, kib) ? kib * 1024 : kUnlimited;
 }
 
-// What each cgroup from the process's own up to the root still allows.
-std::size_t cgroupAvailable() {
-    char buffer[4096];
-    if (readSmall("/proc/self/cgroup", buffer, sizeof buffer) < 0) {
-        return kUnlimited;
+// What each memory cgroup from the process's own up to the root of the
+// hierarchy still allows. `tag` finds the hierarchy's line in
+// /proc/self/cgroup; `base` is where it is mounted. A folder that is not
+// there (a container sees only its own part of the tree) is passed over.
+std::size_t cgroupAvailable(const char* cgroups, const char* tag, const char* base,
+                            const char* maxFile, const char* currentFile) {
+    const char* line = std::strstr(cgroups, tag);
+    // The unified hierarchy's tag must begin its line ("10::" is not "0::").
+    while (line != nullptr && tag[0] == '0' && line != cgroups && line[-1] != '\n') {
+        line = std::strstr(line + 1, tag);
     }
-    // The unified hierarchy's line: "0::/path".
-    const char* line = std::strstr(buffer, "0::");
     if (line == nullptr) {
         return kUnlimited;
     }
-    char path[4096] = "/sys/fs/cgroup";
-    std::size_t base = std::strlen(path);
-    std::size_t length = std::strcspn(line + 3, "\n");
-    if (base + length + 32 >= sizeof path) {
+    line += std::strlen(tag);
+    char path[4096];
+    std::size_t root = std::strlen(base);
+    std::size_t length = std::strcspn(line, "\n");
+    if (root + length + 64 >= sizeof path) {
         return kUnlimited;
     }
-    std::memcpy(path + base, line + 3, length);
-    length += base;
-    while (length > 1 && path[length - 1] == '/') {
+    std::memcpy(path, base, root);
+    std::memcpy(path + root, line, length);
+    length += root;
+    while (length > root && path[length - 1] == '/') {
         --length;
     }
     std::size_t least = kUnlimited;
@@ -91,24 +96,39 @@ std::size_t cgroupAvailable() {
         char value[64];
         std::size_t max = 0;
         std::size_t current = 0;
-        std::memcpy(path + length, "/memory.max", 12);
+        path[length] = '/';
+        std::strcpy(path + length + 1, maxFile);
         bool limited = readSmall(path, value, sizeof value) > 0 && number(value, max);
-        std::memcpy(path + length, "/memory.current", 16);
+        std::strcpy(path + length + 1, currentFile);
         if (limited && readSmall(path, value, sizeof value) > 0 && number(value, current)) {
             std::size_t left = current < max ? max - current : 0;
             least = left < least ? left : least;
         }
-        if (length <= base) {
+        if (length <= root) {
             break;
         }
-        while (length > base && path[length - 1] != '/') {
+        while (length > root && path[length - 1] != '/') {
             --length;
         }
-        if (length > base) {
-            --length;  // the slash before the last part
+        while (length > root && path[length - 1] == '/') {
+            --length;
         }
     }
     return least;
+}
+
+std::size_t cgroupsAvailable() {
+    char cgroups[4096];
+    if (readSmall("/proc/self/cgroup", cgroups, sizeof cgroups) < 0) {
+        return kUnlimited;
+    }
+    // The unified hierarchy ("0::/path"), and the memory controller of the
+    // older one ("N:memory:/path").
+    std::size_t unified =
+        cgroupAvailable(cgroups, "0::", "/sys/fs/cgroup", "memory.max", "memory.current");
+    std::size_t legacy = cgroupAvailable(cgroups, ":memory:", "/sys/fs/cgroup/memory",
+                                         "memory.limit_in_bytes", "memory.usage_in_bytes");
+    return unified < legacy ? unified : legacy;
 }
 
 std::size_t addressSpaceAvailable() {
@@ -131,7 +151,7 @@ namespace memory {
 
 std::size_t available() {
     std::size_t least = machineAvailable();
-    std::size_t cgroup = cgroupAvailable();
+    std::size_t cgroup = cgroupsAvailable();
     std::size_t space = addressSpaceAvailable();
     least = cgroup < least ? cgroup : least;
     return space < least ? space : least;
