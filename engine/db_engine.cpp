@@ -18,13 +18,6 @@ void DBEngine::indexRelation(std::size_t position) {
     }
 }
 
-void DBEngine::rebuildIndex() {
-    byName.clear();
-    for (std::size_t i = 0; i < relations.size(); ++i) {
-        indexRelation(i);
-    }
-}
-
 void DBEngine::createTable(std::string name) {
     createTable(Relation(std::move(name)));
 }
@@ -79,15 +72,26 @@ void DBEngine::deleteRelation(std::string_view name) {
     if (found == byName.end()) {
         return;
     }
-    std::vector<Relation> kept;
-    kept.reserve(relations.size() - found->second.size());
-    for (Relation& r : relations) {
-        if (r.nameRef() != name) {
-            kept.push_back(std::move(r));
+    // Everything that allocates (the list of those kept, their index) is
+    // done before the catalogue changes, so a failure leaves it whole.
+    std::vector<std::size_t> keep;
+    keep.reserve(relations.size() - found->second.size());
+    for (std::size_t i = 0; i < relations.size(); ++i) {
+        if (relations[i].nameRef() != name) {
+            keep.push_back(i);
         }
     }
+    decltype(byName) index;
+    for (std::size_t k = 0; k < keep.size(); ++k) {
+        index[relations[keep[k]].nameRef()].push_back(k);
+    }
+    std::vector<Relation> kept;
+    kept.reserve(keep.size());
+    for (std::size_t i : keep) {
+        kept.push_back(std::move(relations[i]));
+    }
     relations.swap(kept);
-    rebuildIndex();
+    byName.swap(index);
 }
 
 Relation* DBEngine::findRelation(std::string_view name) {

@@ -95,7 +95,6 @@ class DBEngine {
     void checkSize(std::size_t tuples, std::size_t attributes) const;
 
     void indexRelation(std::size_t position);
-    void rebuildIndex();
 
     std::vector<Relation> relations;
     CommandLog commands;
