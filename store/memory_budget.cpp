@@ -14,9 +14,9 @@
 namespace {
 
 constexpr std::size_t kUnlimited = SIZE_MAX;
-// Kept free for the rest of the statement and the program itself: the
-// output buffer, the tokens, the small allocations around a large one.
-constexpr std::size_t kMargin = std::size_t{32} << 20;
+// Kept free of the machine's and the cgroup's memory for the rest of the
+// program and for the small allocations around a large one.
+constexpr std::size_t kMargin = std::size_t{64} << 20;
 
 // Reads a small file into `buffer` without allocating; its length, or -1.
 // No std::string here: this runs when memory is short.
@@ -150,16 +150,20 @@ std::size_t addressSpaceAvailable() {
 namespace memory {
 
 std::size_t available() {
-    std::size_t least = machineAvailable();
-    std::size_t cgroup = cgroupsAvailable();
+    // Past what the machine or the cgroup can give, the kernel ends the
+    // process: keep a margin there for the rest of the program. Past the
+    // address-space limit an allocation just fails, so that one is taken
+    // as it stands.
+    auto lessMargin = [](std::size_t bytes) { return bytes > kMargin ? bytes - kMargin : 0; };
+    std::size_t least = lessMargin(machineAvailable());
+    std::size_t cgroup = lessMargin(cgroupsAvailable());
     std::size_t space = addressSpaceAvailable();
     least = cgroup < least ? cgroup : least;
     return space < least ? space : least;
 }
 
 void require(std::size_t bytes) {
-    std::size_t left = available();
-    if (left < kMargin || bytes > left - kMargin) {
+    if (bytes > available()) {
         throw std::bad_alloc();
     }
 }

@@ -16,11 +16,12 @@
 namespace memory {
 
 // Bytes the process can still allocate, by the three measures above (each
-// one that cannot be read counts as unlimited).
+// one that cannot be read counts as unlimited), less a margin for the rest
+// of the program where going over the edge would end the process (the
+// machine's and the cgroup's memory).
 std::size_t available();
 
-// Throws std::bad_alloc unless `bytes` more, and a margin for the rest of
-// the program, fit in what is available.
+// Throws std::bad_alloc unless `bytes` more fit in what is available.
 void require(std::size_t bytes);
 
 // Requests of at least this many bytes are checked by the allocator of
