@@ -1,6 +1,7 @@
 // Statements under allocation failure: whichever allocation of a statement
 // fails, the statement takes effect whole or not at all, the memory message
-// is printed, the line leaves the command log and the session goes on.
+// is printed, the line leaves the command log and the session goes on. Also
+// the memory budget and the bound on tuple counts.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -123,6 +124,28 @@ TEST(MemoryBudget, RefusesWhatCannotFit) {
     EXPECT_EQ(memory::saturatingMulAdd(SIZE_MAX / 2, 3), SIZE_MAX);
     EXPECT_EQ(memory::saturatingAdd(SIZE_MAX - 1, 2), SIZE_MAX);
     EXPECT_EQ(memory::saturatingMulAdd(6, 7, 1), 43u);
+}
+
+// No relation passes what its 32-bit counts and row indexes can hold: an
+// append beyond that is refused like memory that cannot be had, before
+// anything changes or is printed.
+TEST(TupleCounts, RefusedBeforeTheyOverflow) {
+    CellColumn column;
+    column.push_back("a");
+    EXPECT_THROW(column.appendRepeated(column, 0, CellColumn::kMaxCells), std::bad_alloc);
+    EXPECT_THROW(column.reserve(CellColumn::kMaxCells + 1, 0), std::bad_alloc);
+    ASSERT_EQ(column.size(), 1u);
+    EXPECT_EQ(column[0], "a");
+    EXPECT_EQ(column.byteSize(), 1u);
+
+    // 50,000 x 50,000 tuples: more than a relation may hold.
+    CapturedOutput captured;
+    DBEngine engine;
+    Attribute a("a", "INTEGER", false);
+    a.appendRepeated(column, 0, 50000);
+    Relation x("x", {a});
+    EXPECT_THROW(engine.crossProduct(x, x), std::bad_alloc);
+    EXPECT_EQ(captured.take(), "");
 }
 
 }  // namespace
