@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -96,10 +97,10 @@ std::size_t cgroupAvailable(const char* cgroups, const char* tag, const char* ba
         char value[64];
         std::size_t max = 0;
         std::size_t current = 0;
-        path[length] = '/';
-        std::strcpy(path + length + 1, maxFile);
+        // Room was checked above: the file names are short.
+        std::snprintf(path + length, sizeof path - length, "/%s", maxFile);
         bool limited = readSmall(path, value, sizeof value) > 0 && number(value, max);
-        std::strcpy(path + length + 1, currentFile);
+        std::snprintf(path + length, sizeof path - length, "/%s", currentFile);
         if (limited && readSmall(path, value, sizeof value) > 0 && number(value, current)) {
             std::size_t left = current < max ? max - current : 0;
             least = left < least ? left : least;
