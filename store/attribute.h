@@ -39,12 +39,16 @@ class Attribute {
 
     // The interface of copies.
     void addCell(std::string_view value);
-    // Precondition: 0 <= index < getSize(); out of range does nothing.
+    // Precondition: 0 <= index < getSize(); out of range does nothing
+    // (not called by the program but through Relation's removals).
     void removeCell(int index);
     // Copy of cell `index`; the empty text when out of range (not called by the program).
     std::string operator[](int index) const;
     // Copies of every cell (not called by the program).
     std::vector<std::string> getValues() const;
+    // Name, type text and key flag. Only setName is called by the program
+    // (through Relation::renameAttribute); it reads names and types through
+    // nameRef and typeRef, and nothing reads the key flag.
     std::string getName() const { return name; }
     void setName(std::string newName) { name = std::move(newName); }
     std::string getType() const { return type; }

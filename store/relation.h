@@ -31,14 +31,17 @@ class Relation {
     explicit Relation(std::string tableName);
     Relation(std::string tableName, std::vector<Attribute> attributes);
 
+    // (not called by the program, which reads nameRef)
     std::string getTableName() const { return tableName; }
     void setTableName(std::string newName) { tableName = std::move(newName); }
     // The interface of copies.
     // Copies of the attributes (not called by the program).
     std::vector<Attribute> getAttributes() const { return attributes; }
-    // Copy of attribute `index`; a default attribute when out of range.
+    // Copy of attribute `index`; a default attribute when out of range (not
+    // called by the program).
     Attribute operator[](int index) const;
     std::vector<std::string> getAttributeNames() const;
+    // (not called by the program, which asks attributeIndex)
     bool isAttribute(std::string_view name) const;
     // The first attribute named `name`. When there is none, prints the lookup
     // message (no line break) and returns a blank scratch attribute that
@@ -50,8 +53,10 @@ class Relation {
     // Cells of tuple `index`, one per attribute that has that many cells
     // (not called by the program).
     std::vector<std::string> getTuple(int index) const;
+    // (not called by the program)
     void insertAttributes(std::vector<Attribute> more);
-    // Prints the insertion trace, then appends the tuple when the sizes match.
+    // Prints the insertion trace, then appends the tuple when the sizes match
+    // (the program calls the form with views).
     void insertTuple(const std::vector<std::string>& values);
     void insertTupleViews(const std::vector<std::string_view>& values);
     // Appends the tuples of `other` when its attributes have the same names
