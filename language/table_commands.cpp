@@ -120,7 +120,13 @@ TokenList insertFromExpression(TokenList t, const std::string& target, DBEngine&
     // Whatever ends the statement while the tuples go in (an interrupt, a
     // failed allocation) takes them all out again: the insertion happens
     // whole or not at all.
-    AppendRollback rollback(engine.relationsNamed(target));
+    std::vector<Relation*> targets = engine.relationsNamed(target);
+    AppendRollback rollback(targets);
+    // The room for every tuple is taken before the first trace is printed,
+    // so that an insertion too large to hold fails having shown nothing.
+    for (Relation* r : targets) {
+        r->reserveFor(from);
+    }
     std::vector<std::string_view> tuple;
     for (std::size_t i = 0; i < tuples; ++i) {
         pollInterruptAt(i);

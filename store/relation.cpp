@@ -1,6 +1,7 @@
 // Relation values; see relation.h.
 #include "store/relation.h"
 
+#include "store/memory_budget.h"
 #include "store/messages.h"
 #include "store/output.h"
 
@@ -79,6 +80,24 @@ void Relation::insertAttributes(std::vector<Attribute> more) {
     attributes.reserve(attributes.size() + more.size());
     for (Attribute& a : more) {
         attributes.push_back(std::move(a));
+    }
+}
+
+void Relation::reserveFor(const Relation& more) {
+    if (more.attributes.size() != attributes.size() || more.tupleCount() == 0) {
+        return;
+    }
+    std::size_t needed = 0;
+    for (const Attribute& a : more.attributes) {
+        // Cell bytes and an end offset per cell, beside what is there.
+        needed = memory::saturatingAdd(
+            needed, memory::saturatingMulAdd(a.cellCount(), 8, a.column().byteSize()));
+    }
+    memory::require(needed);
+    for (std::size_t i = 0; i < attributes.size(); ++i) {
+        Attribute& a = attributes[i];
+        const Attribute& b = more.attributes[i];
+        a.reserve(a.cellCount() + b.cellCount(), a.column().byteSize() + b.column().byteSize());
     }
 }
 

@@ -76,6 +76,10 @@ class Relation {
     const std::vector<Attribute>& attributeList() const { return attributes; }
     // Attribute `index` for changing its cells. Precondition: index < getSize().
     Attribute& attributeAt(std::size_t index) { return attributes[index]; }
+    // Makes room to append every tuple of `more` (when it has as many
+    // attributes), so that those appends allocate nothing more; throws
+    // std::bad_alloc when that room cannot be had, changing nothing.
+    void reserveFor(const Relation& more);
     // Keeps the first `tuples` tuples of every attribute: takes back appends
     // that went in before a failure.
     void truncate(std::size_t tuples);
