@@ -6,9 +6,11 @@
 //
 // How a handler ends a statement early, one rule for every path:
 //   1. Syntax errors (the numbered "Syntax error! N" and the plain "Syntax
-//      error!") and lookups that find no relation or attribute print their
-//      message and return. The line stays in the command log. (SAVE, OPEN
-//      and CLOSE print theirs for extra tokens and then go on.)
+//      error!"), lookups that find no relation or attribute, and scripts
+//      that cannot be written or read print their message and return. The
+//      line stays in the command log. (SAVE, OPEN and CLOSE print "Syntax
+//      error!" for extra tokens and then go on; union and difference of
+//      operands that do not fit say so and go on with the first.)
 //   2. Other statements that must store nothing (a list that runs out before
 //      its ")", too few values, a type that cannot be read, a comparison
 //      with a text that is no number, nesting too deep) refuse through
