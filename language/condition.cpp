@@ -90,7 +90,7 @@ std::optional<std::int32_t> readInteger(std::string_view text) {
 }
 
 std::optional<std::vector<std::uint32_t>> chooseTuples(TokenList tokens, const Relation& relation) {
-    if (tokens.size() < 3) {
+    if (!tokens.hasAtLeast(3)) {
         refuse(msg::kShortCondition);
     }
     int leftIndex = relation.attributeIndex(tokens.at(0));

@@ -53,7 +53,7 @@ TokenList showCMD(TokenList t, DBEngine& engine) {
 }
 
 TokenList saveCMD(TokenList t, DBEngine& engine) {
-    if (t.size() > 2) {
+    if (t.hasAtLeast(3)) {
         out().line(msg::kSyntaxError);
     }
     std::string name(t.front());
@@ -64,7 +64,7 @@ TokenList saveCMD(TokenList t, DBEngine& engine) {
 }
 
 TokenList closeCMD(TokenList t, DBEngine& engine) {
-    if (t.size() > 3) {
+    if (t.hasAtLeast(4)) {
         out().line(msg::kSyntaxError);
     }
     engine.deleteRelation(t.front());
@@ -72,7 +72,7 @@ TokenList closeCMD(TokenList t, DBEngine& engine) {
 }
 
 TokenList openCMD(TokenList t, DBEngine& engine) {
-    if (t.size() > 2) {
+    if (t.hasAtLeast(3)) {
         out().line(msg::kSyntaxError);
     }
     std::string file = std::string(t.front()) + ".txt";

@@ -89,4 +89,12 @@ inline constexpr std::string_view kOpenCycleTail = " is already being replayed."
 inline constexpr std::string_view kOpenTooDeepTail = " opens scripts nested too deeply.";
 inline constexpr std::string_view kPeriod = ".";
 
+// The messages of the fatal errors (see language/commands.h): each of them,
+// and no other message, ends the run outside a terminal. Those printed with
+// a number or types after them are listed by their head.
+inline constexpr std::string_view kFatalMessages[] = {
+    kNotACommand, kProjectionSyntax, kRenameSyntax,    kRenameCount,
+    kNotInteger,  kInsertedString,   kInsertedInteger, kTooManyHead,
+};
+
 }  // namespace msg

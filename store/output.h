@@ -60,7 +60,7 @@ class Output {
     // Capture mode: output is appended to `sink` instead of standard output
     // (nullptr: back to standard output). Used by tests and the fuzzer.
     void captureInto(std::string* sink);
-    // Discard mode: output is counted and dropped (benchmarks).
+    // Discard mode: output is dropped (benchmarks).
     void discard(bool on);
 
     // Once a write to standard output has failed (closed stream, broken

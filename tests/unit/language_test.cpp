@@ -1,5 +1,9 @@
-// The condition evaluator's integer reading and literal texts.
+// The condition evaluator's integer reading and literal texts; tokens.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "engine/command_text.h"
 #include "language/condition.h"
@@ -104,6 +108,47 @@ TEST(Tokenizer, Rules) {
     }
     std::string withNul("a\0b c", 5);
     EXPECT_EQ(tokenize(withNul), (std::vector<std::string_view>{std::string_view("a\0b", 3), "c"}));
+}
+
+// A token list finds its tokens in the line as it walks it; every way of
+// reading it must agree with the tokens listed at once, also on windows that
+// takeUntil cuts out, whose quoted tokens may hold the closing token.
+TEST(TokenList, ReadsAsTheTokensListedAtOnce) {
+    const char* lines[] = {
+        "",
+        "  SHOW\tFood  ; ",
+        "x == \"Turkey Sandwich\" ;",
+        "\"Ice Cream ;",
+        "select ( a == \"x ) y\" ) Food ;",
+        "a\"b c\" ) d",
+    };
+    for (std::string_view line : lines) {
+        std::vector<std::string_view> all = tokenize(line);
+        TokenList t(line);
+        EXPECT_EQ(t.size(), all.size()) << line;
+        EXPECT_TRUE(t.hasAtLeast(all.size())) << line;
+        EXPECT_FALSE(t.hasAtLeast(all.size() + 1)) << line;
+        EXPECT_EQ(t.back(), all.empty() ? std::string_view() : all.back()) << line;
+        for (std::size_t i = 0; i <= all.size(); ++i) {
+            EXPECT_EQ(t.at(i), i < all.size() ? all[i] : std::string_view()) << line << " " << i;
+        }
+        EXPECT_EQ(t.rest().strings(),
+                  std::vector<std::string>(all.begin() + (all.empty() ? 0 : 1), all.end()))
+            << line;
+
+        // takeUntil(")") splits the tokens at the first ")" token.
+        TokenList rest = t;
+        TokenList taken;
+        auto close = std::find(all.begin(), all.end(), ")");
+        ASSERT_EQ(rest.takeUntil(")", taken), close != all.end()) << line;
+        if (close == all.end()) {
+            EXPECT_EQ(rest.size(), all.size()) << "unchanged: " << line;
+            continue;
+        }
+        EXPECT_EQ(taken.strings(), std::vector<std::string>(all.begin(), close)) << line;
+        EXPECT_EQ(taken.back(), close == all.begin() ? std::string_view() : *(close - 1)) << line;
+        EXPECT_EQ(rest.strings(), std::vector<std::string>(close + 1, all.end())) << line;
+    }
 }
 
 }  // namespace
