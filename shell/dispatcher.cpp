@@ -34,8 +34,11 @@ void setErrorPolicy(ErrorPolicy newPolicy) {
     policy = newPolicy;
 }
 
-ErrorPolicy errorPolicy() {
-    return policy;
+int runStatus(int status, const DBEngine& engine) {
+    if (status == 0 && policy == ErrorPolicy::EndRun && engine.fileFailureReported()) {
+        return 1;
+    }
+    return status;
 }
 
 void par_line(TokenList tokens, DBEngine& engine) {

@@ -20,7 +20,12 @@
 enum class ErrorPolicy { EndRun, AbandonLine };
 
 void setErrorPolicy(ErrorPolicy policy);
-ErrorPolicy errorPolicy();
+
+// The exit status of a run that ends with `status` (end of input, EXIT).
+// Under EndRun a run in which a SAVE or OPEN reported its failure ends with
+// 1, so a script driving the program sees it; at a terminal the person saw
+// the message and the status stays.
+int runStatus(int status, const DBEngine& engine);
 
 // Logs, tokenizes and dispatches one line. Throws SessionEnd to end the run
 // and lets StatementInterrupted through.

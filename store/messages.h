@@ -88,6 +88,13 @@ inline constexpr std::string_view kOpenCycleHead = "Failure to open: ";
 inline constexpr std::string_view kOpenCycleTail = " is already being replayed.";
 inline constexpr std::string_view kOpenTooDeepTail = " opens scripts nested too deeply.";
 inline constexpr std::string_view kPeriod = ".";
+// What SAVE and OPEN append to the name they are given.
+inline constexpr std::string_view kScriptExtension = ".txt";
+
+// Standard streams that fail, printed on standard error as head and the
+// system's reason (the one place where the program writes there).
+inline constexpr std::string_view kReadErrorHead = "dbms: cannot read standard input: ";
+inline constexpr std::string_view kWriteErrorHead = "dbms: cannot write standard output: ";
 
 // The messages of the fatal errors (see language/commands.h): each of them,
 // and no other message, ends the run outside a terminal. Those printed with
