@@ -162,6 +162,12 @@ bool isOpenLine(std::string_view line) {
     return firstToken(line) == "OPEN";
 }
 
+// SAVE reports running out of memory as a failed SAVE (nothing was written)
+// and goes on; its line stays in the log, which scripts leave it out of.
+bool isSaveLine(std::string_view line) {
+    return firstToken(line) == "SAVE";
+}
+
 void checkQuiet() {
     if (harness->probeOut < 0) {
         return;
@@ -227,7 +233,13 @@ void runInput(std::string_view input) {
             return;
         }
         out().flush();
-        if (outOfMemory) {
+        if (outOfMemory && isSaveLine(line) &&
+            output.find(msg::kSaveFailedHead) != std::string::npos) {
+            allocationsLeft = -1;
+            if (describe(engine) != catalogue) {
+                fail("a SAVE that ran out of memory changed the catalogue", line);
+            }
+        } else if (outOfMemory) {
             allocationsLeft = -1;
             if (output.find(msg::kOutOfMemory) == std::string::npos) {
                 fail("an allocation failed without the memory message", line);
