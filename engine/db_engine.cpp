@@ -1,6 +1,9 @@
 // Catalogue, command log and script writing; see db_engine.h.
 #include "engine/db_engine.h"
 
+#include <new>
+
+#include "engine/command_text.h"
 #include "engine/script_file.h"
 #include "engine/statement_error.h"
 #include "store/messages.h"
@@ -18,6 +21,31 @@ void DBEngine::indexRelation(std::size_t position) {
     }
 }
 
+void DBEngine::compact() {
+    // The new index is built before anything moves; nothing after it allocates.
+    decltype(byName) index;
+    std::size_t live = 0;
+    for (std::size_t i = 0; i < relations.size(); ++i) {
+        if (!removed_[i]) {
+            index[relations[i].nameRef()].push_back(live++);
+        }
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < relations.size(); ++i) {
+        if (!removed_[i]) {
+            if (kept != i) {
+                relations[kept] = std::move(relations[i]);
+            }
+            ++kept;
+        }
+    }
+    relations.erase(relations.begin() + static_cast<std::ptrdiff_t>(kept), relations.end());
+    removed_.assign(relations.size(), false);  // no larger than before: no allocation
+    removedCount_ = 0;
+    firstLive_ = 0;
+    byName.swap(index);
+}
+
 void DBEngine::createTable(std::string name) {
     createTable(Relation(std::move(name)));
 }
@@ -29,7 +57,13 @@ void DBEngine::createTable(std::string name, std::vector<Attribute> attributes) 
 void DBEngine::createTable(Relation relation) {
     relations.push_back(std::move(relation));
     try {
-        indexRelation(relations.size() - 1);
+        removed_.push_back(false);
+        try {
+            indexRelation(relations.size() - 1);
+        } catch (...) {
+            removed_.pop_back();
+            throw;
+        }
     } catch (...) {
         relations.pop_back();
         throw;
@@ -72,26 +106,38 @@ void DBEngine::deleteRelation(std::string_view name) {
     if (found == byName.end()) {
         return;
     }
-    // Everything that allocates (the list of those kept, their index) is
-    // done before the catalogue changes, so a failure leaves it whole.
-    std::vector<std::size_t> keep;
-    keep.reserve(relations.size() - found->second.size());
-    for (std::size_t i = 0; i < relations.size(); ++i) {
-        if (relations[i].nameRef() != name) {
-            keep.push_back(i);
+    // The slots stay where they are, so no other position in the index
+    // changes; their cells are released at once.
+    for (std::size_t i : found->second) {
+        relations[i] = Relation("");
+        removed_[i] = true;
+    }
+    removedCount_ += found->second.size();
+    byName.erase(found);
+    while (firstLive_ < relations.size() && removed_[firstLive_]) {
+        ++firstLive_;
+    }
+    // Once most slots are empty, close the gaps: the work is paid for by the
+    // removals since the last time, so CLOSE costs a constant on average.
+    // When memory is too short to build the new index, the slots just stay
+    // as they are until a later CLOSE.
+    if (removedCount_ > relations.size() / 2) {
+        try {
+            compact();
+        } catch (const std::bad_alloc&) {
         }
     }
-    decltype(byName) index;
-    for (std::size_t k = 0; k < keep.size(); ++k) {
-        index[relations[keep[k]].nameRef()].push_back(k);
+}
+
+std::vector<Relation> DBEngine::getRelations() const {
+    std::vector<Relation> live;
+    live.reserve(relations.size() - removedCount_);
+    for (std::size_t i = 0; i < relations.size(); ++i) {
+        if (!removed_[i]) {
+            live.push_back(relations[i]);
+        }
     }
-    std::vector<Relation> kept;
-    kept.reserve(keep.size());
-    for (std::size_t i : keep) {
-        kept.push_back(std::move(relations[i]));
-    }
-    relations.swap(kept);
-    byName.swap(index);
+    return live;
 }
 
 Relation* DBEngine::findRelation(std::string_view name) {
@@ -120,8 +166,8 @@ Relation& DBEngine::getTableFromName(std::string_view name) {
         return *r;
     }
     out().write(msg::kNoSuchRelation);
-    if (!relations.empty()) {
-        return relations.front();
+    if (firstLive_ < relations.size()) {
+        return relations[firstLive_];
     }
     static Relation blank("");
     blank = Relation("");
@@ -134,13 +180,6 @@ std::string_view DBEngine::storeCommands(std::string_view line) {
     }
     return commands.append(line);
 }
-
-namespace {
-bool leftOutOfScripts(std::string_view line) {
-    return line.starts_with("SAVE") || line.starts_with("SHOW") || line.starts_with("OPEN") ||
-           line.starts_with("CLOSE");
-}
-}  // namespace
 
 bool DBEngine::save(const std::string& name) {
     std::vector<std::string_view> lines;

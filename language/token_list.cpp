@@ -1,8 +1,6 @@
 // Token lists; see token_list.h.
 #include "language/token_list.h"
 
-#include <cstring>
-
 TokenList::TokenList(std::string_view line)
     : TokenList(line.data(), line.data() + line.size(), line.data() + line.size()) {}
 
@@ -21,17 +19,10 @@ void TokenList::settle(const char* from) {
         firstEnd_ = p;
         return;
     }
-    if (*p == '"') {
-        // Through the next quote on the line, when there is one.
-        const void* closing = std::memchr(p + 1, '"', static_cast<std::size_t>(lineEnd_ - p - 1));
-        if (closing != nullptr) {
-            p = static_cast<const char*>(closing) + 1;
-        }
-    }
-    while (p != lineEnd_ && !isWhiteSpace(*p)) {
-        ++p;
-    }
-    firstEnd_ = p;
+    // Read against the whole line, as when the line was first split (a
+    // quote may close far on): a window ends where a token begins, so no
+    // token of it runs past its limit.
+    firstEnd_ = p + tokenEnd(std::string_view(p, static_cast<std::size_t>(lineEnd_ - p)), 0);
 }
 
 void TokenList::pop() {

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "engine/command_text.h"
 #include "engine/statement_error.h"
 
 namespace {
@@ -174,7 +175,7 @@ LineEditor::Status LineEditor::next(std::string& line) {
 }
 
 void LineEditor::remember(const std::string& line) {
-    if (line.find_first_not_of(" \t\n\v\f\r") == std::string::npos) {
+    if (firstToken(line).empty()) {
         return;
     }
     history(state_->history, &state_->event, H_ENTER, line.c_str());
