@@ -42,26 +42,6 @@ bool unionCompatible(const Relation& a, const Relation& b) {
     return true;
 }
 
-// Prints `count` insertion traces of a result named "TEMP" with `width`
-// attributes, as appending that many tuples one by one would, in blocks.
-void printTempTraces(std::size_t width, std::size_t count) {
-    constexpr std::size_t kTraceRun = 1024;
-    std::string w = std::to_string(width);
-    std::string trace = "TEMP " + w + "\n" + w + "\n";
-    std::string traces;
-    for (std::size_t k = 0; k < std::min(count, kTraceRun); ++k) {
-        traces += trace;
-    }
-    Output& o = out();
-    for (std::size_t done = 0; done < count; done += kTraceRun) {
-        if ((done & (kPollEvery - 1)) == 0) {
-            pollInterrupt();
-        }
-        std::size_t run = std::min(kTraceRun, count - done);
-        o.write(std::string_view(traces).substr(0, run * trace.size()));
-    }
-}
-
 }  // namespace
 
 Relation equality(std::string attributeName, std::string value, Relation relation) {
@@ -157,7 +137,8 @@ Relation DBEngine::setUnion(Relation first, const Relation& second) {
     for (std::size_t c = 0; c < from.size(); ++c) {
         first.attributeAt(c).appendRows(from[c].column(), added);
     }
-    printTempTraces(first.attributeList().size(), added.size());
+    Relation::printTrace("TEMP", first.attributeList().size(), first.attributeList().size(),
+                         added.size());
     return first;
 }
 
@@ -225,7 +206,7 @@ Relation DBEngine::crossProduct(const Relation& first, const Relation& second) {
     for (std::size_t c = 0; c < attributes.size(); ++c) {
         attributes[c].reserve(total, bytes[c]);
     }
-    printTempTraces(attributes.size(), total);
+    Relation::printTrace("TEMP", attributes.size(), attributes.size(), total);
     for (std::size_t c = 0; c < attributes.size(); ++c) {
         bool left = c < width1;
         const CellColumn& from = source(c);

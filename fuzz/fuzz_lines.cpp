@@ -42,6 +42,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/command_text.h"
 #include "engine/db_engine.h"
 #include "engine/statement_error.h"
 #include "shell/dispatcher.h"
@@ -159,11 +160,7 @@ long failurePoint(std::string_view input) {
 }
 
 bool isOpenLine(std::string_view line) {
-    std::size_t i = 0;
-    while (i < line.size() && (line[i] == ' ' || (line[i] >= '\t' && line[i] <= '\r'))) {
-        ++i;
-    }
-    return line.substr(i).starts_with("OPEN");
+    return firstToken(line) == "OPEN";
 }
 
 void checkQuiet() {

@@ -32,10 +32,7 @@ bool isOrdering(Op op) {
 std::int32_t integerOrRefuse(std::string_view text) {
     std::optional<std::int32_t> value = readInteger(text);
     if (!value) {
-        Output& o = out();
-        o.write(msg::kCompareNotNumberHead);
-        o.write(text);
-        o.line(msg::kCompareNotNumberTail);
+        out().lineAround(msg::kCompareNotNumberHead, text, msg::kCompareNotNumberTail);
         refusePrinted();
     }
     return *value;

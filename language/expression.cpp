@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/stack_room.h"
 #include "engine/statement_error.h"
 #include "language/condition.h"
 #include "language/parse_records.h"
@@ -21,13 +22,11 @@ ExpressionResult emptyTemp(TokenList t) {
 }
 
 // The nesting level inside one more parenthesised operand; refuses the
-// statement beyond kMaxNesting.
+// statement beyond kMaxNesting, or sooner when the stack the process was
+// given has no room for another level (the message names the levels open).
 int enterParenthesis(int depth) {
-    if (depth >= kMaxNesting) {
-        Output& o = out();
-        o.write(msg::kTooDeepHead);
-        o.writeInt(kMaxNesting);
-        o.line(msg::kTooDeepTail);
+    if (depth >= kMaxNesting || stackNearlyFull()) {
+        out().lineAround(msg::kTooDeepHead, depth, msg::kTooDeepTail);
         refusePrinted();
     }
     return depth + 1;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/line_reader.h"
+#include "engine/stack_room.h"
 #include "engine/statement_error.h"
 #include "language/commands.h"
 #include "language/expression.h"
@@ -39,13 +40,6 @@ class Replay {
     int fd_;
 };
 
-void report(std::string_view head, const std::string& file, std::string_view tail) {
-    Output& o = out();
-    o.write(head);
-    o.write(file);
-    o.line(tail);
-}
-
 }  // namespace
 
 TokenList showCMD(TokenList t, DBEngine& engine) {
@@ -64,7 +58,7 @@ TokenList saveCMD(TokenList t, DBEngine& engine) {
     }
     std::string name(t.front());
     if (!engine.save(name)) {
-        report(msg::kSaveFailedHead, name + ".txt", msg::kPeriod);
+        out().lineAround(msg::kSaveFailedHead, name + ".txt", msg::kPeriod);
     }
     return t.rest();
 }
@@ -91,7 +85,7 @@ TokenList openCMD(TokenList t, DBEngine& engine) {
         fd = -1;
     }
     if (fd < 0) {
-        report(msg::kOpenFailedHead, file, msg::kPeriod);
+        out().lineAround(msg::kOpenFailedHead, file, msg::kPeriod);
         return t;
     }
     char resolved[PATH_MAX];
@@ -99,13 +93,13 @@ TokenList openCMD(TokenList t, DBEngine& engine) {
     for (const std::string& open : replaying()) {
         if (open == canonical) {
             ::close(fd);
-            report(msg::kOpenCycleHead, file, msg::kOpenCycleTail);
+            out().lineAround(msg::kOpenCycleHead, file, msg::kOpenCycleTail);
             return t;
         }
     }
-    if (replaying().size() >= static_cast<std::size_t>(kMaxScriptNesting)) {
+    if (replaying().size() >= static_cast<std::size_t>(kMaxScriptNesting) || stackNearlyFull()) {
         ::close(fd);
-        report(msg::kOpenCycleHead, file, msg::kOpenTooDeepTail);
+        out().lineAround(msg::kOpenCycleHead, file, msg::kOpenTooDeepTail);
         return t;
     }
     Replay replay(fd, canonical);
@@ -124,7 +118,7 @@ TokenList openCMD(TokenList t, DBEngine& engine) {
             pollInterrupt();
         } else {
             if (status == LineReader::Status::Error) {
-                report(msg::kOpenFailedHead, file, msg::kPeriod);
+                out().lineAround(msg::kOpenFailedHead, file, msg::kPeriod);
             }
             break;
         }

@@ -27,10 +27,7 @@ void readType(std::string_view token, PAttribute& column) {
         size = readInteger(token.substr(open + 1));
     }
     if (!size) {
-        Output& o = out();
-        o.write(msg::kBadTypeHead);
-        o.write(token);
-        o.line(msg::kBadTypeTail);
+        out().lineAround(msg::kBadTypeHead, token, msg::kBadTypeTail);
         refusePrinted();
     }
     column.setPAttributeType(std::string(token.substr(0, open)));
@@ -47,12 +44,7 @@ void printExpectedTypes(const std::vector<ColumnType>& columns) {
     Output& o = out();
     o.write(msg::kValuesShouldBe);
     for (const ColumnType& c : columns) {
-        o.write(c.type);
-        if (c.type == "VARCHAR") {
-            o.put('(');
-            o.writeInt(c.length);
-            o.put(')');
-        }
+        Attribute::writeType(c.type, c.length);
         o.put('\n');
     }
 }

@@ -79,12 +79,7 @@ void Attribute::display() const {
     Output& o = out();
     o.line(kAttributeRule);
     o.line(name);
-    o.write(type);
-    if (type == "VARCHAR") {
-        o.put('(');
-        o.writeInt(varcharLength);
-        o.put(')');
-    }
+    writeType(type, varcharLength);
     o.write("\n\n");
     const CellColumn& col = column();
     for (std::size_t i = 0; i < col.size(); ++i) {
@@ -92,6 +87,16 @@ void Attribute::display() const {
         o.line(col[i]);
     }
     o.line(kAttributeRule);
+}
+
+void Attribute::writeType(std::string_view type, int varcharLength) {
+    Output& o = out();
+    o.write(type);
+    if (type == "VARCHAR") {
+        o.put('(');
+        o.writeInt(varcharLength);
+        o.put(')');
+    }
 }
 
 void Attribute::truncate(std::size_t cells) {

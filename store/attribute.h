@@ -56,6 +56,9 @@ class Attribute {
     int getSize() const { return static_cast<int>(cellCount()); }
     // Prints the attribute block: hyphens, name, type line, empty line, cells, hyphens.
     void display() const;
+    // Prints a type as the type line shows it: the type, and for exactly
+    // "VARCHAR" its declared length in parentheses (no line break).
+    static void writeType(std::string_view type, int varcharLength);
     // Removes every cell (not called by the program).
     void clearAllValues();
 

@@ -42,6 +42,17 @@ class Output {
         write(text);
         put('\n');
     }
+    // A message around a value: `head`, the value, `tail` and a line break.
+    void lineAround(std::string_view head, std::string_view value, std::string_view tail) {
+        write(head);
+        write(value);
+        line(tail);
+    }
+    void lineAround(std::string_view head, std::int64_t value, std::string_view tail) {
+        write(head);
+        writeInt(value);
+        line(tail);
+    }
 
     // Hands every buffered byte on: to standard output, or to the capture.
     void flush() { drain(); }

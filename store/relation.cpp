@@ -1,6 +1,9 @@
 // Relation values; see relation.h.
 #include "store/relation.h"
 
+#include <algorithm>
+
+#include "store/interrupt.h"
 #include "store/memory_budget.h"
 #include "store/messages.h"
 #include "store/output.h"
@@ -107,14 +110,33 @@ void Relation::truncate(std::size_t tuples) {
     }
 }
 
-void Relation::printTrace(std::string_view name, int attributeCount, std::size_t values) {
+void Relation::printTrace(std::string_view name, std::size_t attributeCount, std::size_t values,
+                          std::size_t times) {
+    std::string trace(name);
+    trace += ' ';
+    trace += std::to_string(attributeCount);
+    trace += '\n';
+    trace += std::to_string(values);
+    trace += '\n';
     Output& o = out();
-    o.write(name);
-    o.put(' ');
-    o.writeInt(attributeCount);
-    o.put('\n');
-    o.writeInt(static_cast<std::int64_t>(values));
-    o.put('\n');
+    if (times == 1) {
+        o.write(trace);
+        return;
+    }
+    // Many traces go out in blocks of kTraceRun, written at once.
+    constexpr std::size_t kTraceRun = 1024;
+    std::string traces;
+    traces.reserve(trace.size() * std::min(times, kTraceRun));
+    for (std::size_t k = 0; k < std::min(times, kTraceRun); ++k) {
+        traces += trace;
+    }
+    for (std::size_t done = 0; done < times; done += kTraceRun) {
+        if ((done & (kPollEvery - 1)) == 0) {
+            pollInterrupt();
+        }
+        std::size_t run = std::min(kTraceRun, times - done);
+        o.write(std::string_view(traces).substr(0, run * trace.size()));
+    }
 }
 
 void Relation::insertTuple(const std::vector<std::string>& values) {
@@ -123,7 +145,7 @@ void Relation::insertTuple(const std::vector<std::string>& values) {
 }
 
 void Relation::insertTupleViews(const std::vector<std::string_view>& values) {
-    printTrace(tableName, getSize(), values.size());
+    printTrace(tableName, attributes.size(), values.size());
     if (values.size() != attributes.size()) {
         out().write(msg::kInsertSizes);
         return;

@@ -88,8 +88,11 @@ class Relation {
     Relation withRows(const std::vector<std::uint32_t>& rows) const;
     // Index of the first attribute named `name`, or -1.
     int attributeIndex(std::string_view name) const;
-    // Prints "name count" and the number of values: the insertion trace.
-    static void printTrace(std::string_view tableName, int attributeCount, std::size_t values);
+    // Prints the insertion trace `times` times: "name count" and the number
+    // of values given, as appending that many tuples one by one would.
+    // Interruptible between blocks of traces.
+    static void printTrace(std::string_view tableName, std::size_t attributeCount,
+                           std::size_t values, std::size_t times = 1);
 
   private:
     std::string tableName;

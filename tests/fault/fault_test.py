@@ -12,6 +12,7 @@ stored. As in run_case.py, DBMS_E2E_WRAPPER runs the program under another
 tool (then standard error is not checked).
 """
 import os
+import re
 import shlex
 import subprocess
 import sys
@@ -155,6 +156,56 @@ def million_statements(program, cwd, shim):
           got[-300:].decode(errors="replace"))
 
 
+def deep_statements(levels):
+    """One statement of each form that recurses, nested `levels` deep, on D."""
+    def nest(opening, innermost, closing_extra=0):
+        return opening * levels + innermost + " )" * (levels + closing_extra)
+    return [
+        "x <- D + ( " + nest("D + ( ", "D + D", 1) + " ;",
+        "x <- " + nest("rename ( n ) ( ", "D + D") + " ;",
+        "x <- select ( n == n ) ( " + nest("D * ( ", "D * D", 1) + " ;",
+        "INSERT INTO D VALUES FROM RELATION ( " + nest("D - ( ", "D - D", 1) + " ;",
+        "SHOW ( " + nest("D + ( ", "D + D", 1) + " ;",
+    ]
+
+
+def small_stack(program, cwd, shim):
+    # A process started with a small stack (ulimit -s) gets fewer levels of
+    # parentheses and of scripts opening scripts, never a crash: each deep
+    # statement runs or is refused with its message, and the run goes on.
+    import resource
+    depth_message = re.compile(rb"Failure to evaluate: the expression nests more than (\d+) "
+                               rb"levels of parentheses\.\n")
+    statements = deep_statements(990)
+    for k in range(63):  # s0 opens s1 ... opens s63: as deep as scripts may go
+        with open(os.path.join(cwd, f"s{k}.txt"), "w") as f:
+            f.write(f"OPEN s{k + 1} ;\n")
+    with open(os.path.join(cwd, "s63.txt"), "w") as f:
+        f.write("\n".join(statements) + "\n")
+    lines = (["CREATE TABLE D ( n INTEGER ) ;", "INSERT INTO D VALUES FROM ( 1 ) ;"] +
+             statements + ["OPEN s0 ;", "SHOW MoarFood ;"])
+    data = ("\n".join(lines) + "\n").encode()
+    hard = resource.getrlimit(resource.RLIMIT_STACK)[1]
+    for kilobytes in (160, 300, 600, 8192):
+        size = kilobytes * 1024
+        if hard != resource.RLIM_INFINITY and size > hard:
+            continue
+        status, got, err = run(program, cwd, data, preexec=lambda size=size: resource.setrlimit(
+            resource.RLIMIT_STACK, (size, hard)))
+        where = f"with a stack of {kilobytes} KB"
+        check(status >= 0, f"{where}: ended by signal {-status}")
+        quiet(status, err, 0)
+        check(got.endswith(b"Potato Chips\n" + b"-" * 13 + b"\n" + b"-" * 26 + b"\n" + PROMPT),
+              f"{where}: the run did not go on to the last statement")
+        levels = [int(m) for m in depth_message.findall(got)]
+        check(all(0 <= n <= 1000 for n in levels), f"{where}: depth messages name {levels}")
+        if kilobytes == 8192:
+            check(not levels and b"nested too deeply" not in got,
+                  f"{where}: statements within the limits were refused")
+        else:
+            check(levels, f"{where}: no statement was refused, so the test shows nothing")
+
+
 OUT_OF_MEMORY = b"Failure to evaluate: not enough memory.\n"
 
 
@@ -229,8 +280,9 @@ def scripts_replaying_exponentially(program, cwd, shim):
 
 
 CASES = {f.__name__: f for f in (stdin_closed, long_line, save_fails_part_way, stdout_closed,
-                                 stdout_full, broken_pipe, million_statements, line_beyond_memory,
-                                 product_refused_before_traces, scripts_replaying_exponentially)}
+                                 stdout_full, broken_pipe, million_statements, small_stack,
+                                 line_beyond_memory, product_refused_before_traces,
+                                 scripts_replaying_exponentially)}
 
 
 def main():

@@ -7,7 +7,9 @@
 
 #include "engine/command_text.h"
 #include "language/condition.h"
+#include "language/literal_value.h"
 #include "shell/tokenizer.h"
+#include "store/messages.h"
 
 namespace {
 
@@ -54,6 +56,34 @@ TEST(Tokenizer, FirstTokenIsTheTokenizersFirst) {
         EXPECT_EQ(firstToken(line), first) << line;
         bool routed = first == "SHOW" || first == "SAVE" || first == "OPEN" || first == "CLOSE";
         EXPECT_EQ(leftOutOfScripts(line), routed) << line;
+    }
+}
+
+// The one test of a literal against its column's type, shared by INSERT and
+// UPDATE: what is stored, or which mismatch is reported.
+TEST(LiteralValue, FitsTheColumnType) {
+    struct Case {
+        const char* type;
+        const char* token;
+        std::string_view text;
+        std::string_view mismatch;
+    };
+    const Case cases[] = {
+        {"INTEGER", "5", "5", ""},
+        {"INTEGER", "five,", "five,", ""},
+        {"INTEGER", "\"5\"", "", msg::kInsertedString},
+        {"VARCHAR", "\"Pizza\",", "Pizza", ""},
+        {"VARCHAR", "\"Ice", "Ice", ""},
+        {"VARCHAR", "5", "", msg::kInsertedInteger},
+        {"CHAR", "\"x\"", "x", ""},
+        {"integer", "5", "", msg::kInsertedInteger},
+    };
+    for (const Case& c : cases) {
+        LiteralValue value = literalFor(c.type, c.token);
+        EXPECT_EQ(value.mismatch, c.mismatch) << c.type << " " << c.token;
+        if (c.mismatch.empty()) {
+            EXPECT_EQ(value.text, c.text) << c.type << " " << c.token;
+        }
     }
 }
 
