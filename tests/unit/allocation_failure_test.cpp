@@ -95,10 +95,12 @@ TEST_P(AllocationFailure, EveryAllocationOfTheStatementMayFail) {
         EXPECT_TRUE(failed) << "memory message without a failed allocation";
         EXPECT_EQ(describe(engine), before) << "allocation " << n << " left a part-done change";
         EXPECT_EQ(logOf(engine), logBefore) << "allocation " << n << " left its line in the log";
-        // The session goes on: the next statement works as ever.
-        parse("INSERT INTO MoarFood VALUES FROM ( \"Pie\" , \"Nuts\" ) ;", engine);
+        // The session goes on, and nothing of the failed attempt shows in the
+        // next one (such as bytes left in a column that the next cell would
+        // begin with): the same statement again does exactly what it does.
+        parse(line, engine);
         EXPECT_EQ(captured.take().find(msg::kOutOfMemory), std::string::npos);
-        EXPECT_EQ(engine.findRelation("MoarFood")->tupleCount(), 3u);
+        EXPECT_EQ(describe(engine), done) << "after allocation " << n << " failed";
     }
 }
 
