@@ -202,7 +202,9 @@ Relation DBEngine::crossProduct(const Relation& first, const Relation& second) {
         std::size_t ends = total * (bytes[c] > UINT32_MAX ? 8 : 4);
         needed = memory::saturatingAdd(needed, memory::saturatingAdd(bytes[c], ends));
     }
-    memory::require(needed);
+    if (needed >= memory::kCheckedAllocation) {
+        memory::require(needed);  // small results are left to the allocator
+    }
     for (std::size_t c = 0; c < attributes.size(); ++c) {
         attributes[c].reserve(total, bytes[c]);
     }

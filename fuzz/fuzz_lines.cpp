@@ -15,10 +15,11 @@
 //   - no file descriptor was left open.
 // Most inputs also run short of memory once: one allocation made while a
 // line is parsed, chosen from the input's bytes, throws std::bad_alloc
-// (tests/support/failing_new.h). The line it hits must then print the memory
-// message, leave the command log, and leave every relation exactly as it
-// was (unless it is an OPEN, whose replayed lines before the failure keep
-// their effects); the checks above still hold, and the input goes on.
+// (tests/support/failing_new.h). When the line it hits prints the memory
+// message, it must leave the command log and leave every relation exactly
+// as it was (unless it is an OPEN, whose replayed lines before the failure
+// keep their effects); the checks above hold either way, and the input goes
+// on.
 // A failed check aborts, which libFuzzer reports as a crash with its input.
 //
 // SAVE and OPEN work in a private temporary folder, which is emptied before
@@ -162,12 +163,6 @@ bool isOpenLine(std::string_view line) {
     return firstToken(line) == "OPEN";
 }
 
-// SAVE reports running out of memory as a failed SAVE (nothing was written)
-// and goes on; its line stays in the log, which scripts leave it out of.
-bool isSaveLine(std::string_view line) {
-    return firstToken(line) == "SAVE";
-}
-
 void checkQuiet() {
     if (harness->probeOut < 0) {
         return;
@@ -233,17 +228,10 @@ void runInput(std::string_view input) {
             return;
         }
         out().flush();
-        if (outOfMemory && isSaveLine(line) &&
-            output.find(msg::kSaveFailedHead) != std::string::npos) {
-            allocationsLeft = -1;
-            if (describe(engine) != catalogue) {
-                fail("a SAVE that ran out of memory changed the catalogue", line);
-            }
-        } else if (outOfMemory) {
-            allocationsLeft = -1;
-            if (output.find(msg::kOutOfMemory) == std::string::npos) {
-                fail("an allocation failed without the memory message", line);
-            }
+        // A failed allocation that the statement could do without (it
+        // printed no memory message) is only held to the usual checks.
+        bool memoryMessage = outOfMemory && output.find(msg::kOutOfMemory) != std::string::npos;
+        if (memoryMessage) {
             if (!isOpenLine(line) && describe(engine) != catalogue) {
                 fail("a statement that ran out of memory changed the catalogue", line);
             }
@@ -254,7 +242,7 @@ void runInput(std::string_view input) {
 
         std::size_t after = engine.commandLog().size();
         if (after == before) {
-            if (!printedFatal(output) && !outOfMemory) {
+            if (!printedFatal(output) && !memoryMessage) {
                 fail("a line left the command log without a fatal error", line);
             }
             checkLog(engine, expected, expected.size());

@@ -19,6 +19,9 @@ void TokenList::settle(const char* from) {
         firstEnd_ = p;
         return;
     }
+    // Read against the whole line, as when the line was first split (a
+    // quote may close far on): a window ends where a token begins, so no
+    // token of it runs past its limit.
     firstEnd_ = p + tokenEnd(std::string_view(p, static_cast<std::size_t>(lineEnd_ - p)), 0);
 }
 

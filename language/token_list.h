@@ -1,14 +1,9 @@
 // The tokens of one command line, as handed from the dispatcher to the
 // handlers and the evaluators, and the rule that splits a line into them.
 //
-// A token is a run of bytes without white space, where white space is exactly
-// blank, tab, line feed, vertical tab, form feed and carriage return (tested
-// directly, never through the locale). A token that begins with a double
-// quote, when a later double quote stands on the line, runs through that
-// quote, blanks included, and on to the next white space: "Turkey Sandwich"
-// is one token. Without a later quote it ends at white space like any other.
-// The rule itself is engine/command_text.h's (isWhiteSpace, tokenEnd), which
-// SAVE shares to tell a line by its first token.
+// A token is a run of bytes without white space; one that begins with a
+// double quote may run through a later quote (tokenEnd, engine/command_text.h,
+// has the rule): "Turkey Sandwich" is one token.
 //
 // A TokenList is a cheap value: a window onto the line being processed (the
 // shell keeps the line alive until it is done). It holds no array of

@@ -1,4 +1,4 @@
-// Splits a command line into tokens, by the rule in language/token_list.h.
+// Splits a command line into tokens, by the rule of engine/command_text.h.
 //
 // The dispatcher walks a line through a TokenList, which finds each token in
 // place; `tokenize` lists them all at once for tools that want them side by

@@ -24,8 +24,9 @@ std::size_t available();
 // Throws std::bad_alloc unless `bytes` more fit in what is available.
 void require(std::size_t bytes);
 
-// Requests of at least this many bytes are checked by the allocator of
-// large arrays; smaller ones are left to the heap.
+// Requests of at least this many bytes are checked (by the allocator of
+// large arrays, and by the operators that measure a result in advance);
+// smaller ones are left to the heap, which fails them in time by itself.
 inline constexpr std::size_t kCheckedAllocation = std::size_t{16} << 20;
 
 // a * b + c, and a + b, or SIZE_MAX when that does not fit in a size_t.

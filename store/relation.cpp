@@ -96,7 +96,9 @@ void Relation::reserveFor(const Relation& more) {
         needed = memory::saturatingAdd(
             needed, memory::saturatingMulAdd(a.cellCount(), 8, a.column().byteSize()));
     }
-    memory::require(needed);
+    if (needed >= memory::kCheckedAllocation) {
+        memory::require(needed);  // small ones are left to the allocator
+    }
     for (std::size_t i = 0; i < attributes.size(); ++i) {
         Attribute& a = attributes[i];
         const Attribute& b = more.attributes[i];

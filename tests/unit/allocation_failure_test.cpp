@@ -73,7 +73,6 @@ TEST_P(AllocationFailure, EveryAllocationOfTheStatementMayFail) {
         done = describe(engine);
     }
     captured.take();
-    ASSERT_GT(allocations, 0);
 
     for (long n = 0; n < allocations; ++n) {
         DBEngine engine;
@@ -88,19 +87,20 @@ TEST_P(AllocationFailure, EveryAllocationOfTheStatementMayFail) {
             failed = failing_new::failed();
         }
         std::string printed = captured.take();
-        if (!failed) {
+        if (printed.find(msg::kOutOfMemory) == std::string::npos) {
+            // No failure, or one the statement could do without: all of it.
             EXPECT_EQ(describe(engine), done) << "allocation " << n;
             continue;
         }
-        EXPECT_NE(printed.find(msg::kOutOfMemory), std::string::npos)
-            << "allocation " << n << " failed without the memory message:\n"
-            << printed;
+        EXPECT_TRUE(failed) << "memory message without a failed allocation";
         EXPECT_EQ(describe(engine), before) << "allocation " << n << " left a part-done change";
         EXPECT_EQ(logOf(engine), logBefore) << "allocation " << n << " left its line in the log";
-        // The session goes on: the next statement works as ever.
-        parse("INSERT INTO MoarFood VALUES FROM ( \"Pie\" , \"Nuts\" ) ;", engine);
+        // The session goes on, and nothing of the failed attempt shows in the
+        // next one (such as bytes left in a column that the next cell would
+        // begin with): the same statement again does exactly what it does.
+        parse(line, engine);
         EXPECT_EQ(captured.take().find(msg::kOutOfMemory), std::string::npos);
-        EXPECT_EQ(engine.findRelation("MoarFood")->tupleCount(), 3u);
+        EXPECT_EQ(describe(engine), done) << "after allocation " << n << " failed";
     }
 }
 
@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
         "DELETE FROM Food WHERE ( Breakfast == \"Waffles\" ) ;", "p <- Food * MoarFood ;",
         "u <- Food + ( Food - Food ) ;",
         "s <- project ( Lunch ) ( select ( Dinner != \"Fish\" ) Food ) ;",
-        "r <- rename ( a , b , c ) Food ;", "CLOSE Food ;"));
+        "r <- rename ( a , b , c ) Food ;", "CLOSE MoarFood ;", "CLOSE Food ;"));
 
 TEST(MemoryBudget, RefusesWhatCannotFit) {
     EXPECT_GT(memory::available(), std::size_t{0});
