@@ -40,6 +40,11 @@ fuzz:
 bench:
 	python3 bench/compare.py
 
+# dbms-csv on a million-row CSV file: import, OPEN of what it wrote, export.
+.PHONY: bench-csv
+bench-csv: build
+	python3 bench/csv_bench.py --build $(BUILD)
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 

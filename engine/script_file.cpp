@@ -9,24 +9,16 @@
 #include <climits>
 
 namespace scriptfile {
+
+// What the new file takes over from the old one.
+struct OldFile {
+    bool exists = false;
+    struct stat st {};
+};
+
 namespace {
 
 WriteFunction writeFunction = &::write;
-
-bool writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = writeFunction(fd, data, size);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 // The folder part of `path`, with its final slash ("" for a bare name).
 std::string folderOf(const std::string& path) {
@@ -55,53 +47,6 @@ bool followLinks(std::string& path) {
     }
     return false;
 }
-
-// A temporary file next to the target; closed and removed when it goes out
-// of scope, unless it was renamed into place.
-class TemporaryFile {
-  public:
-    explicit TemporaryFile(const std::string& folder) : name_(folder + ".dbms-XXXXXX") {
-        fd_ = ::mkstemp(name_.data());
-        created_ = fd_ >= 0;
-    }
-    ~TemporaryFile() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        if (created_) {
-            ::unlink(name_.c_str());
-        }
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    int fd() const { return fd_; }
-    // Closes the descriptor; false when the last writes failed to land.
-    bool close() {
-        int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-    // Renames the closed file to `path`; it is no longer removed afterwards.
-    bool renameTo(const std::string& path) {
-        if (::rename(name_.c_str(), path.c_str()) != 0) {
-            return false;
-        }
-        created_ = false;
-        return true;
-    }
-
-  private:
-    std::string name_;
-    int fd_ = -1;
-    bool created_ = false;
-};
-
-// What the new file takes over from the old one.
-struct OldFile {
-    bool exists = false;
-    struct stat st {};
-};
 
 // False when the old file exists and the process may not write it.
 bool mayReplace(const std::string& path, OldFile& old) {
@@ -145,44 +90,130 @@ bool syncFolder(const std::string& folder) {
 
 }  // namespace
 
+// A temporary file next to the target; closed and removed when it goes out
+// of scope, unless it was renamed into place.
+class TemporaryFile {
+  public:
+    explicit TemporaryFile(const std::string& folder) : name_(folder + ".dbms-XXXXXX") {
+        fd_ = ::mkstemp(name_.data());
+        created_ = fd_ >= 0;
+    }
+    ~TemporaryFile() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        if (created_) {
+            ::unlink(name_.c_str());
+        }
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    int fd() const { return fd_; }
+    // Closes the descriptor; false when the last writes failed to land.
+    bool close() {
+        int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+    // Renames the closed file to `path`; it is no longer removed afterwards.
+    bool renameTo(const std::string& path) {
+        if (::rename(name_.c_str(), path.c_str()) != 0) {
+            return false;
+        }
+        created_ = false;
+        return true;
+    }
+
+  private:
+    std::string name_;
+    int fd_ = -1;
+    bool created_ = false;
+};
+
+bool writeAll(int fd, std::string_view bytes) {
+    const char* data = bytes.data();
+    std::size_t size = bytes.size();
+    while (size > 0) {
+        ssize_t n = writeFunction(fd, data, size);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 void setWriteFunction(WriteFunction write) {
     writeFunction = write == nullptr ? &::write : write;
 }
 
-bool publish(const std::string& path, const std::vector<std::string_view>& lines) {
+constexpr std::size_t kChunk = std::size_t{1} << 20;
+
+PendingFile::PendingFile(const std::string& path) : target_(path) {
     if (path.find('\0') != std::string::npos) {
-        return false;  // no file has such a name; the system would see only a prefix
+        return;  // no file has such a name; the system would see only a prefix
     }
-    std::string target = path;
-    if (!followLinks(target)) {
-        return false;
+    if (!followLinks(target_)) {
+        return;
     }
-    OldFile old;
-    if (!mayReplace(target, old)) {
-        return false;
+    old_ = std::make_unique<OldFile>();
+    if (!mayReplace(target_, *old_)) {
+        return;
     }
-    std::string folder = folderOf(target);
-    TemporaryFile temporary(folder);
-    if (temporary.fd() < 0) {
-        return false;
+    folder_ = folderOf(target_);
+    temporary_ = std::make_unique<TemporaryFile>(folder_);
+    ok_ = temporary_->fd() >= 0;
+    if (ok_) {
+        chunk_.reserve(kChunk);
     }
-    std::string chunk;
-    constexpr std::size_t kChunk = std::size_t{1} << 20;
-    for (std::string_view line : lines) {
-        chunk.append(line);
-        chunk.push_back('\n');
-        if (chunk.size() >= kChunk) {
-            if (!writeAll(temporary.fd(), chunk.data(), chunk.size())) {
-                return false;
-            }
-            chunk.clear();
+}
+
+PendingFile::~PendingFile() = default;
+
+void PendingFile::write(std::string_view bytes) {
+    if (!ok_) {
+        return;
+    }
+    if (chunk_.size() + bytes.size() > kChunk) {
+        drain();
+        if (bytes.size() >= kChunk) {
+            ok_ = ok_ && writeAll(temporary_->fd(), bytes);
+            return;
         }
     }
-    if (!writeAll(temporary.fd(), chunk.data(), chunk.size()) || !takeOver(old, temporary.fd()) ||
-        ::fsync(temporary.fd()) != 0 || !temporary.close() || !temporary.renameTo(target)) {
+    chunk_.append(bytes);
+}
+
+void PendingFile::drain() {
+    ok_ = ok_ && writeAll(temporary_->fd(), chunk_);
+    chunk_.clear();
+}
+
+bool PendingFile::commit() {
+    drain();
+    if (!ok_) {
+        temporary_.reset();  // removed now, not when this object goes
         return false;
     }
-    return syncFolder(folder);
+    ok_ = false;
+    bool placed = takeOver(*old_, temporary_->fd()) && ::fsync(temporary_->fd()) == 0 &&
+                  temporary_->close() && temporary_->renameTo(target_);
+    temporary_.reset();
+    return placed && syncFolder(folder_);
+}
+
+bool publish(const std::string& path, const std::vector<std::string_view>& lines) {
+    PendingFile file(path);
+    for (std::string_view line : lines) {
+        file.write(line);
+        file.put('\n');
+    }
+    return file.commit();
 }
 
 }  // namespace scriptfile

@@ -19,17 +19,58 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace scriptfile {
 
+class TemporaryFile;
+struct OldFile;
+
+// A file written all or nothing, a piece at a time, the way `publish` writes
+// a script (see above): the bytes go to a temporary file beside the target,
+// and `commit` makes it last and renames it over the target. Until then the
+// target is untouched; destroyed without a successful commit, the temporary
+// file is removed. Writes are buffered, so memory does not grow with the file.
+class PendingFile {
+  public:
+    explicit PendingFile(const std::string& path);
+    ~PendingFile();
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+
+    // False once any step has failed (the target may not be replaced, the
+    // temporary file could not be made, a write failed); later writes are
+    // dropped and `commit` fails.
+    bool good() const { return ok_; }
+    void write(std::string_view bytes);
+    void put(char c) { write(std::string_view(&c, 1)); }
+    // True when the whole file now stands under the target's name and was
+    // made to last.
+    bool commit();
+
+  private:
+    void drain();
+
+    std::string target_;  // the path, its symbolic links followed
+    std::string folder_;
+    std::unique_ptr<OldFile> old_;  // what the new file takes over from the target
+    std::unique_ptr<TemporaryFile> temporary_;
+    std::string chunk_;
+    bool ok_ = false;
+};
+
 // Writes each line followed by a line feed to `path`. False when the file
 // could not be written completely (the previous file, if any, is untouched)
 // or could not be made to last.
 // May throw std::bad_alloc, after cleaning up like any other failure.
 bool publish(const std::string& path, const std::vector<std::string_view>& lines);
+
+// Writes all of `bytes` to `fd` through the function below, going on after
+// short writes and signals. False when the file would take no more.
+bool writeAll(int fd, std::string_view bytes);
 
 // The system call used for writing script bytes. Tests replace it to inject
 // failures (a full disk, a write that fails part-way); nullptr restores it.

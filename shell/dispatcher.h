@@ -32,3 +32,11 @@ int runStatus(int status, const DBEngine& engine);
 void parse(std::string_view line, DBEngine& engine);
 
 void par_line(TokenList tokens, DBEngine& engine);
+
+// Called with every line `parse` receives (typed or replayed), once it is in
+// the command log and before it is dispatched; nullptr for none (the default).
+// A program that replays scripts quietly uses it to tell which line the
+// output that follows belongs to. Returning false leaves the line logged but
+// not dispatched, as if it had done nothing.
+using LineObserver = bool (*)(std::string_view line, void* context);
+void setLineObserver(LineObserver observer, void* context);

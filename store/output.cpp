@@ -44,6 +44,9 @@ void Output::drain() {
     }
     if (capture_ != nullptr) {
         capture_->append(buffer_, used_);
+        if (capture_->size() > captureKeep_) {
+            capture_->erase(0, capture_->size() - captureKeep_);
+        }
     } else if (!discard_ && !broken_) {
         writeOut();
     }
@@ -87,9 +90,10 @@ void Output::writeOut() {
     }
 }
 
-void Output::captureInto(std::string* sink) {
+void Output::captureInto(std::string* sink, std::size_t keepLast) {
     drain();
     capture_ = sink;
+    captureKeep_ = keepLast;
 }
 
 void Output::discard(bool on) {

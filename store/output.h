@@ -62,8 +62,10 @@ class Output {
     void flush() { drain(); }
 
     // Capture mode: output is appended to `sink` instead of standard output
-    // (nullptr: back to standard output). Used by tests and the fuzzer.
-    void captureInto(std::string* sink);
+    // (nullptr: back to standard output). Used by tests and the fuzzer. With
+    // `keepLast`, `sink` holds only about the last `keepLast` bytes written
+    // (a quiet replay that needs only a line's last messages).
+    void captureInto(std::string* sink, std::size_t keepLast = SIZE_MAX);
     // Discard mode: output is dropped (benchmarks).
     void discard(bool on);
 
@@ -87,6 +89,7 @@ class Output {
     char* buffer_;
     std::size_t used_ = 0;
     std::string* capture_ = nullptr;
+    std::size_t captureKeep_ = SIZE_MAX;
     bool discard_ = false;
     bool broken_ = false;
     void (*onBroken_)() = nullptr;
