@@ -33,10 +33,7 @@ bool isOrdering(Op op) {
 std::int32_t integerOrRefuse(std::string_view text) {
     std::optional<std::int32_t> value = readInteger(text);
     if (!value) {
-        Output& o = out();
-        o.write(msg::kCompareNotNumberHead);
-        o.write(text);
-        o.line(msg::kCompareNotNumberTail);
+        out().lineOf({msg::kCompareNotNumberHead, text, msg::kCompareNotNumberTail});
         refusePrinted();
     }
     return *value;
@@ -98,7 +95,7 @@ std::optional<std::vector<std::uint32_t>> chooseTuples(TokenList tokens, const R
     if (watcher != nullptr) {
         watcher->conditionStarted(tokens, relation);
     }
-    if (tokens.size() < 3) {
+    if (!tokens.hasAtLeast(3)) {
         refuse(msg::kShortCondition);
     }
     int leftIndex = relation.attributeIndex(tokens.at(0));

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/stack_room.h"
 #include "engine/statement_error.h"
 #include "language/condition.h"
 #include "language/evaluation_observer.h"
@@ -53,13 +54,11 @@ const Relation* reportNamed(std::string_view token, const Relation* named) {
 }
 
 // The nesting level inside one more parenthesised operand; refuses the
-// statement beyond kMaxNesting.
+// statement beyond kMaxNesting, or sooner when the stack the process was
+// given has no room for another level (the message names the levels open).
 int enterParenthesis(int depth) {
-    if (depth >= kMaxNesting) {
-        Output& o = out();
-        o.write(msg::kTooDeepHead);
-        o.writeInt(kMaxNesting);
-        o.line(msg::kTooDeepTail);
+    if (depth >= kMaxNesting || stackNearlyFull()) {
+        out().lineOf(msg::kTooDeepHead, depth, msg::kTooDeepTail);
         refusePrinted();
     }
     return depth + 1;

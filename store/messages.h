@@ -96,6 +96,14 @@ inline constexpr std::string_view kScriptExtension = ".txt";
 inline constexpr std::string_view kReadErrorHead = "dbms: cannot read standard input: ";
 inline constexpr std::string_view kWriteErrorHead = "dbms: cannot write standard output: ";
 
+// The messages of the fatal errors (see language/commands.h): each of them,
+// and no other message, ends the run outside a terminal. Those printed with
+// a number or types after them are listed by their head.
+inline constexpr std::string_view kFatalMessages[] = {
+    kNotACommand, kProjectionSyntax, kRenameSyntax,    kRenameCount,
+    kNotInteger,  kInsertedString,   kInsertedInteger, kTooManyHead,
+};
+
 }  // namespace msg
 
 // The CSV companion (dbms-csv). Its messages go to standard error, each after

@@ -3,13 +3,11 @@
 
 #include <new>
 #include <optional>
-#include <vector>
 
 #include "companions/explain/explainer.h"
 #include "engine/statement_error.h"
 #include "shell/dispatcher.h"
 #include "shell/sample_catalogue.h"
-#include "shell/tokenizer.h"
 #include "store/messages.h"
 #include "store/output.h"
 
@@ -23,12 +21,6 @@ std::string_view lastLine(std::string_view text) {
     }
     std::size_t start = text.rfind('\n');
     return start == std::string_view::npos ? text : text.substr(start + 1);
-}
-
-// The tokens of `line` as the dispatcher takes them; `storage` keeps them.
-TokenList tokensOf(std::string_view line, std::vector<std::string_view>& storage) {
-    storage = tokenize(line);
-    return TokenList(storage);
 }
 
 // What a statement prints is wanted only for its last line; a statement may
@@ -68,9 +60,8 @@ bool ExplainSession::replay(const std::string& script, std::string& message) {
     {
         Captured capture(captured);
         std::string line = "OPEN " + script + " ;";
-        std::vector<std::string_view> storage;
         try {
-            par_line(tokensOf(line, storage), engine_);
+            par_line(TokenList(line), engine_);
         } catch (const SessionEnd& end) {
             ended = end.status != 0;
         } catch (const StatementAbandoned& abandoned) {
@@ -89,8 +80,7 @@ bool ExplainSession::explain(std::string_view line) {
     o.line(line);
     std::string captured;
     std::string_view stored = engine_.storeCommands(line);
-    std::vector<std::string_view> storage;
-    TokenList list = tokensOf(stored, storage);
+    TokenList list(stored);
     Explainer explainer(stored, list, engine_);
     explainer.noteChangeTarget(engine_);
     Explainer::Outcome outcome = Explainer::Outcome::Done;
