@@ -13,6 +13,8 @@
 namespace {
 
 ErrorPolicy policy = ErrorPolicy::EndRun;
+LineObserver lineObserver = nullptr;
+void* lineObserverContext = nullptr;
 
 using Handler = TokenList (*)(TokenList, DBEngine&);
 
@@ -34,8 +36,16 @@ void setErrorPolicy(ErrorPolicy newPolicy) {
     policy = newPolicy;
 }
 
-ErrorPolicy errorPolicy() {
-    return policy;
+int runStatus(int status, const DBEngine& engine) {
+    if (status == 0 && policy == ErrorPolicy::EndRun && engine.fileFailureReported()) {
+        return 1;
+    }
+    return status;
+}
+
+void setLineObserver(LineObserver observer, void* context) {
+    lineObserver = observer;
+    lineObserverContext = context;
 }
 
 void par_line(TokenList tokens, DBEngine& engine) {
@@ -102,6 +112,9 @@ void parse(std::string_view line, DBEngine& engine) {
     std::size_t entry = engine.commandLog().size();
     try {
         std::string_view stored = engine.storeCommands(line);
+        if (lineObserver != nullptr && !lineObserver(stored, lineObserverContext)) {
+            return;
+        }
         par_line(TokenList(stored), engine);
     } catch (const StatementAbandoned& abandoned) {
         if (!abandoned.fatal) {

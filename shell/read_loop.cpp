@@ -66,6 +66,13 @@ int plainLoop(DBEngine& engine) {
         if (status == LineReader::Status::Interrupted) {
             continue;
         }
+        if (status == LineReader::Status::Error) {
+            // Not the end of input (standard input a folder, a device
+            // failing): the run did not read all it was given.
+            o.flush();
+            reportOnStandardError(msg::kReadErrorHead, input.error());
+            return 1;
+        }
         if (status != LineReader::Status::Line) {
             return 0;
         }
@@ -106,9 +113,11 @@ int editedLoop(DBEngine& engine) {
 }  // namespace
 
 int runReadLoop(DBEngine& engine) {
+    int status = 0;
     try {
-        return LineEditor::wanted() ? editedLoop(engine) : plainLoop(engine);
+        status = LineEditor::wanted() ? editedLoop(engine) : plainLoop(engine);
     } catch (const SessionEnd& end) {
-        return end.status;
+        status = end.status;
     }
+    return runStatus(status, engine);
 }
