@@ -1,7 +1,7 @@
 // Catalogue, command log and script writing; see db_engine.h.
 #include "engine/db_engine.h"
 
-#include <new>
+#include <algorithm>
 
 #include "engine/command_text.h"
 #include "engine/script_file.h"
@@ -21,31 +21,6 @@ void DBEngine::indexRelation(std::size_t position) {
     }
 }
 
-void DBEngine::compact() {
-    // The new index is built before anything moves; nothing after it allocates.
-    decltype(byName) index;
-    std::size_t live = 0;
-    for (std::size_t i = 0; i < relations.size(); ++i) {
-        if (!removed_[i]) {
-            index[relations[i].nameRef()].push_back(live++);
-        }
-    }
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < relations.size(); ++i) {
-        if (!removed_[i]) {
-            if (kept != i) {
-                relations[kept] = std::move(relations[i]);
-            }
-            ++kept;
-        }
-    }
-    relations.erase(relations.begin() + static_cast<std::ptrdiff_t>(kept), relations.end());
-    removed_.assign(relations.size(), false);  // no larger than before: no allocation
-    removedCount_ = 0;
-    firstLive_ = 0;
-    byName.swap(index);
-}
-
 void DBEngine::createTable(std::string name) {
     createTable(Relation(std::move(name)));
 }
@@ -58,13 +33,9 @@ void DBEngine::createTable(Relation relation) {
     relations.push_back(std::move(relation));
     try {
         removed_.push_back(false);
-        try {
-            indexRelation(relations.size() - 1);
-        } catch (...) {
-            removed_.pop_back();
-            throw;
-        }
+        indexRelation(relations.size() - 1);
     } catch (...) {
+        removed_.resize(relations.size() - 1);
         relations.pop_back();
         throw;
     }
@@ -113,27 +84,52 @@ void DBEngine::deleteRelation(std::string_view name) {
     if (found == byName.end()) {
         return;
     }
+    std::size_t removing = found->second.size();
+    if (removedCount_ + removing > relations.size() / 2) {
+        // Most slots would be empty: close the gaps instead. The work is paid
+        // for by the removals since the last time, so CLOSE costs a constant
+        // on average.
+        closeGapsWithout(name);
+        return;
+    }
     // The slots stay where they are, so no other position in the index
-    // changes; their cells are released at once.
+    // changes; their cells are released at once. Nothing here allocates.
     for (std::size_t i : found->second) {
         relations[i] = Relation("");
         removed_[i] = true;
     }
-    removedCount_ += found->second.size();
+    removedCount_ += removing;
     byName.erase(found);
     while (firstLive_ < relations.size() && removed_[firstLive_]) {
         ++firstLive_;
     }
-    // Once most slots are empty, close the gaps: the work is paid for by the
-    // removals since the last time, so CLOSE costs a constant on average.
-    // When memory is too short to build the new index, the slots just stay
-    // as they are until a later CLOSE.
-    if (removedCount_ > relations.size() / 2) {
-        try {
-            compact();
-        } catch (const std::bad_alloc&) {
+}
+
+void DBEngine::closeGapsWithout(std::string_view name) {
+    // The new index is built before anything changes, so that a failed
+    // allocation leaves the catalogue whole.
+    decltype(byName) index;
+    std::size_t position = 0;
+    for (std::size_t i = 0; i < relations.size(); ++i) {
+        if (!removed_[i] && relations[i].nameRef() != name) {
+            index[relations[i].nameRef()].push_back(position++);
         }
     }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < relations.size(); ++i) {
+        if (!removed_[i] && relations[i].nameRef() != name) {
+            if (kept != i) {
+                relations[kept] = std::move(relations[i]);
+            }
+            ++kept;
+        }
+    }
+    relations.erase(relations.begin() + static_cast<std::ptrdiff_t>(kept), relations.end());
+    removed_.resize(kept);
+    std::fill(removed_.begin(), removed_.end(), false);
+    removedCount_ = 0;
+    firstLive_ = 0;
+    byName.swap(index);
 }
 
 std::vector<Relation> DBEngine::getRelations() const {

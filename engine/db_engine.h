@@ -103,8 +103,9 @@ class DBEngine {
     void checkSize(std::size_t tuples, std::size_t attributes) const;
 
     void indexRelation(std::size_t position);
-    // Closes the gaps that removals left; all or nothing (may throw std::bad_alloc).
-    void compact();
+    // Removes the relations of `name` and moves the others over every empty
+    // slot, indexing them anew.
+    void closeGapsWithout(std::string_view name);
 
     // The catalogue in order of creation. Removed relations leave an empty
     // slot (marked in `removed_`) until most slots are empty, so that removal

@@ -8,20 +8,18 @@
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kSanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // What the deepest level still does after the test: one operator on its
 // operands, its insertion traces, the refusal's message and the unwinding.
 // Sanitized builds have far larger frames.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr std::uintptr_t kReserve = std::uintptr_t{512} << 10;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr std::uintptr_t kReserve = std::uintptr_t{512} << 10;
-#else
-constexpr std::uintptr_t kReserve = std::uintptr_t{128} << 10;
-#endif
-#else
-constexpr std::uintptr_t kReserve = std::uintptr_t{128} << 10;
-#endif
+constexpr std::uintptr_t kReserve = std::uintptr_t{kSanitized ? 512U : 128U} << 10;
 
 // The lowest address of this thread's stack (stacks grow down on every
 // platform the program builds for); 0 when the system does not say. For the

@@ -33,6 +33,8 @@
 TokenList createCMD(TokenList tokens, DBEngine& engine);
 // INSERT INTO name VALUES FROM ( value [,] ... ) ;
 // INSERT INTO name VALUES FROM RELATION expression ;
+//   (when the counts agree, a non-INTEGER attribute of the result for an
+//   INTEGER column is the fatal string mismatch, before anything goes in)
 TokenList insertCMD(TokenList tokens, DBEngine& engine);
 // UPDATE name SET ( attribute = value [,] ... ) [WHERE ( condition )] ;
 TokenList updateCMD(TokenList tokens, DBEngine& engine);
@@ -49,5 +51,6 @@ TokenList closeCMD(TokenList tokens, DBEngine& engine);
 // EXIT ;  ends the run with status 0 (throws SessionEnd, never returns)
 [[noreturn]] TokenList exitCMD(TokenList tokens, DBEngine& engine);
 
-// Scripts may open further scripts this deep (each level holds a file open).
+// Scripts may open further scripts this deep (each level holds a file open);
+// fewer when the stack has no room for another level (stack_room.h).
 inline constexpr int kMaxScriptNesting = 64;

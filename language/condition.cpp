@@ -32,7 +32,7 @@ bool isOrdering(Op op) {
 std::int32_t integerOrRefuse(std::string_view text) {
     std::optional<std::int32_t> value = readInteger(text);
     if (!value) {
-        out().lineAround(msg::kCompareNotNumberHead, text, msg::kCompareNotNumberTail);
+        out().lineOf({msg::kCompareNotNumberHead, text, msg::kCompareNotNumberTail});
         refusePrinted();
     }
     return *value;

@@ -26,7 +26,7 @@ ExpressionResult emptyTemp(TokenList t) {
 // given has no room for another level (the message names the levels open).
 int enterParenthesis(int depth) {
     if (depth >= kMaxNesting || stackNearlyFull()) {
-        out().lineAround(msg::kTooDeepHead, depth, msg::kTooDeepTail);
+        out().lineOf(msg::kTooDeepHead, depth, msg::kTooDeepTail);
         refusePrinted();
     }
     return depth + 1;

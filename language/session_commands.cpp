@@ -49,11 +49,7 @@ class Replay {
 // it on the run. Allocates nothing: SAVE reports here when memory ran out.
 void reportFailure(DBEngine& engine, std::initializer_list<std::string_view> parts) {
     engine.noteFileFailure();
-    Output& o = out();
-    for (std::string_view part : parts) {
-        o.write(part);
-    }
-    o.put('\n');
+    out().lineOf(parts);
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ void readType(std::string_view token, PAttribute& column) {
         size = readInteger(token.substr(open + 1));
     }
     if (!size) {
-        out().lineAround(msg::kBadTypeHead, token, msg::kBadTypeTail);
+        out().lineOf({msg::kBadTypeHead, token, msg::kBadTypeTail});
         refusePrinted();
     }
     column.setPAttributeType(std::string(token.substr(0, open)));

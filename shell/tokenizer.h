@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/command_text.h"
 #include "language/token_list.h"
 
 // The tokens of `line`, as views into it.

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -42,13 +43,16 @@ class Output {
         write(text);
         put('\n');
     }
-    // A message around a value: `head`, the value, `tail` and a line break.
-    void lineAround(std::string_view head, std::string_view value, std::string_view tail) {
-        write(head);
-        write(value);
-        line(tail);
+    // A message built around values: its parts in order, then a line break.
+    // Allocates nothing.
+    void lineOf(std::initializer_list<std::string_view> parts) {
+        for (std::string_view part : parts) {
+            write(part);
+        }
+        put('\n');
     }
-    void lineAround(std::string_view head, std::int64_t value, std::string_view tail) {
+    // The same around a number: `head`, the number in decimal, `tail`.
+    void lineOf(std::string_view head, std::int64_t value, std::string_view tail) {
         write(head);
         writeInt(value);
         line(tail);
