@@ -54,6 +54,13 @@ void DBEngine::insertValues(std::string_view name, const std::vector<std::string
     if (found == byName.end()) {
         return;
     }
+    if (found->second.size() == 1) {
+        // One relation: its own insertion is all or nothing already.
+        Relation& target = relations[found->second.front()];
+        checkSize(target.tupleCount() + 1, 0);
+        target.insertTupleViews(values);
+        return;
+    }
     std::vector<Relation*> targets;
     targets.reserve(found->second.size());
     for (std::size_t i : found->second) {

@@ -43,7 +43,11 @@ class LineReader {
     // True when a line is waiting in the buffer, so `next` will not block.
     bool hasBufferedLine() const;
     // Forgets buffered input (a line being typed when Ctrl-C arrived).
-    void discardBuffered() { begin_ = end_ = scanned_ = 0; }
+    // The rest of a line too long to hold goes with it: what follows is new.
+    void discardBuffered() {
+        begin_ = end_ = scanned_ = 0;
+        skipping_ = false;
+    }
     // The errno of the read that ended in `Error`.
     int error() const { return error_; }
 

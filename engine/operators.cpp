@@ -133,6 +133,7 @@ Relation DBEngine::setUnion(Relation first, const Relation& second) {
     // The added tuples go in column by column before their insertion traces
     // are printed, so that a result that cannot be held fails before any
     // trace; `first` is this operator's own copy either way.
+    Relation::requireRoomFor(second, added);
     const auto& from = second.attributeList();
     for (std::size_t c = 0; c < from.size(); ++c) {
         first.attributeAt(c).appendRows(from[c].column(), added);

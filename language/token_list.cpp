@@ -26,7 +26,12 @@ void TokenList::settle(const char* from) {
 }
 
 void TokenList::pop() {
-    if (!empty()) {
+    if (empty()) {
+        return;
+    }
+    if (token_ != nullptr) {
+        ++token_;
+    } else {
         settle(firstEnd_);
     }
 }
@@ -68,7 +73,12 @@ std::string_view TokenList::at(std::size_t i) const {
 bool TokenList::takeUntil(std::string_view closing, TokenList& taken) {
     for (TokenList t = *this; !t.empty(); t.pop()) {
         if (t.front() == closing) {
-            taken = TokenList(first_, t.first_, lineEnd_);
+            if (token_ != nullptr) {
+                taken = *this;
+                taken.tokenLimit_ = t.token_;
+            } else {
+                taken = TokenList(first_, t.first_, lineEnd_);
+            }
             *this = t.rest();
             return true;
         }

@@ -40,7 +40,7 @@ class Attribute {
     // The interface of copies.
     void addCell(std::string_view value);
     // Precondition: 0 <= index < getSize(); out of range does nothing
-    // (not called by the program but through Relation's removals).
+    // (called only by Relation's removals, which the program does not call).
     void removeCell(int index);
     // Copy of cell `index`; the empty text when out of range (not called by the program).
     std::string operator[](int index) const;

@@ -111,11 +111,16 @@ void CellColumn::appendRange(const CellColumn& other, std::size_t first, std::si
     undo.commit();
 }
 
-void CellColumn::appendRows(const CellColumn& other, const std::vector<std::uint32_t>& rows) {
+std::size_t CellColumn::bytesAt(const std::vector<std::uint32_t>& rows) const {
     std::size_t bytes = 0;
     for (std::uint32_t r : rows) {
-        bytes += other[r].size();
+        bytes += (*this)[r].size();
     }
+    return bytes;
+}
+
+void CellColumn::appendRows(const CellColumn& other, const std::vector<std::uint32_t>& rows) {
+    std::size_t bytes = other.bytesAt(rows);
     checkRoom(rows.size());
     Undo undo(*this);
     reserve(size() + rows.size(), bytes_.size() + bytes);

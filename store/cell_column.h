@@ -50,6 +50,8 @@ class CellColumn {
     void truncate(std::size_t cells);
     void reserve(std::size_t cells, std::size_t bytes);
     std::size_t byteSize() const { return bytes_.size(); }
+    // The bytes of the cells at `rows`, together.
+    std::size_t bytesAt(const std::vector<std::uint32_t>& rows) const;
 
   private:
     class Undo;

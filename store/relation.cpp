@@ -218,7 +218,31 @@ void Relation::display() const {
     o.line(kRelationRule);
 }
 
+void Relation::requireRoomFor(const Relation& from, const std::vector<std::uint32_t>& rows) {
+    // All of each column is a bound for the cells at `rows`: when even that
+    // is small, the cells need not be measured.
+    std::size_t bound = 0;
+    for (const Attribute& a : from.attributes) {
+        bound = memory::saturatingAdd(
+            bound, memory::saturatingMulAdd(rows.size(), 8, a.column().byteSize()));
+    }
+    if (bound < memory::kCheckedAllocation) {
+        return;
+    }
+    std::size_t needed = 0;
+    for (const Attribute& a : from.attributes) {
+        needed = memory::saturatingAdd(
+            needed, memory::saturatingMulAdd(rows.size(), 8, a.column().bytesAt(rows)));
+    }
+    if (needed >= memory::kCheckedAllocation) {
+        memory::require(needed);
+    }
+}
+
 Relation Relation::withRows(const std::vector<std::uint32_t>& rows) const {
+    if (rows.size() != tupleCount()) {
+        requireRoomFor(*this, rows);
+    }
     std::vector<Attribute> kept;
     kept.reserve(attributes.size());
     for (const Attribute& a : attributes) {

@@ -4,11 +4,13 @@
 // the memory budget and the bound on tuple counts.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/db_engine.h"
+#include "engine/line_reader.h"
 #include "output_capture.h"
 #include "shell/dispatcher.h"
 #include "shell/sample_catalogue.h"
@@ -146,6 +148,31 @@ TEST(TupleCounts, RefusedBeforeTheyOverflow) {
     Relation x("x", {a});
     EXPECT_THROW(engine.crossProduct(x, x), std::bad_alloc);
     EXPECT_EQ(captured.take(), "");
+}
+
+// A line that cannot be held while it is read is dropped whole: the reader
+// throws, and goes on after that line's end.
+TEST(LineReaderMemory, LineTooLongToHoldIsDroppedWhole) {
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    std::string text = "short\n" + std::string(200000, 'a') + "\nnext\ntail";
+    ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), file), text.size());
+    std::fflush(file);
+    std::rewind(file);
+    LineReader reader(fileno(file));
+    std::string_view line;
+    ASSERT_EQ(reader.next(line), LineReader::Status::Line);
+    EXPECT_EQ(line, "short");
+    {
+        failing_new::Armed armed(0);  // the buffer cannot grow for the long line
+        EXPECT_THROW(reader.next(line), std::bad_alloc);
+    }
+    ASSERT_EQ(reader.next(line), LineReader::Status::Line);
+    EXPECT_EQ(line, "next");
+    ASSERT_EQ(reader.next(line), LineReader::Status::Line);
+    EXPECT_EQ(line, "tail");
+    EXPECT_EQ(reader.next(line), LineReader::Status::End);
+    std::fclose(file);
 }
 
 }  // namespace
