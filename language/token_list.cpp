@@ -55,6 +55,23 @@ bool TokenList::hasAtLeast(std::size_t n) const {
 }
 
 std::string_view TokenList::back() const {
+    if (token_ == nullptr && first_ != limit_) {
+        // The last token ends at the last byte that is not white space. When
+        // the run of such bytes before it holds no double quote, that run is
+        // the last token: a quoted token from further back could only reach
+        // into it through a quote inside it. Only a quote there needs the walk.
+        const char* end = limit_;
+        while (end != first_ && isWhiteSpace(end[-1])) {
+            --end;
+        }
+        const char* start = end;
+        while (start != first_ && !isWhiteSpace(start[-1]) && start[-1] != '"') {
+            --start;
+        }
+        if (start == first_ || isWhiteSpace(start[-1])) {
+            return std::string_view(start, static_cast<std::size_t>(end - start));
+        }
+    }
     std::string_view last;
     for (TokenList t = *this; !t.empty(); t.pop()) {
         last = t.front();

@@ -18,8 +18,10 @@
 // array, which must outlive it, in the same way.
 //
 // `front`, `empty`, `pop` and `rest` take constant time (plus the length of
-// the next token); `at(i)` and `hasAtLeast(n)` walk i or n tokens; `size`,
-// `back`, `takeUntil` and `strings` walk the whole list.
+// the next token); `at(i)` and `hasAtLeast(n)` walk i or n tokens; `back`
+// reads the line from its end (the length of the last token) unless that
+// token holds a double quote, when it walks the list; `size`, `takeUntil`
+// and `strings` walk the whole list.
 #pragma once
 
 #include <cstddef>

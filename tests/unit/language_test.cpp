@@ -121,6 +121,13 @@ TEST(TokenList, ReadsAsTheTokensListedAtOnce) {
         "\"Ice Cream ;",
         "select ( a == \"x ) y\" ) Food ;",
         "a\"b c\" ) d",
+        // The last token read from the line's end, and where a quote makes
+        // that reading wrong.
+        "INSERT x \"a ;",
+        "INSERT x \"a ;\"  ",
+        "a \"b c\";",
+        "\"x ) y\"",
+        "a b\" ) ;",
     };
     // Each check, on a list over the line and on one over the listed tokens.
     auto check = [](std::string_view line, const std::vector<std::string_view>& all, TokenList t) {
@@ -128,6 +135,7 @@ TEST(TokenList, ReadsAsTheTokensListedAtOnce) {
         EXPECT_TRUE(t.hasAtLeast(all.size())) << line;
         EXPECT_FALSE(t.hasAtLeast(all.size() + 1)) << line;
         EXPECT_EQ(t.back(), all.empty() ? std::string_view() : all.back()) << line;
+        EXPECT_EQ(t.rest().back(), all.size() < 2 ? std::string_view() : all.back()) << line;
         for (std::size_t i = 0; i <= all.size(); ++i) {
             EXPECT_EQ(t.at(i), i < all.size() ? all[i] : std::string_view()) << line << " " << i;
         }
