@@ -222,12 +222,12 @@ TokenList insertCMD(TokenList t, DBEngine& engine) {
         return t;
     }
     t.pop();
-    if (t.front() != "VALUES" || t.at(1) != "FROM") {
+    TokenList from = t.rest();
+    if (t.front() != "VALUES" || from.front() != "FROM") {
         out().line(msg::kSyntaxError2);
         return t;
     }
-    t.pop();
-    t.pop();
+    t = from.rest();
     // The target's column types, read in place: its cells are not copied.
     std::vector<ColumnType> columns;
     columns.reserve(target->attributeList().size());

@@ -114,17 +114,23 @@ void Relation::truncate(std::size_t tuples) {
 
 void Relation::printTrace(std::string_view name, std::size_t attributeCount, std::size_t values,
                           std::size_t times) {
+    Output& o = out();
+    if (times == 1) {
+        // One trace for each replayed INSERT: straight into the writer.
+        o.write(name);
+        o.put(' ');
+        o.writeInt(static_cast<std::int64_t>(attributeCount));
+        o.put('\n');
+        o.writeInt(static_cast<std::int64_t>(values));
+        o.put('\n');
+        return;
+    }
     std::string trace(name);
     trace += ' ';
     trace += std::to_string(attributeCount);
     trace += '\n';
     trace += std::to_string(values);
     trace += '\n';
-    Output& o = out();
-    if (times == 1) {
-        o.write(trace);
-        return;
-    }
     // Many traces go out in blocks of kTraceRun, written at once.
     constexpr std::size_t kTraceRun = 1024;
     std::string traces;
