@@ -118,6 +118,10 @@ bool leftOutOfScripts(std::string_view line) {
 }
 }  // namespace
 
+bool DBEngine::keptInScripts(std::string_view line) {
+    return !leftOutOfScripts(line);
+}
+
 bool DBEngine::save(const std::string& name) {
     std::vector<std::string_view> lines;
     for (std::size_t i = 0; i + 1 < commands.size(); ++i) {

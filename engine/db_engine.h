@@ -40,6 +40,8 @@ class DBEngine {
     void insertValues(std::string_view name, const std::vector<std::string>& values);
     void deleteRelation(std::string_view name);
     std::vector<Relation> getRelations() const { return relations; }
+    // The catalogue itself, in order of creation (valid until it next changes).
+    const std::vector<Relation>& catalogue() const { return relations; }
     bool isRelation(std::string_view name) const { return findRelation(name) != nullptr; }
     // The oldest relation of the name. When there is none, prints the lookup
     // message (no line break) and returns the catalogue's first relation, or,
@@ -66,6 +68,9 @@ class DBEngine {
     // earlier file of that name is unchanged.
     bool save(const std::string& name);
     bool save();
+    // True when SAVE writes `line` into a script: the rule that `save(name)`
+    // applies to each logged line.
+    static bool keptInScripts(std::string_view line);
 
     // Operators.
     Relation selection(std::string attributeName, std::string value, Relation relation);

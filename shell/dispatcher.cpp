@@ -13,6 +13,14 @@
 namespace {
 
 ErrorPolicy policy = ErrorPolicy::EndRun;
+CompletedLineHook completedLineHook = nullptr;
+void* completedLineContext = nullptr;
+
+void tellCompleted(std::string_view line) {
+    if (completedLineHook != nullptr) {
+        completedLineHook(line, completedLineContext);
+    }
+}
 
 using Handler = TokenList (*)(TokenList, DBEngine&);
 
@@ -36,6 +44,11 @@ void setErrorPolicy(ErrorPolicy newPolicy) {
 
 ErrorPolicy errorPolicy() {
     return policy;
+}
+
+void setCompletedLineHook(CompletedLineHook hook, void* context) {
+    completedLineHook = hook;
+    completedLineContext = context;
 }
 
 void par_line(TokenList tokens, DBEngine& engine) {
@@ -69,8 +82,10 @@ void parse(std::string_view line, DBEngine& engine) {
     std::vector<std::string_view> tokens = tokenize(stored);
     try {
         par_line(TokenList(tokens), engine);
+        tellCompleted(stored);
     } catch (const StatementAbandoned& abandoned) {
         if (!abandoned.fatal) {
+            tellCompleted(stored);
             return;
         }
         if (policy == ErrorPolicy::EndRun) {

@@ -27,3 +27,9 @@ ErrorPolicy errorPolicy();
 void parse(std::string_view line, DBEngine& engine);
 
 void par_line(TokenList tokens, DBEngine& engine);
+
+// Called with each line, typed or replayed, once it has run and stays in the
+// command log (not for a line abandoned, interrupted or ending the run).
+// nullptr: nobody is told.
+using CompletedLineHook = void (*)(std::string_view line, void* context);
+void setCompletedLineHook(CompletedLineHook hook, void* context);

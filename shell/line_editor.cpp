@@ -10,26 +10,93 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 
 #include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <deque>
+#include <optional>
 
 #include "engine/statement_error.h"
+#include "shell/history_file.h"
+#include "shell/tokenizer.h"
+#include "store/messages.h"
+#include "store/output.h"
 
 namespace {
 
-constexpr int kHistorySize = 1000;
+constexpr int kHistorySize = static_cast<int>(HistoryFile::kLimit);
+// A second Tab lists at most this many candidates.
+constexpr std::size_t kListedCandidates = 500;
+
+// Bytes that are no character of the locale travel through the editor as
+// these code points (lone surrogates, which no decoder yields), one per byte,
+// so the line comes back byte for byte.
+constexpr wchar_t kRawByteBase = 0xDC00;
+
+bool isRawByte(wchar_t c) {
+    return c >= kRawByteBase + 0x80 && c <= kRawByteBase + 0xFF;
+}
+
+// Decodes as many whole characters as `bytes` holds from its start into
+// `to`; an invalid byte becomes a raw byte. With `atEnd`, an unfinished
+// character at the end is taken as raw bytes too; otherwise it is left.
+void decodeInto(std::string& bytes, std::wstring& to, bool atEnd) {
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        std::mbstate_t shift{};
+        wchar_t wide = 0;
+        std::size_t used = std::mbrtowc(&wide, bytes.data() + at, bytes.size() - at, &shift);
+        if (used == static_cast<std::size_t>(-2) && !atEnd) {
+            break;
+        }
+        if (used == static_cast<std::size_t>(-1) || used == static_cast<std::size_t>(-2)) {
+            to.push_back(
+                static_cast<wchar_t>(kRawByteBase + static_cast<unsigned char>(bytes[at])));
+            ++at;
+            continue;
+        }
+        to.push_back(wide);
+        at += used == 0 ? 1 : used;
+    }
+    bytes.erase(0, at);
+}
+
+std::wstring decode(std::string_view bytes) {
+    std::string copy(bytes);
+    std::wstring wide;
+    decodeInto(copy, wide, true);
+    return wide;
+}
+
+std::string encode(const wchar_t* begin, const wchar_t* end) {
+    std::string bytes;
+    char buffer[MB_LEN_MAX];
+    for (const wchar_t* c = begin; c != end; ++c) {
+        if (isRawByte(*c)) {
+            bytes.push_back(static_cast<char>(*c - kRawByteBase));
+            continue;
+        }
+        std::mbstate_t shift{};
+        std::size_t n = std::wcrtomb(buffer, *c, &shift);
+        if (n != static_cast<std::size_t>(-1)) {
+            bytes.append(buffer, n);
+        }
+    }
+    return bytes;
+}
 
 // The prompt the editor draws; libedit asks for it through a plain function.
-std::string& promptText() {
-    static std::string text;
+std::wstring& promptText() {
+    static std::wstring text;
     return text;
 }
 
-char* promptOf(EditLine* /*el*/) {
+wchar_t* promptOf(EditLine* /*el*/) {
     return promptText().data();
 }
 
@@ -37,6 +104,22 @@ char* promptOf(EditLine* /*el*/) {
 // file description is shared with the shell that started us and stays as it
 // is. When the terminal cannot be reopened, standard input itself is read.
 int terminalInput = STDIN_FILENO;
+EditLine* activeEditor = nullptr;
+
+volatile sig_atomic_t windowResized = 0;
+
+void noteResize(int /*signal*/) {
+    windowResized = 1;
+}
+
+// A new window size is taken at once and the line drawn again for it.
+void followResize() {
+    if (windowResized != 0 && activeEditor != nullptr) {
+        windowResized = 0;
+        el_resize(activeEditor);
+        el_set(activeEditor, EL_REFRESH);
+    }
+}
 
 // Waits until the terminal has input. False when an interrupt was requested
 // before or while waiting. SIGINT stays blocked from the test of the request
@@ -47,20 +130,25 @@ bool awaitInput() {
     sigset_t previous;
     sigemptyset(&interrupt);
     sigaddset(&interrupt, SIGINT);
+    sigaddset(&interrupt, SIGWINCH);
     sigprocmask(SIG_BLOCK, &interrupt, &previous);
     bool ready = interruptRequested == 0;
-    if (ready) {
+    while (ready) {
+        followResize();
         pollfd input{terminalInput, POLLIN, 0};
-        while (::ppoll(&input, 1, nullptr, &previous) < 0 && errno == EINTR) {
-            if (interruptRequested != 0) {
-                ready = false;
-                break;
-            }
+        if (::ppoll(&input, 1, nullptr, &previous) >= 0 || errno != EINTR) {
+            break;
         }
+        ready = interruptRequested == 0;
     }
     sigprocmask(SIG_SETMASK, &previous, nullptr);
+    followResize();
     return ready;
 }
+
+// Bytes read but not yet handed on as characters.
+std::string pendingBytes;
+std::wstring readyCharacters;
 
 // Reads one character from the terminal. libedit's own reader retries a read
 // that a signal interrupted, so Ctrl-C would not end the line being typed;
@@ -68,27 +156,23 @@ bool awaitInput() {
 // read never blocks: Ctrl-C empties the terminal's input queue, so input that
 // ppoll reported may be gone by the time of the read.
 int readCharacter(EditLine* /*el*/, wchar_t* c) {
-    static std::mbstate_t shift{};
     for (;;) {
+        if (!readyCharacters.empty()) {
+            *c = readyCharacters.front();
+            readyCharacters.erase(0, 1);
+            return 1;
+        }
         if (!awaitInput()) {
-            shift = std::mbstate_t{};
+            pendingBytes.clear();
             errno = EINTR;
             return -1;
         }
         char byte = 0;
         ssize_t n = ::read(terminalInput, &byte, 1);
         if (n == 1) {
-            wchar_t wide = 0;
-            std::size_t used = std::mbrtowc(&wide, &byte, 1, &shift);
-            if (used == static_cast<std::size_t>(-2)) {
-                continue;  // part of a multibyte character
-            }
-            if (used == static_cast<std::size_t>(-1)) {
-                shift = std::mbstate_t{};  // not a character in this locale: dropped
-                continue;
-            }
-            *c = wide;
-            return 1;
+            pendingBytes.push_back(byte);
+            decodeInto(pendingBytes, readyCharacters, false);
+            continue;
         }
         if (n == 0) {
             return 0;
@@ -109,21 +193,100 @@ void setCharacterLocale() {
     }
 }
 
+void noteOnStandardError(const std::string& text) {
+    std::string note = text + "\n";
+    ssize_t ignored = ::write(STDERR_FILENO, note.data(), note.size());
+    static_cast<void>(ignored);
+}
+
+std::size_t terminalWidth() {
+    winsize size{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+        return size.ws_col;
+    }
+    return 80;
+}
+
 }  // namespace
 
 struct LineEditor::State {
     EditLine* editor = nullptr;
-    History* history = nullptr;
-    HistEvent event{};
+    HistoryW* history = nullptr;
+    HistEventW event{};
+    std::optional<HistoryFile> file;
+    std::string lastEntry;
+    Completer completer;
+    // The line and cursor that an ambiguous Tab left: a second Tab there lists.
+    std::string tabLine;
+    std::size_t tabCursor = std::string::npos;
 };
+
+namespace {
+
+LineEditor::State* activeState = nullptr;
+
+// Tab: completes the word at the cursor (see completion.h).
+unsigned char completeWord(EditLine* el, int /*key*/) {
+    LineEditor::State& s = *activeState;
+    const LineInfoW* info = el_wline(el);
+    std::string before = encode(info->buffer, info->cursor);
+    std::string line = before + encode(info->cursor, info->lastchar);
+    std::size_t cursor = before.size();
+    Completion completion = s.completer(line, cursor);
+    const std::vector<std::string>& candidates = completion.candidates;
+    if (candidates.empty()) {
+        return CC_REFRESH_BEEP;
+    }
+    std::string insertion;
+    if (candidates.size() == 1) {
+        insertion = candidates.front().substr(completion.prefix.size());
+        bool blankFollows = cursor < line.size() && isWhiteSpace(line[cursor]);
+        if (wantsBlankAfter(candidates.front()) && !blankFollows) {
+            insertion += ' ';
+        }
+    } else {
+        std::string common = commonPrefix(candidates);
+        if (common.size() > completion.prefix.size()) {
+            insertion = common.substr(completion.prefix.size());
+        } else if (s.tabLine == line && s.tabCursor == cursor) {
+            // The second Tab: the candidates under the line, then the prompt
+            // and the line as they were.
+            std::vector<std::string> shown(
+                candidates.begin(),
+                candidates.begin() +
+                    static_cast<std::ptrdiff_t>(std::min(candidates.size(), kListedCandidates)));
+            Output& o = out();
+            o.put('\n');
+            o.write(layoutColumns(shown, terminalWidth()));
+            if (shown.size() < candidates.size()) {
+                o.write(msg::kMoreCandidatesHead);
+                o.writeInt(static_cast<std::int64_t>(candidates.size() - shown.size()));
+                o.line(msg::kMoreCandidatesTail);
+            }
+            o.flush();
+            s.tabCursor = std::string::npos;
+            return CC_REDISPLAY;
+        }
+        s.tabLine = line.substr(0, cursor) + insertion + line.substr(cursor);
+        s.tabCursor = cursor + insertion.size();
+        if (insertion.empty()) {
+            return CC_REFRESH_BEEP;
+        }
+    }
+    el_winsertstr(el, decode(insertion).c_str());
+    return CC_REFRESH;
+}
+
+}  // namespace
 
 bool LineEditor::wanted() {
     return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1;
 }
 
-LineEditor::LineEditor(std::string_view prompt) : state_(std::make_unique<State>()) {
+LineEditor::LineEditor(std::string_view prompt, Completer completer)
+    : state_(std::make_unique<State>()) {
     setCharacterLocale();
-    promptText() = std::string(prompt);
+    promptText() = decode(prompt);
     if (const char* name = ::ttyname(STDIN_FILENO)) {
         int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (fd >= 0) {
@@ -131,21 +294,64 @@ LineEditor::LineEditor(std::string_view prompt) : state_(std::make_unique<State>
         }
     }
     State& s = *state_;
-    s.history = history_init();
-    history(s.history, &s.event, H_SETSIZE, kHistorySize);
-    history(s.history, &s.event, H_SETUNIQUE, 1);
-    // el_init reads no start-up file (only el_source would, and it is never called).
+    s.completer = std::move(completer);
+    activeState = &s;
+    s.history = history_winit();
+    history_w(s.history, &s.event, H_SETSIZE, kHistorySize);
+
+    // The lasting history: loaded now, appended to line by line.
+    if (std::optional<std::string> where = HistoryFile::location()) {
+        if (where->empty()) {
+            noteOnStandardError(std::string(msg::kNoHomeFolder));
+        } else {
+            s.file.emplace(*where);
+            std::string problem;
+            for (const std::string& entry : s.file->open(problem)) {
+                history_w(s.history, &s.event, H_ENTER, decode(entry).c_str());
+                s.lastEntry = entry;
+            }
+            if (!problem.empty()) {
+                noteOnStandardError(problem);
+            }
+        }
+    }
+
     s.editor = el_init("dbms", stdin, stdout, stderr);
+    activeEditor = s.editor;
     el_set(s.editor, EL_EDITOR, "emacs");
     el_set(s.editor, EL_SIGNAL, 0);
-    el_set(s.editor, EL_PROMPT, promptOf);
-    el_set(s.editor, EL_HIST, history, s.history);
+    el_wset(s.editor, EL_PROMPT, promptOf);
+    el_wset(s.editor, EL_HIST, history_w, s.history);
     el_set(s.editor, EL_GETCFN, readCharacter);
+    el_wset(s.editor, EL_ADDFN, L"dbms-complete", L"Complete the word at the cursor", completeWord);
+    el_wset(s.editor, EL_BIND, L"^I", L"dbms-complete", nullptr);
+    el_wset(s.editor, EL_BIND, L"^R", L"em-inc-search-prev", nullptr);
+    el_wset(s.editor, EL_BIND, L"^W", L"ed-delete-prev-word", nullptr);
+    // Home, End and Delete as the common terminals send them.
+    for (const wchar_t* key : {L"\\e[H", L"\\eOH", L"\\e[1~", L"\\e[7~"}) {
+        el_wset(s.editor, EL_BIND, key, L"ed-move-to-beg", nullptr);
+    }
+    for (const wchar_t* key : {L"\\e[F", L"\\eOF", L"\\e[4~", L"\\e[8~"}) {
+        el_wset(s.editor, EL_BIND, key, L"ed-move-to-end", nullptr);
+    }
+    el_wset(s.editor, EL_BIND, L"\\e[3~", L"ed-delete-next-char", nullptr);
+    // The person's own bindings (~/.editrc) come last and win; a file that
+    // is missing or broken changes nothing here.
+    el_source(s.editor, nullptr);
+
+    struct sigaction resize {};
+    resize.sa_handler = noteResize;
+    sigemptyset(&resize.sa_mask);
+    resize.sa_flags = 0;
+    sigaction(SIGWINCH, &resize, nullptr);
 }
 
 LineEditor::~LineEditor() {
+    std::signal(SIGWINCH, SIG_DFL);
     el_end(state_->editor);
-    history_end(state_->history);
+    history_wend(state_->history);
+    activeEditor = nullptr;
+    activeState = nullptr;
     if (terminalInput != STDIN_FILENO) {
         ::close(terminalInput);
         terminalInput = STDIN_FILENO;
@@ -156,17 +362,19 @@ LineEditor::Status LineEditor::next(std::string& line) {
     // An interrupt from before this prompt (a statement that ended on its own
     // first) must not discard the line about to be typed.
     interruptRequested = 0;
+    followResize();
     int count = 0;
-    const char* text = el_gets(state_->editor, &count);
+    const wchar_t* text = el_wgets(state_->editor, &count);
     std::fflush(stdout);
-    if (interruptRequested != 0 && (text == nullptr || count <= 0 || text[count - 1] != '\n')) {
+    if (interruptRequested != 0 && (text == nullptr || count <= 0 || text[count - 1] != L'\n')) {
         interruptRequested = 0;
+        readyCharacters.clear();
         return Status::Interrupted;
     }
     if (text == nullptr || count <= 0) {
         return Status::End;
     }
-    line.assign(text, static_cast<std::size_t>(count));
+    line = encode(text, text + count);
     if (!line.empty() && line.back() == '\n') {
         line.pop_back();
     }
@@ -174,10 +382,15 @@ LineEditor::Status LineEditor::next(std::string& line) {
 }
 
 void LineEditor::remember(const std::string& line) {
-    if (line.find_first_not_of(" \t\n\v\f\r") == std::string::npos) {
+    State& s = *state_;
+    if (!HistoryFile::worthRecording(line, s.lastEntry)) {
         return;
     }
-    history(state_->history, &state_->event, H_ENTER, line.c_str());
+    history_w(s.history, &s.event, H_ENTER, decode(line).c_str());
+    if (s.file) {
+        s.file->append(line);
+    }
+    s.lastEntry = line;
 }
 
 #else  // built without libedit: the plain reader is used everywhere
@@ -188,7 +401,7 @@ bool LineEditor::wanted() {
     return false;
 }
 
-LineEditor::LineEditor(std::string_view /*prompt*/) {}
+LineEditor::LineEditor(std::string_view /*prompt*/, Completer /*completer*/) {}
 
 LineEditor::~LineEditor() = default;
 

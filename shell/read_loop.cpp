@@ -7,8 +7,10 @@
 
 #include "engine/line_reader.h"
 #include "engine/statement_error.h"
+#include "shell/completion.h"
 #include "shell/dispatcher.h"
 #include "shell/line_editor.h"
+#include "shell/recovery_file.h"
 #include "store/messages.h"
 #include "store/output.h"
 
@@ -25,6 +27,22 @@ void runLine(std::string_view line, DBEngine& engine) {
     }
 }
 
+// The recovery file of a session at a terminal, or nullptr.
+RecoveryFile* recovery = nullptr;
+
+// Before each prompt: what the statements appended reaches the disk.
+void syncRecovery() {
+    if (recovery != nullptr) {
+        recovery->sync();
+    }
+}
+
+void noteTypedLine(std::string_view line) {
+    if (recovery != nullptr) {
+        recovery->noteReplay(line);
+    }
+}
+
 // The plain loop: prompt, read a line, run it, until end of input.
 int plainLoop(DBEngine& engine) {
     Output& o = out();
@@ -33,6 +51,7 @@ int plainLoop(DBEngine& engine) {
     for (;;) {
         o.write(msg::kPrompt);
         if (!input.hasBufferedLine()) {
+            syncRecovery();
             o.flush();
         }
         LineReader::Status status = input.next(line);
@@ -49,15 +68,19 @@ int plainLoop(DBEngine& engine) {
             return 0;
         }
         runLine(line, engine);
+        noteTypedLine(line);
     }
 }
 
 // The loop at a terminal: the line editor shows the prompt and reads the line.
 int editedLoop(DBEngine& engine) {
     Output& o = out();
-    LineEditor editor(msg::kPrompt);
+    LineEditor editor(msg::kPrompt, [&engine](std::string_view text, std::size_t cursor) {
+        return complete(text, cursor, engine);
+    });
     std::string line;
     for (;;) {
+        syncRecovery();
         o.flush();
         LineEditor::Status status = editor.next(line);
         if (status == LineEditor::Status::Interrupted) {
@@ -71,15 +94,66 @@ int editedLoop(DBEngine& engine) {
         }
         editor.remember(line);
         runLine(line, engine);
+        noteTypedLine(line);
+    }
+}
+
+// Says, in one line before the first prompt, where the work of an ended
+// session is and how to load it.
+void announceLeftBehind(const std::vector<std::string>& files) {
+    if (files.empty()) {
+        return;
+    }
+    const std::string& newest = files.front();
+    Output& o = out();
+    o.write(msg::kRecoveryHead);
+    o.write(newest);
+    o.write(msg::kRecoveryOpen);
+    o.write(std::string_view(newest).substr(0, newest.size() - 4));
+    o.write(msg::kRecoveryEnd);
+    if (files.size() > 1) {
+        o.write(msg::kRecoveryOlderHead);
+        o.writeInt(static_cast<std::int64_t>(files.size() - 1));
+        o.write(msg::kRecoveryOlderTail);
+    }
+    o.put('\n');
+}
+
+void recordCompleted(std::string_view line, void* file) {
+    static_cast<RecoveryFile*>(file)->record(line);
+}
+
+int runLoop(DBEngine& engine) {
+    try {
+        return LineEditor::wanted() ? editedLoop(engine) : plainLoop(engine);
+    } catch (const SessionEnd& end) {
+        return end.status;
     }
 }
 
 }  // namespace
 
 int runReadLoop(DBEngine& engine) {
-    try {
-        return LineEditor::wanted() ? editedLoop(engine) : plainLoop(engine);
-    } catch (const SessionEnd& end) {
-        return end.status;
+    // Only a person at a terminal gets a recovery file; a piped run touches
+    // no file but the scripts it saves.
+    if (::isatty(STDIN_FILENO) != 1 || ::isatty(STDOUT_FILENO) != 1) {
+        return runLoop(engine);
     }
+    RecoveryFile file;
+    std::string problem = file.start(RecoveryFile::folder());
+    if (!problem.empty()) {
+        problem += '\n';
+        ssize_t ignored = ::write(STDERR_FILENO, problem.data(), problem.size());
+        static_cast<void>(ignored);
+    }
+    announceLeftBehind(file.leftBehind());
+    recovery = &file;
+    setCompletedLineHook(recordCompleted, &file);
+    int status = runLoop(engine);
+    setCompletedLineHook(nullptr, nullptr);
+    recovery = nullptr;
+    if (status == 0) {
+        file.finish();  // a clean end: EXIT, Ctrl-D or the end of input
+    }
+    return status;
 }

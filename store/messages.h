@@ -90,3 +90,32 @@ inline constexpr std::string_view kOpenTooDeepTail = " opens scripts nested too 
 inline constexpr std::string_view kPeriod = ".";
 
 }  // namespace msg
+
+// At a terminal only: the lasting history and the recovery file.
+namespace msg {
+// Notes on standard error, at most one of each at start-up: kNoteHead, the
+// file, kHistoryNoteTail or kRecoveryNoteTail, then the system's reason.
+inline constexpr std::string_view kNoteHead = "dbms: ";
+inline constexpr std::string_view kHistoryNoteTail =
+    ": the history of earlier runs is not available and this run's lines are not kept: ";
+inline constexpr std::string_view kNoHomeFolder =
+    "dbms: no home folder, so no lasting history (set DBMS_HISTORY to name a file)";
+inline constexpr std::string_view kRecoveryNoteTail =
+    ": no recovery file for this session (unsaved work is lost if the terminal closes): ";
+// Before the first prompt: kRecoveryHead, the file, kRecoveryOpen, the file
+// without ".txt", kRecoveryEnd; with older files also kRecoveryOlderHead,
+// their count and kRecoveryOlderTail.
+inline constexpr std::string_view kRecoveryHead =
+    "Unsaved work of a session that did not end cleanly is in ";
+inline constexpr std::string_view kRecoveryOpen = "; to load it: OPEN ";
+inline constexpr std::string_view kRecoveryEnd = " ;";
+inline constexpr std::string_view kRecoveryOlderHead = " (older ones in the same folder: ";
+inline constexpr std::string_view kRecoveryOlderTail = ")";
+}  // namespace msg
+
+// At a terminal only: a second Tab lists the candidates; past the first
+// hundreds, kMoreCandidatesHead, how many more, kMoreCandidatesTail.
+namespace msg {
+inline constexpr std::string_view kMoreCandidatesHead = "(";
+inline constexpr std::string_view kMoreCandidatesTail = " more)";
+}  // namespace msg

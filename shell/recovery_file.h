@@ -1,0 +1,53 @@
+// The recovery file of a session at a terminal.
+//
+// While a person works at a terminal, this file holds what SAVE would write
+// at that moment: each line that completes and stays in the command log is
+// appended as it completes (lines replayed by OPEN included) when SAVE keeps
+// such lines, and the file is flushed to the disk before each prompt. Closing
+// the terminal, a signal or a power loss then loses nothing that was typed
+// before the last prompt: OPEN of the file (without ".txt") replays it.
+//
+// Files live in $XDG_STATE_HOME/dbms/ (by default ~/.local/state/dbms/),
+// one per session, mode 0600, named session-DATE-TIME-PID.txt. A session
+// holds a lock on its own file for as long as it runs, which is how a later
+// session tells the file of a session that is no longer running. A clean end
+// removes the session's file, and the files of ended sessions it replayed.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+class RecoveryFile {
+  public:
+    // The folder of the recovery files; empty when there is no home folder.
+    static std::string folder();
+
+    RecoveryFile() = default;
+    ~RecoveryFile();
+    RecoveryFile(const RecoveryFile&) = delete;
+    RecoveryFile& operator=(const RecoveryFile&) = delete;
+
+    // Finds the files of sessions that are no longer running (empty ones are
+    // removed, they hold nothing), then creates this session's file. On
+    // failure returns one line for standard error and records nothing.
+    std::string start(const std::string& folder);
+    // Paths of the files found by `start`, newest first.
+    const std::vector<std::string>& leftBehind() const { return leftBehind_; }
+
+    // Appends a completed line when SAVE would keep it.
+    void record(std::string_view line);
+    // Flushes what was appended since the last call to the disk.
+    void sync();
+    // Notes that `line`, a typed line, may replay a file of `leftBehind()`.
+    void noteReplay(std::string_view line);
+    // A clean end: removes this session's file and the ones it replayed.
+    void finish();
+
+  private:
+    std::string path_;
+    int fd_ = -1;
+    bool dirty_ = false;
+    std::vector<std::string> leftBehind_;
+    std::vector<std::string> replayed_;
+};
