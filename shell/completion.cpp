@@ -123,6 +123,7 @@ Wanted inCreate(Tokens b) {
         i += 2;  // name and type
     }
     if (!closed) {
+        w.columns.clear();
         if (afterName) {
             w.keywords = {"INTEGER", "VARCHAR("};
         }

@@ -70,13 +70,21 @@ bool leftByEndedSession(const std::string& path) {
     return ended;
 }
 
-std::string sessionName() {
+// session-DATE-TIME-PID.txt, with "-2", "-3" ... after the PID for a
+// second file of the same second and process.
+std::string sessionName(int attempt) {
     std::time_t now = std::time(nullptr);
     std::tm local{};
     ::localtime_r(&now, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    return std::string(kPrefix) + stamp + "-" + std::to_string(::getpid()) + std::string(kSuffix);
+    std::string name(kPrefix);
+    name.append(stamp).append("-").append(std::to_string(::getpid()));
+    if (attempt > 1) {
+        name.append("-").append(std::to_string(attempt));
+    }
+    name.append(kSuffix);
+    return name;
 }
 
 std::string canonical(const std::string& path) {
@@ -128,12 +136,19 @@ std::string RecoveryFile::start(const std::string& folder) {
     // The names begin with the time the session started.
     std::sort(leftBehind_.rbegin(), leftBehind_.rend());
 
-    std::string path = folder + "/" + sessionName();
     if (!makeFolders(folder)) {
         return std::string(msg::kNoteHead) + folder + std::string(msg::kRecoveryNoteTail) +
                std::strerror(errno == 0 ? ENOTDIR : errno);
     }
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
+    std::string path;
+    int fd = -1;
+    for (int attempt = 1; fd < 0 && attempt <= 100; ++attempt) {
+        path = folder + "/" + sessionName(attempt);
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) {
+            break;
+        }
+    }
     if (fd < 0) {
         return std::string(msg::kNoteHead) + path + std::string(msg::kRecoveryNoteTail) +
                std::strerror(errno);
