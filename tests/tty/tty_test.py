@@ -45,8 +45,11 @@ def take_terminal():
 
 def plain_environment(home):
     # No locale settings at all, and a home folder of our own: the program
-    # must neither need the one nor write anything into the other.
-    env = {k: v for k, v in os.environ.items() if not k.startswith("LC_") and k != "LANG"}
+    # must not need the one, and what it keeps for a person (the lasting
+    # history, recovery files) goes into the other, never the real one.
+    env = {k: v for k, v in os.environ.items()
+           if not k.startswith("LC_") and k not in ("LANG", "XDG_STATE_HOME", "DBMS_HISTORY",
+                                                    "EDITRC")}
     env["HOME"] = home
     env["TERM"] = "xterm"
     return env
@@ -56,14 +59,17 @@ class Session:
     """The program with the terminal as standard input, and as standard output
     too unless `output_to_pipe` (then the plain reader runs at the terminal)."""
 
-    def __init__(self, program, cwd, output_to_pipe=False):
+    def __init__(self, program, cwd, output_to_pipe=False, home=None, env=None):
+        env = {k: v for k, v in (plain_environment(home or cwd) | (env or {})).items()
+               if v is not None}
         self.master, slave = pty.openpty()
         self.keyboard = self.master
         output = slave
         if output_to_pipe:
             self.master, output = os.pipe()
         self.proc = subprocess.Popen([program], stdin=slave, stdout=output, stderr=output,
-                                     cwd=cwd, env=plain_environment(cwd), close_fds=True,
+                                     cwd=cwd, env=env,
+                                     close_fds=True,
                                      start_new_session=True, preexec_fn=take_terminal)
         os.close(slave)
         if output_to_pipe:
@@ -131,8 +137,8 @@ def session_test(needs_editing=False, output_to_pipe=False):
         def run(program, editing):
             if needs_editing and not editing:
                 return "skipped (built without line editing)"
-            with tempfile.TemporaryDirectory() as work:
-                s = Session(program, work, output_to_pipe)
+            with tempfile.TemporaryDirectory() as work, tempfile.TemporaryDirectory() as home:
+                s = Session(program, work, output_to_pipe, home)
                 try:
                     s.read_until(PROMPT)
                     test(s, work)
@@ -319,6 +325,276 @@ def test_sigint_ends_piped_run(program, editing):
               f"SIGINT with input from a pipe: status {proc.returncode}")
 
 
+# ---- the terminal layer: typed bytes, completion, lasting history, recovery
+
+TAB = b"\t"
+CTRL_R = b"\x12"
+
+
+class Folders:
+    """A working folder and a home folder of their own, for sessions one after another."""
+
+    def __init__(self, program):
+        self.program = program
+        self._work = tempfile.TemporaryDirectory()
+        self._home = tempfile.TemporaryDirectory()
+        self.work, self.home = self._work.name, self._home.name
+        self.state = os.path.join(self.home, "state")
+        self.history = os.path.join(self.home, "history")
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self._work.cleanup()
+        self._home.cleanup()
+
+    def session(self, **env):
+        """Starts a session; returns it and what it printed up to the first prompt."""
+        env = {"XDG_STATE_HOME": self.state, "DBMS_HISTORY": self.history} | env
+        s = Session(self.program, self.work, home=self.home, env=env)
+        return s, s.read_until(PROMPT)
+
+    def recovery_files(self):
+        folder = os.path.join(self.state, "dbms")
+        if not os.path.isdir(folder):
+            return []
+        return sorted(os.path.join(folder, name) for name in os.listdir(folder))
+
+    def write(self, name, text):
+        with open(os.path.join(self.work, name), "w") as f:
+            f.write(text)
+
+    def read(self, name, mode="r"):
+        with open(os.path.join(self.work, name), mode) as f:
+            return f.read()
+
+
+def end_with_ctrl_d(s):
+    s.send(CTRL_D)
+    check(s.wait() == 0, f"Ctrl-D: status {s.proc.returncode}")
+    s.close()
+
+
+def editing_test(test):
+    def run(program, editing):
+        if not editing:
+            return "skipped (built without line editing)"
+        with Folders(program) as folders:
+            test(folders)
+        return None
+    run.__name__ = test.__name__
+    return run
+
+
+@editing_test
+def test_invalid_byte_is_kept(f):
+    # A byte that is no UTF-8 character stays in the line, and so does the
+    # character after it; editing around it works.
+    s, _ = f.session()
+    s.keys(b"CREATE TABLE caf\xe9 ( v INTEGER ) ;")
+    s.keys(b"INSERT INTO caf\xe9 VALUES FROM ( 5 ) ;")
+    s.keys(b"x <- caf\xe9 + caf ;" + LEFT * 2 + b"\xe9" + CTRL_A + RIGHT)
+    s.statement("SAVE db ;")
+    end_with_ctrl_d(s)
+    check(f.read("db.txt", "rb") == b"CREATE TABLE caf\xe9 ( v INTEGER ) ;\n"
+          b"INSERT INTO caf\xe9 VALUES FROM ( 5 ) ;\nx <- caf\xe9 + caf\xe9 ;\n",
+          "typed bytes were changed:\n" + repr(f.read("db.txt", "rb")))
+
+
+@editing_test
+def test_tab_completes_from_catalogue_and_folder(f):
+    f.write("scripted.txt", "CREATE TABLE fromscript ( id INTEGER ) ;\n")
+    os.mkdir(os.path.join(f.work, "sub"))
+    s, _ = f.session()
+    out = s.keys(b"SHO" + TAB + b"Food ;")
+    check(b"Command: SHOW\r\n" in out and b"Pancakes" in out, out)
+    # (keys typed, the line that must reach the saved script)
+    cases = [
+        (b"CREATE TABLE fresh ( id INTEGER ) ;", b"CREATE TABLE fresh ( id INTEGER ) ;"),
+        (b"INSERT INTO fr" + TAB + b"VALUES FROM ( 4 ) ;", b"INSERT INTO fresh VALUES FROM ( 4 ) ;"),
+        (b"INS" + TAB + b"fresh VAL" + TAB + b"( 6 ) ;", b"INSERT INTO fresh VALUES FROM ( 6 ) ;"),
+        # The operand stands right of the cursor: its attributes complete.
+        (b"x <- project ( Lu ) Food ;" + LEFT * 9 + TAB, b"x <- project ( Lunch ) Food ;"),
+        (b"y <- select ( Des" + TAB + b"== \"x\" ) MoarFood ;",
+         b"y <- select ( Dessert == \"x\" ) MoarFood ;"),
+        (b"OPEN scr" + TAB + b";", None),
+        (b"z <- fromscr" + TAB + b"* fre" + TAB + b";", b"z <- fromscript * fresh ;"),
+    ]
+    for keys, line in cases:
+        s.keys(keys)
+    out = s.statement("SHOW fromscript ;")
+    check(b"fromscript\r\n" in out, "OPEN did not complete the script name:\n" + out.decode())
+    s.statement("SAVE db ;")
+    saved = f.read("db.txt", "rb").splitlines()
+    wanted = [line for _, line in cases if line is not None]
+    check(all(line in saved for line in wanted),
+          "completion typed other lines:\n" + b"\n".join(saved).decode())
+    # Several candidates: the common part goes in, a second Tab lists them
+    # under the line and draws the prompt and the line again.
+    s.statement("CREATE TABLE alpha1 ( id INTEGER ) ;")
+    s.statement("CREATE TABLE alpha2 ( id INTEGER ) ;")
+    s.send(b"SHOW alp" + TAB)
+    s.read_until(b"ha")
+    s.send(TAB)
+    listing = s.read_until(PROMPT)
+    check(re.search(rb"\r\nalpha1 +alpha2\r\n", listing), listing)
+    s.read_until(b"SHOW alpha")
+    out = s.keys(b"2 ;")
+    check(b"Command: SHOW\r\n" in out and b"alpha2\r\n" in out, out)
+    end_with_ctrl_d(s)
+
+
+@editing_test
+def test_history_lasts_across_runs(f):
+    f.write("more.txt", "CREATE TABLE replayed ( id INTEGER ) ;\n")
+    s, _ = f.session()
+    s.statement("CREATE TABLE h ( id INTEGER ) ;")
+    s.statement("INSERT INTO h VALUES FROM ( 1 ) ;")
+    s.statement("INSERT INTO h VALUES FROM ( 1 ) ;")  # the same again: one entry
+    s.statement(" INSERT INTO h VALUES FROM ( 2 ) ;")  # a leading blank keeps it out
+    s.statement("")
+    s.statement("   ")
+    s.statement("OPEN more ;")
+    end_with_ctrl_d(s)
+    with open(f.history, "rb") as h:
+        entries = h.read()
+    check(entries == b"CREATE TABLE h ( id INTEGER ) ;\nINSERT INTO h VALUES FROM ( 1 ) ;\n"
+          b"OPEN more ;\n", "history file holds:\n" + entries.decode())
+    check(os.stat(f.history).st_mode & 0o777 == 0o600, oct(os.stat(f.history).st_mode))
+
+    # The next run reaches them with Up and with Ctrl-R.
+    s, _ = f.session()
+    out = s.keys(UP + UP)
+    check(b"Command: INSERT\r\n" in out, "Up did not reach the earlier run:\n" + out.decode())
+    s.send(CTRL_R + b"id INT")
+    s.read_until(b"CREATE TABLE h ( id INTEGER ) ;")
+    out = s.keys(b"")
+    check(b"Command: CREATE\r\n" in out, "Ctrl-R did not find the statement:\n" + out.decode())
+    s.statement("SAVE db ;")
+    end_with_ctrl_d(s)
+    check(f.read("db.txt").splitlines()[-1] == "CREATE TABLE h ( id INTEGER ) ;",
+          f.read("db.txt"))
+
+
+@editing_test
+def test_history_keeps_the_last_thousand(f):
+    with open(f.history, "w") as h:
+        h.write("".join(f"SHOW t{i} ;\n" for i in range(1100)))
+    s, _ = f.session()
+    with open(f.history) as h:
+        lines = h.read().splitlines()
+    check(lines == [f"SHOW t{i} ;" for i in range(100, 1100)],
+          f"cut to {len(lines)} lines from {lines[0]!r} to {lines[-1]!r}")
+    out = s.keys(UP)
+    check(b"Command: SHOW\r\n" in out, out)
+    s.statement("SHOW last ;")
+    end_with_ctrl_d(s)
+    with open(f.history) as h:
+        check(h.read().endswith("SHOW t1099 ;\nSHOW last ;\n"), "the new line was not appended")
+
+
+@editing_test
+def test_history_off_or_unusable(f):
+    # DBMS_HISTORY set to the empty text: no file, but this run's history works.
+    s, start = f.session(DBMS_HISTORY="")
+    s.statement("CREATE TABLE h ( id INTEGER ) ;")
+    out = s.keys(UP)
+    check(b"Command: CREATE\r\n" in out, out)
+    end_with_ctrl_d(s)
+    check(sorted(os.listdir(f.home)) == ["state"], f"files in home: {os.listdir(f.home)}")
+    check(b"dbms:" not in start, start)
+
+    # The default place is the home folder.
+    s, start = f.session(DBMS_HISTORY=None)
+    s.statement("SHOW Food ;")
+    end_with_ctrl_d(s)
+    with open(os.path.join(f.home, ".dbms_history")) as h:
+        check(h.read() == "SHOW Food ;\n", "default history file")
+
+    # A folder where the file should be: one note at start-up, then a quiet session.
+    os.mkdir(f.history)
+    s, start = f.session()
+    check(start.count(b"dbms: ") == 1 and f.history.encode() in start, start)
+    out = s.statement("SHOW Food ;")
+    out += s.statement("CREATE TABLE h ( id INTEGER ) ;")
+    check(b"dbms:" not in out and b"Pancakes" in out, out)
+    end_with_ctrl_d(s)
+
+
+def piped(program, folders, text):
+    env = plain_environment(folders.home) | {"XDG_STATE_HOME": folders.state}
+    return subprocess.run([program], input=text, capture_output=True, cwd=folders.work,
+                          env=env, timeout=20)
+
+
+def test_recovery_file(program, editing):
+    with Folders(program) as f:
+        f.write("script.txt", "INSERT INTO r VALUES FROM ( 2 ) ;\nSHOW r ;\n")
+        s, start = f.session()
+        check(b"Unsaved work" not in start, start)
+        s.statement("CREATE TABLE r ( id INTEGER ) ;")
+        s.statement("INSERT INTO r VALUES FROM ( 1 ) ;")
+        s.statement("OPEN script ;")
+        s.statement('INSERT INTO r VALUES FROM ( "three" ) ;')  # abandoned: not kept
+        s.statement("SHOW r ;")
+        s.statement("x <- r * Food ;")
+        files = f.recovery_files()
+        check(len(files) == 1, f"recovery files: {files}")
+        recovery = files[0]
+        check(os.stat(recovery).st_mode & 0o777 == 0o600, oct(os.stat(recovery).st_mode))
+        s.statement("SAVE db ;")
+        with open(recovery) as r:
+            kept = r.read()
+        check(kept == f.read("db.txt"), "recovery file differs from what SAVE wrote:\n" + kept)
+        s.statement("CREATE TABLE after ( id INTEGER ) ;")
+        # The terminal closes: the work stays in the recovery file.
+        s.proc.send_signal(signal.SIGHUP)
+        s.wait()
+        s.close()
+        check(f.recovery_files() == [recovery], f"after SIGHUP: {f.recovery_files()}")
+
+        # A piped run never mentions, reads or makes recovery files.
+        run = piped(program, f, b"SHOW Food ;\n")
+        check(b"Unsaved" not in run.stdout and run.stderr == b"", run.stdout[-300:])
+        check(f.recovery_files() == [recovery], f"after a piped run: {f.recovery_files()}")
+
+        # The next session says where the work is, in one line before the
+        # first prompt; ending cleanly without loading it leaves it there.
+        stem = recovery[:-len(".txt")]
+        announcement = (f"Unsaved work of a session that did not end cleanly is in {recovery}; "
+                        f"to load it: OPEN {stem} ;\r\n").encode()
+        s, start = f.session()
+        check(start.endswith(announcement + PROMPT), start[-400:])
+        s.send(b"EXIT ;\r")
+        check(s.wait() == 0, "EXIT")
+        s.close()
+        check(f.recovery_files() == [recovery], f"after EXIT: {f.recovery_files()}")
+
+        # Loading it brings the work back; a clean end then removes both files.
+        s, start = f.session()
+        check(start.count(b"Unsaved work") == 1, start)
+        s.statement(f"OPEN {stem} ;")
+        out = s.statement("SHOW after ;")
+        check(b"after\r\n" in out, "the recovery file lacked the last statement")
+        out = s.statement("SHOW r ;")
+        check(re.search(rb"INTEGER\r\n\r\n1\r\n2\r\n-", out), out)
+        end_with_ctrl_d(s)
+        check(f.recovery_files() == [], f"after a clean end: {f.recovery_files()}")
+
+
+def test_piped_run_touches_no_file(program, editing):
+    with Folders(program) as f:
+        with open(os.path.join(f.home, ".dbms_history"), "w") as h:
+            h.write("SHOW Food ;\n")
+        run = piped(program, f, b"CREATE TABLE t ( id INTEGER ) ;\nSHOW t ;\n")
+        check(run.returncode == 0 and run.stderr == b"", run.stderr)
+        check(sorted(os.listdir(f.home)) == [".dbms_history"], os.listdir(f.home))
+        check(os.listdir(f.work) == [], os.listdir(f.work))
+        with open(os.path.join(f.home, ".dbms_history")) as h:
+            check(h.read() == "SHOW Food ;\n", "a piped run changed the history")
+
+
 def main():
     program = os.path.abspath(sys.argv[1])
     editing = "--line-editing" in sys.argv[2:]
@@ -332,6 +608,13 @@ def main():
         test_ctrl_d_ends_with_status_0,
         test_plain_reader_at_terminal,
         test_sigint_ends_piped_run,
+        test_invalid_byte_is_kept,
+        test_tab_completes_from_catalogue_and_folder,
+        test_history_lasts_across_runs,
+        test_history_keeps_the_last_thousand,
+        test_history_off_or_unusable,
+        test_recovery_file,
+        test_piped_run_touches_no_file,
     ]
     failed = 0
     for test in tests:
