@@ -112,13 +112,49 @@ void noteResize(int /*signal*/) {
     windowResized = 1;
 }
 
-// A new window size is taken at once and the line drawn again for it.
-void followResize() {
-    if (windowResized != 0 && activeEditor != nullptr) {
-        windowResized = 0;
-        el_resize(activeEditor);
-        el_set(activeEditor, EL_REFRESH);
+std::size_t terminalWidth() {
+    winsize size{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+        return size.ws_col;
     }
+    return 80;
+}
+
+// Columns that `text` takes on the screen; a character that cannot be shown
+// is drawn as an escape such as \U+DCE9.
+std::size_t columnsOf(const wchar_t* begin, const wchar_t* end) {
+    std::size_t columns = 0;
+    for (const wchar_t* c = begin; c != end; ++c) {
+        int width = ::wcwidth(*c);
+        columns += width >= 0 ? static_cast<std::size_t>(width) : 7;
+    }
+    return columns;
+}
+
+// A new window size is taken at once and the line drawn again for it. The
+// terminal has rewrapped the prompt and the line to the new width, so the
+// cursor goes back up to where the prompt now begins, and everything below
+// is drawn afresh from there.
+void followResize() {
+    if (windowResized == 0 || activeEditor == nullptr) {
+        return;
+    }
+    windowResized = 0;
+    el_resize(activeEditor);
+    const LineInfoW* line = el_wline(activeEditor);
+    const std::wstring& prompt = promptText();
+    std::size_t offset = columnsOf(prompt.data(), prompt.data() + prompt.size()) +
+                         columnsOf(line->buffer, line->cursor);
+    std::size_t rows = offset / terminalWidth();
+    std::string moves = "\r";
+    if (rows > 0) {
+        moves += "\x1b[" + std::to_string(rows) + "A";
+    }
+    moves += "\x1b[J";
+    std::fflush(stdout);
+    ssize_t ignored = ::write(STDOUT_FILENO, moves.data(), moves.size());
+    static_cast<void>(ignored);
+    el_set(activeEditor, EL_REFRESH);
 }
 
 // Waits until the terminal has input. False when an interrupt was requested
@@ -197,14 +233,6 @@ void noteOnStandardError(const std::string& text) {
     std::string note = text + "\n";
     ssize_t ignored = ::write(STDERR_FILENO, note.data(), note.size());
     static_cast<void>(ignored);
-}
-
-std::size_t terminalWidth() {
-    winsize size{};
-    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
-        return size.ws_col;
-    }
-    return 80;
 }
 
 }  // namespace
