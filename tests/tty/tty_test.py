@@ -24,6 +24,7 @@ import pty
 import re
 import select
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -522,6 +523,27 @@ def test_history_off_or_unusable(f):
     end_with_ctrl_d(s)
 
 
+@editing_test
+def test_own_editrc_wins_and_resize_redraws(f):
+    # The person's ~/.editrc comes after our bindings, so its ^R wins; a line
+    # that libedit cannot read (it stops reading there) does not end the session.
+    with open(os.path.join(f.home, ".editrc"), "w") as rc:
+        rc.write("bind ^R ed-move-to-beg\nno-such-command at all\n")
+    s, _ = f.session()
+    out = s.keys(b"HOW Food ;" + CTRL_R + b"S")
+    check(b"Command: SHOW\r\n" in out and b"Pancakes" in out, out)
+    # A narrower window redraws the line at once, before any key.
+    s.send(b"SHOW" + b" " * 70 + b"Food ;")
+    s.read_until(b"Food ;")
+    fcntl.ioctl(s.master, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 40, 0, 0))
+    s.read_until(b"\x1b[J")
+    s.read_until(PROMPT + b"SHOW")
+    s.read_until(b"Food ;")
+    out = s.keys(b"")
+    check(b"Pancakes" in out, out)
+    end_with_ctrl_d(s)
+
+
 def piped(program, folders, text):
     env = plain_environment(folders.home) | {"XDG_STATE_HOME": folders.state}
     return subprocess.run([program], input=text, capture_output=True, cwd=folders.work,
@@ -613,6 +635,7 @@ def main():
         test_history_lasts_across_runs,
         test_history_keeps_the_last_thousand,
         test_history_off_or_unusable,
+        test_own_editrc_wins_and_resize_redraws,
         test_recovery_file,
         test_piped_run_touches_no_file,
     ]
