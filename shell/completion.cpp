@@ -2,6 +2,8 @@
 #include "shell/completion.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <span>
 #include <system_error>
@@ -242,7 +244,8 @@ Wanted wantedAfter(Tokens b) {
     return w;
 }
 
-void addMatching(std::vector<std::string>& to, std::string_view word, std::string_view prefix) {
+void addMatching(std::vector<std::string_view>& to, std::string_view word,
+                 std::string_view prefix) {
     if (word.starts_with(prefix)) {
         to.emplace_back(word);
     }
@@ -250,7 +253,7 @@ void addMatching(std::vector<std::string>& to, std::string_view word, std::strin
 
 // Scripts NAME.txt offered as NAME, and folders offered with their "/", in
 // the folder that the word names up to its last "/".
-void addScripts(std::vector<std::string>& to, const std::string& folder, std::string_view prefix) {
+void addScripts(std::deque<std::string>& to, const std::string& folder, std::string_view prefix) {
     std::size_t slash = prefix.rfind('/');
     std::string_view inside = slash == std::string_view::npos ? "" : prefix.substr(0, slash + 1);
     std::string_view start = prefix.substr(inside.size());
@@ -272,7 +275,7 @@ void addScripts(std::vector<std::string>& to, const std::string& folder, std::st
     }
 }
 
-void addAttributes(std::vector<std::string>& to, const DBEngine& engine,
+void addAttributes(std::vector<std::string_view>& to, const DBEngine& engine,
                    const std::vector<std::string_view>& lineTokens, std::string_view prefix) {
     std::unordered_set<std::string_view> named(lineTokens.begin(), lineTokens.end());
     const std::vector<Relation>& catalogue = engine.catalogue();
@@ -291,6 +294,44 @@ void addAttributes(std::vector<std::string>& to, const DBEngine& engine,
     for (const Relation& relation : catalogue) {
         for (const Attribute& attribute : relation.attributeList()) {
             addMatching(to, attribute.nameRef(), prefix);
+        }
+    }
+}
+
+// Sorts the views and drops repeats. Each view is sorted together with its
+// first sixteen bytes as two numbers, so most comparisons stay within the array
+// instead of reaching into the catalogue's names (half a million attribute
+// names sort several times faster this way).
+void sortUnique(std::vector<std::string_view>& views) {
+    struct Keyed {
+        std::uint64_t head[2];
+        std::string_view text;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(views.size());
+    for (std::string_view view : views) {
+        Keyed k{{0, 0}, view};
+        for (std::size_t i = 0; i < 16; ++i) {
+            unsigned char byte = i < view.size() ? static_cast<unsigned char>(view[i]) : 0;
+            k.head[i / 8] = (k.head[i / 8] << 8) | byte;
+        }
+        keyed.push_back(k);
+    }
+    // Equal heads with the text shorter than 16 bytes mean equal texts up to
+    // their ends; the texts decide the rest.
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.head[0] != b.head[0]) {
+            return a.head[0] < b.head[0];
+        }
+        if (a.head[1] != b.head[1]) {
+            return a.head[1] < b.head[1];
+        }
+        return a.text < b.text;
+    });
+    views.clear();
+    for (const Keyed& k : keyed) {
+        if (views.empty() || views.back() != k.text) {
+            views.push_back(k.text);
         }
     }
 }
@@ -319,7 +360,10 @@ Completion complete(std::string_view line, std::size_t cursor, const DBEngine& e
     std::string_view prefix = result.prefix;
 
     Wanted wanted = wantedAfter(before);
-    std::vector<std::string>& out = result.candidates;
+    // Views into the catalogue and the word lists until the end, so that a
+    // Tab over a catalogue of many attributes copies only what it offers.
+    std::vector<std::string_view> out;
+    std::deque<std::string> scripts;
     if (wanted.commands) {
         for (std::string_view word : kCommandWords) {
             addMatching(out, word, prefix);
@@ -347,15 +391,16 @@ Completion complete(std::string_view line, std::size_t cursor, const DBEngine& e
         addMatching(out, column, prefix);
     }
     if (wanted.scripts) {
-        addScripts(out, folder, prefix);
+        addScripts(scripts, folder, prefix);
+        out.insert(out.end(), scripts.begin(), scripts.end());
     }
     if (wanted.attributes) {
-        std::vector<std::string> attributes;
+        std::vector<std::string_view> attributes;
         addAttributes(attributes, engine, tokens, prefix);
         out.insert(out.end(), attributes.begin(), attributes.end());
     }
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
+    sortUnique(out);
+    result.candidates.assign(out.begin(), out.end());
     return result;
 }
 
