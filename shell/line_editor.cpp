@@ -19,6 +19,7 @@
 #include <cstring>
 #include <cwchar>
 #include <deque>
+#include <new>
 #include <optional>
 
 #include "engine/statement_error.h"
@@ -131,16 +132,19 @@ std::size_t columnsOf(const wchar_t* begin, const wchar_t* end) {
     return columns;
 }
 
-// A new window size is taken at once and the line drawn again for it. The
-// terminal has rewrapped the prompt and the line to the new width, so the
-// cursor goes back up to where the prompt now begins, and everything below
-// is drawn afresh from there.
-void followResize() {
+// A new window size is taken at once. While a line is being edited
+// (`redraw`), it is drawn again for the new width: the terminal has rewrapped
+// the prompt and the line, so the cursor goes back up to where the prompt now
+// begins, and everything below is drawn afresh from there.
+void followResize(bool redraw) {
     if (windowResized == 0 || activeEditor == nullptr) {
         return;
     }
     windowResized = 0;
     el_resize(activeEditor);
+    if (!redraw) {
+        return;
+    }
     const LineInfoW* line = el_wline(activeEditor);
     const std::wstring& prompt = promptText();
     std::size_t offset = columnsOf(prompt.data(), prompt.data() + prompt.size()) +
@@ -170,7 +174,7 @@ bool awaitInput() {
     sigprocmask(SIG_BLOCK, &interrupt, &previous);
     bool ready = interruptRequested == 0;
     while (ready) {
-        followResize();
+        followResize(true);
         pollfd input{terminalInput, POLLIN, 0};
         if (::ppoll(&input, 1, nullptr, &previous) >= 0 || errno != EINTR) {
             break;
@@ -178,7 +182,6 @@ bool awaitInput() {
         ready = interruptRequested == 0;
     }
     sigprocmask(SIG_SETMASK, &previous, nullptr);
-    followResize();
     return ready;
 }
 
@@ -254,7 +257,7 @@ namespace {
 LineEditor::State* activeState = nullptr;
 
 // Tab: completes the word at the cursor (see completion.h).
-unsigned char completeWord(EditLine* el, int /*key*/) {
+unsigned char completeWordAt(EditLine* el) {
     LineEditor::State& s = *activeState;
     const LineInfoW* info = el_wline(el);
     std::string before = encode(info->buffer, info->cursor);
@@ -303,6 +306,19 @@ unsigned char completeWord(EditLine* el, int /*key*/) {
     }
     el_winsertstr(el, decode(insertion).c_str());
     return CC_REFRESH;
+}
+
+// Nothing may unwind through libedit: without memory the Tab only beeps, and
+// a terminal that went away (the listing could not be written) ends the
+// input, after which the read loop meets the broken output again.
+unsigned char completeWord(EditLine* el, int /*key*/) {
+    try {
+        return completeWordAt(el);
+    } catch (const std::bad_alloc&) {
+        return CC_REFRESH_BEEP;
+    } catch (...) {
+        return CC_EOF;
+    }
 }
 
 }  // namespace
@@ -390,7 +406,7 @@ LineEditor::Status LineEditor::next(std::string& line) {
     // An interrupt from before this prompt (a statement that ended on its own
     // first) must not discard the line about to be typed.
     interruptRequested = 0;
-    followResize();
+    followResize(false);  // the prompt is drawn afresh anyway
     int count = 0;
     const wchar_t* text = el_wgets(state_->editor, &count);
     std::fflush(stdout);

@@ -152,6 +152,13 @@ int runReadLoop(DBEngine& engine) {
     int status = runLoop(engine);
     setCompletedLineHook(nullptr, nullptr);
     recovery = nullptr;
+    // An end of input from a terminal that went away is no clean end: the
+    // last output cannot reach it either, and the work stays recoverable.
+    try {
+        out().flush();
+    } catch (const SessionEnd& end) {
+        status = end.status;
+    }
     if (status == 0) {
         file.finish();  // a clean end: EXIT, Ctrl-D or the end of input
     }

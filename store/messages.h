@@ -97,7 +97,7 @@ namespace msg {
 // file, kHistoryNoteTail or kRecoveryNoteTail, then the system's reason.
 inline constexpr std::string_view kNoteHead = "dbms: ";
 inline constexpr std::string_view kHistoryNoteTail =
-    ": the history of earlier runs is not available and this run's lines are not kept: ";
+    ": not usable as the history file, so the lines of this run are not kept: ";
 inline constexpr std::string_view kNoHomeFolder =
     "dbms: no home folder, so no lasting history (set DBMS_HISTORY to name a file)";
 inline constexpr std::string_view kRecoveryNoteTail =

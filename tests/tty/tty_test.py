@@ -60,7 +60,8 @@ class Session:
     """The program with the terminal as standard input, and as standard output
     too unless `output_to_pipe` (then the plain reader runs at the terminal)."""
 
-    def __init__(self, program, cwd, output_to_pipe=False, home=None, env=None):
+    def __init__(self, program, cwd, output_to_pipe=False, home=None, env=None,
+                 preexec=take_terminal):
         env = {k: v for k, v in (plain_environment(home or cwd) | (env or {})).items()
                if v is not None}
         self.master, slave = pty.openpty()
@@ -71,7 +72,7 @@ class Session:
         self.proc = subprocess.Popen([program], stdin=slave, stdout=output, stderr=output,
                                      cwd=cwd, env=env,
                                      close_fds=True,
-                                     start_new_session=True, preexec_fn=take_terminal)
+                                     start_new_session=True, preexec_fn=preexec)
         os.close(slave)
         if output_to_pipe:
             os.close(output)
@@ -350,10 +351,10 @@ class Folders:
         self._work.cleanup()
         self._home.cleanup()
 
-    def session(self, **env):
+    def session(self, preexec=take_terminal, **env):
         """Starts a session; returns it and what it printed up to the first prompt."""
         env = {"XDG_STATE_HOME": self.state, "DBMS_HISTORY": self.history} | env
-        s = Session(self.program, self.work, home=self.home, env=env)
+        s = Session(self.program, self.work, home=self.home, env=env, preexec=preexec)
         return s, s.read_until(PROMPT)
 
     def recovery_files(self):
@@ -605,6 +606,24 @@ def test_recovery_file(program, editing):
         check(f.recovery_files() == [], f"after a clean end: {f.recovery_files()}")
 
 
+def test_recovery_survives_a_closed_terminal(program, editing):
+    # With SIGHUP ignored (as under nohup), a terminal that closes looks like
+    # the end of input; it is no clean end, and the work stays recoverable.
+    def ignore_hangup_and_take_terminal():
+        signal.signal(signal.SIGHUP, signal.SIG_IGN)
+        take_terminal()
+
+    with Folders(program) as f:
+        s, _ = f.session(preexec=ignore_hangup_and_take_terminal)
+        s.statement("CREATE TABLE kept ( id INTEGER ) ;")
+        os.close(s.master)
+        status = s.proc.wait(timeout=20)
+        files = f.recovery_files()
+        check(status != 0 and len(files) == 1, f"status {status}, recovery files {files}")
+        with open(files[0]) as r:
+            check(r.read() == "CREATE TABLE kept ( id INTEGER ) ;\n", "recovery file content")
+
+
 def test_piped_run_touches_no_file(program, editing):
     with Folders(program) as f:
         with open(os.path.join(f.home, ".dbms_history"), "w") as h:
@@ -637,6 +656,7 @@ def main():
         test_history_off_or_unusable,
         test_own_editrc_wins_and_resize_redraws,
         test_recovery_file,
+        test_recovery_survives_a_closed_terminal,
         test_piped_run_touches_no_file,
     ]
     failed = 0
