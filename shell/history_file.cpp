@@ -12,6 +12,7 @@
 #include <cstring>
 #include <deque>
 
+#include "shell/file_io.h"
 #include "store/messages.h"
 
 namespace {
@@ -66,20 +67,6 @@ class LockedFile {
     int fd_ = -1;
     int error_ = 0;
 };
-
-bool writeAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
 
 // The last `limit` entries of the file's text: its non-empty lines without
 // NUL bytes (a garbled line is skipped, not loaded in pieces).
@@ -195,7 +182,7 @@ void HistoryFile::trim(int fd, const std::vector<std::string>& entries) {
         text += '\n';
     }
     struct stat old {};
-    bool written = writeAll(out, text) && ::fstat(fd, &old) == 0 &&
+    bool written = writeWhole(out, text) && ::fstat(fd, &old) == 0 &&
                    ::fchmod(out, old.st_mode & 07777) == 0 && ::fdatasync(out) == 0;
     ::close(out);
     if (!written || ::rename(temporary.c_str(), path_.c_str()) != 0) {
@@ -211,6 +198,6 @@ void HistoryFile::append(std::string_view line) {
     if (file.fd() >= 0) {
         std::string entry(line);
         entry += '\n';
-        writeAll(file.fd(), entry);
+        writeWhole(file.fd(), entry);
     }
 }

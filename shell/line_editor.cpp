@@ -23,6 +23,7 @@
 #include <optional>
 
 #include "engine/statement_error.h"
+#include "shell/file_io.h"
 #include "shell/history_file.h"
 #include "shell/tokenizer.h"
 #include "store/messages.h"
@@ -232,12 +233,6 @@ void setCharacterLocale() {
     }
 }
 
-void noteOnStandardError(const std::string& text) {
-    std::string note = text + "\n";
-    ssize_t ignored = ::write(STDERR_FILENO, note.data(), note.size());
-    static_cast<void>(ignored);
-}
-
 }  // namespace
 
 struct LineEditor::State {
@@ -346,7 +341,7 @@ LineEditor::LineEditor(std::string_view prompt, Completer completer)
     // The lasting history: loaded now, appended to line by line.
     if (std::optional<std::string> where = HistoryFile::location()) {
         if (where->empty()) {
-            noteOnStandardError(std::string(msg::kNoHomeFolder));
+            noteOnStandardError(msg::kNoHomeFolder);
         } else {
             s.file.emplace(*where);
             std::string problem;

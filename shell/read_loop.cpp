@@ -9,6 +9,7 @@
 #include "engine/statement_error.h"
 #include "shell/completion.h"
 #include "shell/dispatcher.h"
+#include "shell/file_io.h"
 #include "shell/line_editor.h"
 #include "shell/recovery_file.h"
 #include "store/messages.h"
@@ -142,9 +143,7 @@ int runReadLoop(DBEngine& engine) {
     RecoveryFile file;
     std::string problem = file.start(RecoveryFile::folder());
     if (!problem.empty()) {
-        problem += '\n';
-        ssize_t ignored = ::write(STDERR_FILENO, problem.data(), problem.size());
-        static_cast<void>(ignored);
+        noteOnStandardError(problem);
     }
     announceLeftBehind(file.leftBehind());
     recovery = &file;

@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "engine/db_engine.h"
+#include "shell/file_io.h"
 #include "shell/tokenizer.h"
 #include "store/messages.h"
 
@@ -22,20 +23,6 @@ namespace {
 
 constexpr std::string_view kPrefix = "session-";
 constexpr std::string_view kSuffix = ".txt";
-
-bool writeAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
 
 // Makes `path` and the folders above it, new ones with mode 0700.
 bool makeFolders(const std::string& path) {
@@ -165,7 +152,7 @@ void RecoveryFile::record(std::string_view line) {
     }
     std::string entry(line);
     entry += '\n';
-    writeAll(fd_, entry);
+    writeWhole(fd_, entry);
     dirty_ = true;
 }
 

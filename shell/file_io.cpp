@@ -1,0 +1,27 @@
+// Helpers for the terminal layer's files; see file_io.h.
+#include "shell/file_io.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+bool writeWhole(int fd, std::string_view text) {
+    while (!text.empty()) {
+        ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+void noteOnStandardError(std::string_view text) {
+    std::string note(text);
+    note += '\n';
+    writeWhole(STDERR_FILENO, note);
+}
