@@ -1,6 +1,7 @@
 // Read loop; see read_loop.h.
 #include "shell/read_loop.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <string>
@@ -152,13 +153,16 @@ int runReadLoop(DBEngine& engine) {
     setCompletedLineHook(nullptr, nullptr);
     recovery = nullptr;
     // An end of input from a terminal that went away is no clean end: the
-    // last output cannot reach it either, and the work stays recoverable.
+    // work stays recoverable. Output to it fails, or the terminal reports
+    // the hang-up.
     try {
         out().flush();
     } catch (const SessionEnd& end) {
         status = end.status;
     }
-    if (status == 0) {
+    pollfd terminal{STDIN_FILENO, 0, 0};
+    bool hungUp = ::poll(&terminal, 1, 0) > 0 && (terminal.revents & (POLLHUP | POLLERR)) != 0;
+    if (status == 0 && !hungUp) {
         file.finish();  // a clean end: EXIT, Ctrl-D or the end of input
     }
     return status;

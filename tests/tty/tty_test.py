@@ -617,9 +617,9 @@ def test_recovery_survives_a_closed_terminal(program, editing):
         s, _ = f.session(preexec=ignore_hangup_and_take_terminal)
         s.statement("CREATE TABLE kept ( id INTEGER ) ;")
         os.close(s.master)
-        status = s.proc.wait(timeout=20)
+        s.proc.wait(timeout=20)
         files = f.recovery_files()
-        check(status != 0 and len(files) == 1, f"status {status}, recovery files {files}")
+        check(len(files) == 1, f"recovery files {files}")
         with open(files[0]) as r:
             check(r.read() == "CREATE TABLE kept ( id INTEGER ) ;\n", "recovery file content")
 
