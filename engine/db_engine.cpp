@@ -1,6 +1,7 @@
 // Catalogue, command log and script writing; see db_engine.h.
 #include "engine/db_engine.h"
 
+#include "engine/command_text.h"
 #include "engine/script_file.h"
 #include "engine/statement_error.h"
 #include "store/messages.h"
@@ -27,6 +28,7 @@ void DBEngine::createTable(std::string name, std::vector<Attribute> attributes) 
 
 void DBEngine::createTable(Relation relation) {
     relations.push_back(std::move(relation));
+    removed_.push_back(false);
     indexRelation(relations.size() - 1);
     ++relationCount;
 }
@@ -59,15 +61,46 @@ void DBEngine::deleteRelation(std::string_view name) {
     if (found == byName.end()) {
         return;
     }
-    std::vector<Relation> kept;
-    kept.reserve(relations.size() - found->second.size());
-    for (Relation& r : relations) {
-        if (r.nameRef() != name) {
-            kept.push_back(std::move(r));
+    // The slots stay where they are, so no other position in the index
+    // changes; their cells are released at once.
+    for (std::size_t i : found->second) {
+        relations[i] = Relation("");
+        removed_[i] = true;
+    }
+    removedCount_ += found->second.size();
+    byName.erase(found);
+    while (firstLive_ < relations.size() && removed_[firstLive_]) {
+        ++firstLive_;
+    }
+    // Once most slots are empty, close the gaps: the work is paid for by the
+    // removals since the last time, so CLOSE costs a constant on average.
+    if (removedCount_ > relations.size() / 2) {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < relations.size(); ++i) {
+            if (!removed_[i]) {
+                if (kept != i) {
+                    relations[kept] = std::move(relations[i]);
+                }
+                ++kept;
+            }
+        }
+        relations.erase(relations.begin() + static_cast<std::ptrdiff_t>(kept), relations.end());
+        removed_.assign(relations.size(), false);
+        removedCount_ = 0;
+        firstLive_ = 0;
+        rebuildIndex();
+    }
+}
+
+std::vector<Relation> DBEngine::getRelations() const {
+    std::vector<Relation> live;
+    live.reserve(relations.size() - removedCount_);
+    for (std::size_t i = 0; i < relations.size(); ++i) {
+        if (!removed_[i]) {
+            live.push_back(relations[i]);
         }
     }
-    relations.swap(kept);
-    rebuildIndex();
+    return live;
 }
 
 Relation* DBEngine::findRelation(std::string_view name) {
@@ -96,8 +129,8 @@ Relation& DBEngine::getTableFromName(std::string_view name) {
         return *r;
     }
     out().write(msg::kNoSuchRelation);
-    if (!relations.empty()) {
-        return relations.front();
+    if (firstLive_ < relations.size()) {
+        return relations[firstLive_];
     }
     static Relation blank("");
     blank = Relation("");
@@ -109,17 +142,6 @@ std::string_view DBEngine::storeCommands(std::string_view line) {
         throw StatementInterrupted{};
     }
     return commands.append(line);
-}
-
-namespace {
-bool leftOutOfScripts(std::string_view line) {
-    return line.starts_with("SAVE") || line.starts_with("SHOW") || line.starts_with("OPEN") ||
-           line.starts_with("CLOSE");
-}
-}  // namespace
-
-bool DBEngine::keptInScripts(std::string_view line) {
-    return !leftOutOfScripts(line);
 }
 
 bool DBEngine::save(const std::string& name) {

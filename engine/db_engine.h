@@ -39,9 +39,17 @@ class DBEngine {
     void insertValues(std::string_view name, const std::vector<std::string_view>& values);
     void insertValues(std::string_view name, const std::vector<std::string>& values);
     void deleteRelation(std::string_view name);
-    std::vector<Relation> getRelations() const { return relations; }
-    // The catalogue itself, in order of creation (valid until it next changes).
-    const std::vector<Relation>& catalogue() const { return relations; }
+    std::vector<Relation> getRelations() const;
+    // Calls `visit(const Relation&)` on every relation, in order of creation,
+    // without copying any.
+    template <class Visit>
+    void forEachRelation(Visit&& visit) const {
+        for (std::size_t i = firstLive_; i < relations.size(); ++i) {
+            if (!removed_[i]) {
+                visit(relations[i]);
+            }
+        }
+    }
     bool isRelation(std::string_view name) const { return findRelation(name) != nullptr; }
     // The oldest relation of the name. When there is none, prints the lookup
     // message (no line break) and returns the catalogue's first relation, or,
@@ -62,15 +70,12 @@ class DBEngine {
     void removeCommand(std::size_t index) { commands.erase(index); }
 
     // Command scripts. `save(name)` writes the log, less its last entry (the
-    // SAVE line itself) and less the lines that begin with SAVE, SHOW, OPEN or
-    // CLOSE, to name + ".txt"; `save()` writes the whole log to "savefile.txt".
-    // Both print nothing; false means the file could not be written and any
+    // SAVE line itself) and less the lines whose first token is SAVE, SHOW,
+    // OPEN or CLOSE (leftOutOfScripts, command_text.h), to name + ".txt"; `save()` writes the whole
+    // log to "savefile.txt". Both print nothing; false means the file could not be written and any
     // earlier file of that name is unchanged.
     bool save(const std::string& name);
     bool save();
-    // True when SAVE writes `line` into a script: the rule that `save(name)`
-    // applies to each logged line.
-    static bool keptInScripts(std::string_view line);
 
     // Operators.
     Relation selection(std::string attributeName, std::string value, Relation relation);
@@ -101,7 +106,13 @@ class DBEngine {
     void indexRelation(std::size_t position);
     void rebuildIndex();
 
+    // The catalogue in order of creation. Removed relations leave an empty
+    // slot (marked in `removed_`) until most slots are empty, so that removal
+    // by name does not move the others; `firstLive_` is the oldest slot in use.
     std::vector<Relation> relations;
+    std::vector<bool> removed_;
+    std::size_t removedCount_ = 0;
+    std::size_t firstLive_ = 0;
     CommandLog commands;
     std::int32_t relationCount = 0;
     WorkLimits limits_;

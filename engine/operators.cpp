@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "engine/db_engine.h"
 #include "engine/statement_error.h"
@@ -79,12 +81,30 @@ Relation DBEngine::selection(std::string attributeName, std::string value, Relat
 }
 
 Relation DBEngine::projection(const std::vector<std::string>& names, const Relation& relation) {
+    // Positions of the attributes of each name, in order, found through one
+    // index, so that a long list of names costs no more than reading it.
+    // `first` maps a name to its first attribute, `next[i]` is the next
+    // attribute after i of the same name (or none).
+    const auto& from = relation.attributeList();
+    constexpr std::size_t kNone = SIZE_MAX;
+    std::unordered_map<std::string_view, std::size_t> first;
+    first.reserve(from.size());
+    std::vector<std::size_t> next(from.size(), kNone);
+    for (std::size_t i = from.size(); i-- > 0;) {
+        auto [entry, added] = first.try_emplace(from[i].nameRef(), i);
+        if (!added) {
+            next[i] = entry->second;
+            entry->second = i;
+        }
+    }
     std::vector<Attribute> attributes;
     for (const std::string& name : names) {
-        for (const Attribute& a : relation.attributeList()) {
-            if (a.nameRef() == name) {
-                attributes.push_back(a);
-            }
+        auto found = first.find(name);
+        if (found == first.end()) {
+            continue;
+        }
+        for (std::size_t i = found->second; i != kNone; i = next[i]) {
+            attributes.push_back(from[i]);
         }
     }
     checkSize(relation.tupleCount(), attributes.size());
@@ -95,9 +115,10 @@ Relation DBEngine::rename(const std::vector<std::string>& newNames, Relation& re
     if (static_cast<std::size_t>(relation.getSize()) != newNames.size()) {
         failFatal(msg::kRenameCount);
     }
-    std::vector<std::string> oldNames = relation.getAttributeNames();
-    for (std::size_t i = 0; i < oldNames.size(); ++i) {
-        relation.renameAttribute(oldNames[i], newNames[i]);
+    // Attribute i takes new name i, whatever the names were before.
+    auto& attributes = relation.mutableAttributeList();
+    for (std::size_t i = 0; i < attributes.size(); ++i) {
+        attributes[i].setName(newNames[i]);
     }
     return relation;
 }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the fuzzer in build-fuzz/ and fuzzes for SECONDS (default 60) from a
-# copy of fuzz/corpus, so the committed corpus stays as it is. Any finding (a
-# sanitizer report, a broken invariant, a leak, a timeout, running out of
-# memory) makes the script exit non-zero; the input that caused it is kept in
-# the folder the script prints. Extra arguments go to libFuzzer.
+# copy of fuzz/corpus and the standard input of every end-to-end case
+# (written by fuzz/case_seeds.py), so the committed corpus stays as it is.
+# Any finding (a sanitizer report, a broken invariant, a leak, a timeout,
+# running out of memory) makes the script exit non-zero; the input that caused
+# it is kept in the folder the script prints. Extra arguments go to libFuzzer.
 #
 #   fuzz/run.sh             60 seconds, one process
 #   fuzz/run.sh 600 -fork=8 ten minutes in eight processes
@@ -19,6 +20,7 @@ cmake --build build-fuzz -j "$(nproc 2>/dev/null || echo 2)" --target dbms_fuzz
 work=$(mktemp -d "${TMPDIR:-/tmp}/dbms-fuzz-run-XXXXXX")
 mkdir "$work/corpus" "$work/findings"
 cp fuzz/corpus/* "$work/corpus/"
+python3 fuzz/case_seeds.py "$work/corpus"
 # SAVE syncs every script to its device; a memory-backed folder keeps that
 # from dominating the run.
 scratch=${TMPDIR:-/tmp}

@@ -10,6 +10,7 @@
 #include "engine/statement_error.h"
 #include "language/commands.h"
 #include "language/condition.h"
+#include "language/literal_value.h"
 #include "language/parse_records.h"
 #include "store/messages.h"
 #include "store/output.h"
@@ -62,17 +63,11 @@ struct Assignment {
 // The text to store for `token` in a column of `type`, as INSERT INTO reads
 // literal values; a mismatch is fatal like INSERT's.
 std::string_view valueFor(std::string_view type, std::string_view token) {
-    bool quoted = token.starts_with('"');
-    if (type == "INTEGER") {
-        if (quoted) {
-            failFatal(msg::kInsertedString);
-        }
-        return token;
+    LiteralValue value = literalFor(type, token);
+    if (!value.mismatch.empty()) {
+        failFatal(value.mismatch);
     }
-    if (!quoted) {
-        failFatal(msg::kInsertedInteger);
-    }
-    return literalText(token);
+    return value.text;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "engine/command_text.h"
 #include "engine/statement_error.h"
 #include "store/messages.h"
 #include "store/output.h"
@@ -26,10 +27,6 @@ Op operatorOf(std::string_view token) {
 
 bool isOrdering(Op op) {
     return op == Op::GreaterEqual || op == Op::LessEqual || op == Op::Greater || op == Op::Less;
-}
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
 std::int32_t integerOrRefuse(std::string_view text) {
@@ -69,7 +66,7 @@ std::string_view literalText(std::string_view token) {
 
 std::optional<std::int32_t> readInteger(std::string_view text) {
     std::size_t i = 0;
-    while (i < text.size() && isBlank(text[i])) {
+    while (i < text.size() && isWhiteSpace(text[i])) {
         ++i;
     }
     bool negative = false;

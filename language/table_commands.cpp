@@ -7,6 +7,7 @@
 #include "language/commands.h"
 #include "language/condition.h"
 #include "language/expression.h"
+#include "language/literal_value.h"
 #include "language/parse_records.h"
 #include "store/messages.h"
 #include "store/output.h"
@@ -84,19 +85,11 @@ TokenList insertLiterals(TokenList t, const std::string& target, DBEngine& engin
         if (t.empty()) {
             failCount(msg::kTooFewHead, msg::kTooFewTail, columns, false);
         }
-        std::string_view token = t.front();
-        bool quoted = token.starts_with('"');
-        if (column.type == "INTEGER") {
-            if (quoted) {
-                failInsert(msg::kInsertedString, columns);
-            }
-            values.push_back(token);
-        } else {
-            if (!quoted) {
-                failInsert(msg::kInsertedInteger, columns);
-            }
-            values.push_back(literalText(token));
+        LiteralValue value = literalFor(column.type, t.front());
+        if (!value.mismatch.empty()) {
+            failInsert(value.mismatch, columns);
         }
+        values.push_back(value.text);
         t.pop();
         if (t.front() == ",") {
             t.pop();
@@ -113,10 +106,28 @@ TokenList insertLiterals(TokenList t, const std::string& target, DBEngine& engin
     return t;
 }
 
-TokenList insertFromExpression(TokenList t, const std::string& target, DBEngine& engine) {
+// Refuses, before anything is appended, a result whose attributes match the
+// target's in number but would put a non-INTEGER attribute into an INTEGER
+// column: the ordering comparisons on that column could never read its cells
+// again. Judged by the types alone, so a result without tuples is refused too.
+void checkResultTypes(const Relation& from, const std::vector<ColumnType>& columns) {
+    const auto& attributes = from.attributeList();
+    if (attributes.size() != columns.size()) {
+        return;  // each tuple is refused by the insertion itself
+    }
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        if (columns[c].type == "INTEGER" && attributes[c].typeRef() != "INTEGER") {
+            failInsert(msg::kInsertedString, columns);
+        }
+    }
+}
+
+TokenList insertFromExpression(TokenList t, const std::string& target, DBEngine& engine,
+                               const std::vector<ColumnType>& columns) {
     t.pop();  // "RELATION"
     ExpressionResult result = expression(t, engine);
     const Relation& from = result.relation;
+    checkResultTypes(from, columns);
     std::size_t tuples = from.tupleCount();
     // An interrupt while the tuples go in takes them all out again: the
     // insertion happens whole or not at all.
@@ -244,7 +255,7 @@ TokenList insertCMD(TokenList t, DBEngine& engine) {
         return insertLiterals(t, name, engine, columns);
     }
     if (t.front() == "RELATION") {
-        return insertFromExpression(t, name, engine);
+        return insertFromExpression(t, name, engine, columns);
     }
     out().line(msg::kSyntaxError3);
     out().line(msg::kSyntaxError2);

@@ -278,24 +278,23 @@ void addScripts(std::deque<std::string>& to, const std::string& folder, std::str
 void addAttributes(std::vector<std::string_view>& to, const DBEngine& engine,
                    const std::vector<std::string_view>& lineTokens, std::string_view prefix) {
     std::unordered_set<std::string_view> named(lineTokens.begin(), lineTokens.end());
-    const std::vector<Relation>& catalogue = engine.catalogue();
     // The attributes of the relations on the line, when any of them match;
     // else those of every relation.
-    for (const Relation& relation : catalogue) {
+    engine.forEachRelation([&](const Relation& relation) {
         if (named.contains(relation.nameRef())) {
             for (const Attribute& attribute : relation.attributeList()) {
                 addMatching(to, attribute.nameRef(), prefix);
             }
         }
-    }
+    });
     if (!to.empty()) {
         return;
     }
-    for (const Relation& relation : catalogue) {
+    engine.forEachRelation([&](const Relation& relation) {
         for (const Attribute& attribute : relation.attributeList()) {
             addMatching(to, attribute.nameRef(), prefix);
         }
-    }
+    });
 }
 
 // Sorts the views and drops repeats. Each view is sorted together with its
@@ -375,9 +374,8 @@ Completion complete(std::string_view line, std::size_t cursor, const DBEngine& e
         }
     }
     if (wanted.relations) {
-        for (const Relation& relation : engine.catalogue()) {
-            addMatching(out, relation.nameRef(), prefix);
-        }
+        engine.forEachRelation(
+            [&](const Relation& relation) { addMatching(out, relation.nameRef(), prefix); });
     }
     if (wanted.operators) {
         for (std::string_view op : kOperators) {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <deque>
 
+#include "engine/command_text.h"
 #include "shell/file_io.h"
 #include "store/messages.h"
 
@@ -135,8 +136,8 @@ bool HistoryFile::worthRecording(std::string_view line, std::string_view previou
     if (line.empty() || line.front() == ' ' || line.front() == '\t') {
         return false;
     }
-    if (line.find_first_not_of(" \t\n\v\f\r") == std::string_view::npos) {
-        return false;
+    if (firstToken(line).empty()) {
+        return false;  // blank
     }
     return line != previous;
 }

@@ -22,6 +22,7 @@
 #include <new>
 #include <optional>
 
+#include "engine/command_text.h"
 #include "engine/statement_error.h"
 #include "shell/file_io.h"
 #include "shell/history_file.h"

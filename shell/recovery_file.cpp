@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "engine/db_engine.h"
+#include "engine/command_text.h"
 #include "shell/file_io.h"
 #include "shell/tokenizer.h"
 #include "store/messages.h"
@@ -147,7 +147,7 @@ std::string RecoveryFile::start(const std::string& folder) {
 }
 
 void RecoveryFile::record(std::string_view line) {
-    if (fd_ < 0 || !DBEngine::keptInScripts(line)) {
+    if (fd_ < 0 || leftOutOfScripts(line)) {
         return;
     }
     std::string entry(line);

@@ -21,15 +21,7 @@ std::vector<std::string_view> tokenize(std::string_view line) {
             break;
         }
         std::size_t start = i;
-        if (line[i] == '"') {
-            std::size_t closing = line.find('"', i + 1);
-            if (closing != std::string_view::npos) {
-                i = closing + 1;
-            }
-        }
-        while (i < n && !isWhiteSpace(line[i])) {
-            ++i;
-        }
+        i = tokenEnd(line, start);
         tokens.push_back(line.substr(start, i - start));
     }
     return tokens;

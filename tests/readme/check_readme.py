@@ -1,18 +1,22 @@
 #!/usr/bin/env python3
-"""Runs every example of the README against the built program.
+"""Runs every example of the given Markdown pages against the built program.
+
+    check_readme.py PROGRAM PAGE.md [PAGE.md ...]
 
 Two kinds of example are checked:
 - A fenced block right after a line `<!-- session -->` is a terminal
-  transcript: each line that starts with the prompt holds a statement typed
-  after it. The statements are piped into a new run of the program (all
-  sessions share one working folder, in README order, so a later session can
-  OPEN what an earlier one saved) and the program's real output, with each
-  statement shown after its prompt as a terminal would echo it, must equal the
-  block. Output printed before the first prompt (the start-up display) is
-  left out of transcripts unless the block starts with `TEMP 5`.
-- Every statement in the first column of the statements table (between
+  transcript, shown as tests/transcript.py renders a run: each statement
+  follows the prompt that read it, and the program's output follows the
+  statement. The statements are piped into a new run of the program (the
+  sessions of one page share one working folder, in page order, so a later
+  session can OPEN what an earlier one saved) and the program's real output,
+  rendered the same way, must equal the block. Output printed before the first
+  prompt (the start-up display) is left out of a transcript that starts with
+  the prompt; a final prompt that read nothing is left out too.
+- Every statement in the first column of a statements table (between
   `<!-- statements -->` and the next blank line), in backticks, is run in one
   session; none may draw a syntax error or end the run.
+At least one session must be found among the pages.
 """
 import os
 import re
@@ -20,11 +24,14 @@ import subprocess
 import sys
 import tempfile
 
-PROMPT = "Enter DBMS Commands: "
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import transcript  # noqa: E402
+
+PROMPT = transcript.PROMPT
 
 
-def sessions(readme):
-    lines = readme.splitlines()
+def sessions(page):
+    lines = page.splitlines()
     found = []
     for i, line in enumerate(lines):
         if line.strip() == "<!-- session -->":
@@ -34,47 +41,59 @@ def sessions(readme):
     return found
 
 
-def transcript(program, block, work):
-    statements = [line[len(PROMPT):] for line in block.splitlines() if line.startswith(PROMPT)]
-    given = "".join(s + "\n" for s in statements).encode()
+def shown(program, block, work):
+    """What the block should read, from a real run of its statements."""
+    statements, _ = transcript.split(block)
+    given = b"".join(s + b"\n" for s in statements)
     run = subprocess.run([program], input=given, cwd=work, stdout=subprocess.PIPE, timeout=60)
-    text = run.stdout.decode()
-    pieces = text.split(PROMPT)
-    shown = pieces[0] if block.startswith("TEMP 5") else ""
-    for statement, output in zip(statements, pieces[1:]):
-        shown += PROMPT + statement + "\n" + output
-    return shown
+    output = run.stdout
+    if block.startswith(PROMPT) and transcript.PROMPT_BYTES in output:
+        output = output[output.index(transcript.PROMPT_BYTES):]
+    return transcript.render(statements, output, end_prompt=False)
 
 
-def main():
-    program, readme_path = os.path.abspath(sys.argv[1]), sys.argv[2]
-    with open(readme_path) as f:
-        readme = f.read()
-    failures = 0
-    found = sessions(readme)
-    with tempfile.TemporaryDirectory(prefix="dbms-readme-") as work:
-        for line, block in found:
-            got = transcript(program, block, work)
-            if got.rstrip("\n") != block.rstrip("\n"):
-                failures += 1
-                print(f"README session at line {line} differs; the program prints:\n{got}")
-    table = readme.split("<!-- statements -->", 1)
+def check_table(program, page, name):
+    table = page.split("<!-- statements -->", 1)
     examples = []
     if len(table) == 2:
         for row in table[1].strip().split("\n\n", 1)[0].splitlines()[2:]:
             cells = row.split("|")
             if len(cells) > 2:
                 examples += re.findall(r"`([^`]+)`", cells[2])
-    if examples:
-        given = "".join(e + "\n" for e in examples).encode()
+    if not examples:
+        return None
+    given = "".join(e + "\n" for e in examples).encode()
+    with tempfile.TemporaryDirectory(prefix="dbms-readme-") as work:
+        run = subprocess.run([program], input=given, cwd=work, stdout=subprocess.PIPE, timeout=60)
+    text = run.stdout.decode()
+    if run.returncode != 0 or "Syntax error" in text or "missing" in text:
+        print(f"{name}: statements table examples fail (status {run.returncode}):\n{text[-3000:]}")
+        return False
+    return True
+
+
+def main():
+    program = os.path.abspath(sys.argv[1])
+    passed = failed = found_sessions = 0
+    for path in sys.argv[2:]:
+        name = os.path.basename(path)
+        with open(path) as f:
+            page = f.read()
+        found = sessions(page)
+        found_sessions += len(found)
         with tempfile.TemporaryDirectory(prefix="dbms-readme-") as work:
-            run = subprocess.run([program], input=given, cwd=work, stdout=subprocess.PIPE, timeout=60)
-        text = run.stdout.decode()
-        if run.returncode != 0 or "Syntax error" in text or "missing" in text:
-            failures += 1
-            print(f"statements table examples fail (status {run.returncode}):\n{text[-3000:]}")
-    print(f"{len(found) + (1 if examples else 0) - failures} passed, {failures} failed")
-    return 1 if failures or not found else 0
+            for line, block in found:
+                got = shown(program, block, work)
+                if got.rstrip("\n") == block.rstrip("\n"):
+                    passed += 1
+                else:
+                    failed += 1
+                    print(f"{name}: session at line {line} differs; the program prints:\n{got}")
+        verdict = check_table(program, page, name)
+        if verdict is not None:
+            passed, failed = passed + verdict, failed + (not verdict)
+    print(f"{passed} passed, {failed} failed")
+    return 1 if failed or not found_sessions else 0
 
 
 if __name__ == "__main__":

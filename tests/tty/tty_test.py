@@ -160,6 +160,13 @@ def test_fatal_error_abandons_line(s, work):
     s.statement("CREATE TABLE t ( id INTEGER ) ;")
     out = s.statement('INSERT INTO t VALUES FROM ( "one" ) ;')
     check(b"Incorrect type matching. Tried to insert string." in out, out)
+    # Text attributes into an INTEGER column: refused before any tuple goes in,
+    # also when the result has no tuples.
+    for line in ["INSERT INTO t VALUES FROM RELATION project ( Lunch ) Food ;",
+                 "INSERT INTO t VALUES FROM RELATION project ( Lunch ) ( Food - Food ) ;"]:
+        out = s.statement(line)
+        check(b"Incorrect type matching. Tried to insert string.\r\n"
+              b"The values should be: INTEGER\r\n" in out and b"t 1" not in out, out)
     out = s.statement("nonsense ;")
     check(b"Not a valid command or query." in out, out)
     out = s.statement("x <- project Food ;")
@@ -168,6 +175,8 @@ def test_fatal_error_abandons_line(s, work):
     check(b"\r\nTEMP\r\n" in out, "the abandoned query stored a relation:\n" + out.decode())
     out = s.statement("INSERT INTO t VALUES FROM ( 1 ) ;")
     check(b"t 1\r\n1\r\n" in out, out)
+    out = s.statement("SHOW t ;")
+    check(b"INTEGER\r\n\r\n1\r\n-" in out, "rows were appended by a refused line:\n" + out.decode())
     s.statement("SAVE db ;")
     s.send(b"EXIT ;\r")
     check(s.wait() == 0, "EXIT did not end the run with status 0")
@@ -283,6 +292,26 @@ def test_ctrl_c_stops_open_after_replayed_lines(s, work):
         saved = f.read().splitlines()
     check(saved[0] == "CREATE TABLE a ( id INTEGER ) ;" and len(saved) == 1 + inserted,
           f"saved {len(saved)} lines for {inserted} rows")
+
+
+@session_test()
+def test_ctrl_c_stops_scripts_that_open_each_other_exponentially(s, work):
+    # s0 inserts a row and each further script opens the one below twice:
+    # OPEN s40 asks for 2^40 replays, which only Ctrl-C can end.
+    with open(os.path.join(work, "s0.txt"), "w") as f:
+        f.write("INSERT INTO e VALUES FROM ( 1 ) ;\n")
+    for k in range(1, 41):
+        with open(os.path.join(work, f"s{k}.txt"), "w") as f:
+            f.write(f"OPEN s{k - 1} ;\n" * 2)
+    s.statement("CREATE TABLE e ( id INTEGER ) ;")
+    s.send(b"OPEN s40 ;\r")
+    s.read_until(b"e 1\r\n1\r\n")
+    s.send(CTRL_C)
+    s.read_until(PROMPT, timeout=30)
+    out = s.statement("SHOW e ;")
+    check(b"\r\n1\r\n" in out, "the rows replayed before Ctrl-C were lost:\n" + out[-500:].decode())
+    out = s.statement("SHOW Food ;")
+    check(b"Pancakes" in out, "the session did not go on after Ctrl-C:\n" + out.decode())
 
 
 @session_test()
@@ -646,6 +675,7 @@ def main():
         test_ctrl_c_at_prompt_drops_the_line,
         test_ctrl_c_abandons_long_product,
         test_ctrl_c_stops_open_after_replayed_lines,
+        test_ctrl_c_stops_scripts_that_open_each_other_exponentially,
         test_ctrl_d_ends_with_status_0,
         test_plain_reader_at_terminal,
         test_sigint_ends_piped_run,

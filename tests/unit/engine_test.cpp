@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +39,55 @@ TEST(Catalogue, DuplicateNames) {
     EXPECT_EQ(engine.getRelationCount(), 3);
     engine.deleteRelation("nothing");
     EXPECT_EQ(captured.take(), "");
+}
+
+// Removal keeps the catalogue in order of creation, whatever mix of names is
+// created and removed: checked against a plain list after every step, long
+// enough for removed slots to be reused and gaps to be closed many times.
+TEST(Catalogue, RemovalKeepsOrderAndLookups) {
+    CapturedOutput captured;
+    DBEngine engine;
+    std::vector<std::pair<std::string, int>> model;  // name, serial number of the relation
+    const char* names[] = {"a", "b", "c", "d", "e"};
+    unsigned state = 12345;
+    auto random = [&state](unsigned n) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) % n;
+    };
+    for (int step = 0; step < 3000; ++step) {
+        std::string name = names[random(5)];
+        if (random(3) != 0) {
+            engine.createTable(single(name, "serial", {std::to_string(step)}));
+            model.emplace_back(name, step);
+        } else {
+            engine.deleteRelation(name);
+            std::erase_if(model, [&](const auto& entry) { return entry.first == name; });
+        }
+        std::vector<Relation> live = engine.getRelations();
+        ASSERT_EQ(live.size(), model.size()) << "step " << step;
+        for (std::size_t i = 0; i < model.size(); ++i) {
+            ASSERT_EQ(live[i].getTableName(), model[i].first) << "step " << step;
+            ASSERT_EQ(live[i][0][0], std::to_string(model[i].second)) << "step " << step;
+        }
+        for (const char* n : names) {
+            auto oldest = std::find_if(model.begin(), model.end(),
+                                       [&](const auto& entry) { return entry.first == n; });
+            const Relation* found = engine.findRelation(n);
+            ASSERT_EQ(found != nullptr, oldest != model.end()) << "step " << step;
+            if (found != nullptr) {
+                ASSERT_EQ((*found)[0][0], std::to_string(oldest->second)) << "step " << step;
+            }
+            auto count = std::count_if(model.begin(), model.end(),
+                                       [&](const auto& entry) { return entry.first == n; });
+            ASSERT_EQ(engine.relationsNamed(n).size(), static_cast<std::size_t>(count));
+        }
+        // A name that no relation has falls back on the oldest relation there is.
+        if (!model.empty()) {
+            ASSERT_EQ(engine.getTableFromName("zzz")[0][0], std::to_string(model.front().second))
+                << "step " << step;
+        }
+    }
+    captured.take();
 }
 
 TEST(Catalogue, MissingNameFallsBackWithMessage) {
@@ -79,15 +129,41 @@ class ScriptFiles : public ::testing::Test {
     std::filesystem::path dir;
 };
 
-TEST_F(ScriptFiles, SaveFiltersTheLog) {
+TEST_F(ScriptFiles, SaveLeavesOutLinesByTheirFirstToken) {
+    struct Case {
+        const char* line;
+        bool written;
+    };
+    const Case cases[] = {
+        {"CREATE TABLE t ( a INTEGER ) ;", true},
+        {"SHOW t ;", false},
+        {"  SHOW t ;", false},
+        {"\t OPEN base ;", false},
+        {"\r SAVE backup ;", false},
+        {"CLOSE t ;", false},
+        {"OPEN", false},
+        {"SHOWCASE <- Food + Food ;", true},
+        {"CLOSEST <- project ( Lunch ) Food ;", true},
+        {"SAVED <- Food + Food ;", true},
+        {"OPENER <- Food ;", true},
+        {"SAVE;", true},
+        {"show t ;", true},
+        {"\"SHOW\" t ;", true},
+        {"", true},
+        {"CLOS", true},
+        {"SAVE db ;", false},  // the SAVE line itself, last in the log
+    };
     DBEngine engine;
-    for (const char* line : {"CREATE TABLE t ( a INTEGER ) ;", "SHOW t ;", "", "  SHOW t ;",
-                             "SHOWx <- t ;", "CLOS", "OPEN a ;", "CLOSE t ;", "SAVE db ;"}) {
-        engine.storeCommands(line);
+    std::string expected;
+    for (const Case& c : cases) {
+        engine.storeCommands(c.line);
+        if (c.written) {
+            expected += std::string(c.line) + "\n";
+        }
     }
     std::string name = (dir / "db").string();
     ASSERT_TRUE(engine.save(name));
-    EXPECT_EQ(read(name + ".txt"), "CREATE TABLE t ( a INTEGER ) ;\n\n  SHOW t ;\nCLOS\n");
+    EXPECT_EQ(read(name + ".txt"), expected);
     ASSERT_TRUE(engine.save());
     std::filesystem::remove("savefile.txt");
 }

@@ -1,6 +1,7 @@
 // The condition evaluator's integer reading and literal texts.
 #include <gtest/gtest.h>
 
+#include "engine/command_text.h"
 #include "language/condition.h"
 #include "shell/tokenizer.h"
 
@@ -35,6 +36,21 @@ TEST(Condition, LiteralTexts) {
     EXPECT_EQ(literalText("\"a\"b\","), "a\"b");
     EXPECT_EQ(literalText("5"), "");
     EXPECT_EQ(literalText("\""), "");
+}
+
+// SAVE's filter must leave out exactly the lines the dispatcher routes to
+// SHOW, SAVE, OPEN and CLOSE: those whose first token is the word itself.
+TEST(Tokenizer, FirstTokenIsTheTokenizersFirst) {
+    const char* lines[] = {"",        " \t\r",           "SHOW t ;",   "  SHOW\tt ;",
+                           "\fCLOSE", "SHOWCASE <- t ;", "SAVE;",      "\"SAVE x\" ;",
+                           "\"SAVE",  "\"a b\"c d",      "OPEN\vdb ;", "CLOSE\nx"};
+    for (const char* line : lines) {
+        std::vector<std::string_view> tokens = tokenize(line);
+        std::string_view first = tokens.empty() ? std::string_view() : tokens.front();
+        EXPECT_EQ(firstToken(line), first) << line;
+        bool routed = first == "SHOW" || first == "SAVE" || first == "OPEN" || first == "CLOSE";
+        EXPECT_EQ(leftOutOfScripts(line), routed) << line;
+    }
 }
 
 TEST(Tokenizer, Rules) {
