@@ -184,10 +184,14 @@ Wanted wantedAfter(Tokens b) {
         w.commands = w.relations = true;
         return w;
     }
-    if (n >= 2 && b[1] == "<-") {
+    // A command word decides before "<-", as it does in the dispatcher.
+    std::string_view first = b[0];
+    bool command = std::find(std::begin(kCommandWords), std::end(kCommandWords), first) !=
+                       std::end(kCommandWords) ||
+                   first == "INSERT" || first == "CREATE" || first == "DELETE";
+    if (!command && n >= 2 && b[1] == "<-") {
         return inExpression(b.subspan(2));
     }
-    std::string_view first = b[0];
     if (first == "INSERT") {
         if (n == 1) {
             return keywords({"INTO"});

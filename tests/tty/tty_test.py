@@ -34,6 +34,9 @@ import time
 PROMPT = b"Enter DBMS Commands: "
 LEFT, RIGHT, UP = b"\x1b[D", b"\x1b[C", b"\x1b[A"
 CTRL_A, CTRL_C, CTRL_D, BACKSPACE = b"\x01", b"\x03", b"\x04", b"\x7f"
+CTRL_E, CTRL_K, CTRL_U, CTRL_W = b"\x05", b"\x0b", b"\x15", b"\x17"
+ALT_B, ALT_F = b"\x1bb", b"\x1bf"
+HOME, END, DELETE = b"\x1b[H", b"\x1b[F", b"\x1b[3~"
 # What SHOW prints for a name that no relation has: an empty TEMP.
 MISSING = b"-\r\nTEMP\r\n-"
 
@@ -194,6 +197,14 @@ def test_editing_runs_the_edited_line(s, work):
         (b"HOW Food ;" + CTRL_A + b"S", b"SHOW Food ;"),
         (b"SHOW Foodx ;" + LEFT * 2 + BACKSPACE, b"SHOW Food ;"),
         (b"SHOW Food ;" + LEFT * 6 + b"Mor", b"SHOW MorFood ;"),
+        # The usual emacs keys, and Home, End and Delete as xterm sends them.
+        (b"SHOW Food" + CTRL_A + CTRL_E + b" ;", b"SHOW Food ;"),
+        (b"SHOW Food ; junk" + LEFT * 5 + CTRL_K, b"SHOW Food ;"),
+        (b"junk" + CTRL_U + b"SHOW Food ;", b"SHOW Food ;"),
+        (b"SHOW Food junk" + CTRL_W + b";", b"SHOW Food ;"),
+        (b"SHOW Fo ;" + ALT_B + ALT_F + b"od", b"SHOW Food ;"),
+        (b"XSHOW Food ;" + HOME + DELETE, b"SHOW Food ;"),
+        (b"SHOW Food" + HOME + END + b" ;", b"SHOW Food ;"),
     ]
     for typed, line in cases:
         out = s.keys(typed)

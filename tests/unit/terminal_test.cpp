@@ -89,6 +89,7 @@ TEST(Completion, OffersWhatMayStandAtTheCursor) {
         {"INSERT INTO Food VALUES FROM ( |", {}},
         {"x |", {"<-"}},
         {"x <- |", expressionStart},
+        {"SHOW <- |", {}},  // SHOW decides, as in the dispatcher
         {"SHOW |", expressionStart},
         {"CLOSE |", allRelations},
         {"x <- Food * M|", {"MoarFood"}},
