@@ -12,7 +12,11 @@ Two kinds of example are checked:
   session can OPEN what an earlier one saved) and the program's real output,
   rendered the same way, must equal the block. Output printed before the first
   prompt (the start-up display) is left out of a transcript that starts with
-  the prompt; a final prompt that read nothing is left out too.
+  the prompt; a final prompt that read nothing is left out too. A line
+  `[...]` in a block stands for any number of output lines (a long replay,
+  the insertion traces of a product), so that a page can show what matters.
+  Each page's working folder holds a copy of the example databases
+  (examples/), so that a session can `OPEN examples/NAME ;`.
 - Every statement in the first column of a statements table (between
   `<!-- statements -->` and the next blank line), in backticks, is run in one
   session; none may draw a syntax error or end the run.
@@ -20,6 +24,7 @@ At least one session must be found among the pages.
 """
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -28,6 +33,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import transcript  # noqa: E402
 
 PROMPT = transcript.PROMPT
+ELIDED = "[...]"
+EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
 
 
 def sessions(page):
@@ -50,6 +57,14 @@ def shown(program, block, work):
     if block.startswith(PROMPT) and transcript.PROMPT_BYTES in output:
         output = output[output.index(transcript.PROMPT_BYTES):]
     return transcript.render(statements, output, end_prompt=False)
+
+
+def shows(block, got):
+    """True when the rendered run `got` is what `block` shows."""
+    pattern = ""
+    for line in block.rstrip("\n").split("\n"):
+        pattern += r"(?:.*\n)*?" if line == ELIDED else re.escape(line + "\n")
+    return re.fullmatch(pattern, got.rstrip("\n") + "\n") is not None
 
 
 def check_table(program, page, name):
@@ -82,9 +97,11 @@ def main():
         found = sessions(page)
         found_sessions += len(found)
         with tempfile.TemporaryDirectory(prefix="dbms-readme-") as work:
+            if os.path.isdir(EXAMPLES):
+                shutil.copytree(EXAMPLES, os.path.join(work, "examples"))
             for line, block in found:
                 got = shown(program, block, work)
-                if got.rstrip("\n") == block.rstrip("\n"):
+                if shows(block, got):
                     passed += 1
                 else:
                     failed += 1
