@@ -286,9 +286,8 @@ unsigned char completeWordAt(EditLine* el) {
             o.put('\n');
             o.write(layoutColumns(shown, terminalWidth()));
             if (shown.size() < candidates.size()) {
-                o.write(msg::kMoreCandidatesHead);
                 o.writeInt(static_cast<std::int64_t>(candidates.size() - shown.size()));
-                o.line(msg::kMoreCandidatesTail);
+                o.line(msg::kMoreCandidates);
             }
             o.flush();
             s.tabCursor = std::string::npos;

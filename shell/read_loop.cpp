@@ -114,9 +114,8 @@ void announceLeftBehind(const std::vector<std::string>& files) {
     o.write(std::string_view(newest).substr(0, newest.size() - 4));
     o.write(msg::kRecoveryEnd);
     if (files.size() > 1) {
-        o.write(msg::kRecoveryOlderHead);
+        o.write(msg::kRecoveryOlder);
         o.writeInt(static_cast<std::int64_t>(files.size() - 1));
-        o.write(msg::kRecoveryOlderTail);
     }
     o.put('\n');
 }

@@ -103,19 +103,17 @@ inline constexpr std::string_view kNoHomeFolder =
 inline constexpr std::string_view kRecoveryNoteTail =
     ": no recovery file for this session (unsaved work is lost if the terminal closes): ";
 // Before the first prompt: kRecoveryHead, the file, kRecoveryOpen, the file
-// without ".txt", kRecoveryEnd; with older files also kRecoveryOlderHead,
-// their count and kRecoveryOlderTail.
+// without ".txt", kRecoveryEnd; with older files also kRecoveryOlder and
+// their count.
 inline constexpr std::string_view kRecoveryHead =
     "Unsaved work of a session that did not end cleanly is in ";
 inline constexpr std::string_view kRecoveryOpen = "; to load it: OPEN ";
 inline constexpr std::string_view kRecoveryEnd = " ;";
-inline constexpr std::string_view kRecoveryOlderHead = " (older ones in the same folder: ";
-inline constexpr std::string_view kRecoveryOlderTail = ")";
+inline constexpr std::string_view kRecoveryOlder = " Files of older sessions in the same folder: ";
 }  // namespace msg
 
 // At a terminal only: a second Tab lists the candidates; past the first
-// hundreds, kMoreCandidatesHead, how many more, kMoreCandidatesTail.
+// hundreds, how many more and kMoreCandidates.
 namespace msg {
-inline constexpr std::string_view kMoreCandidatesHead = "(";
-inline constexpr std::string_view kMoreCandidatesTail = " more)";
+inline constexpr std::string_view kMoreCandidates = " more candidates not shown";
 }  // namespace msg

@@ -557,7 +557,8 @@ def test_history_off_or_unusable(f):
     # A folder where the file should be: one note at start-up, then a quiet session.
     os.mkdir(f.history)
     s, start = f.session()
-    check(start.count(b"dbms: ") == 1 and f.history.encode() in start, start)
+    note = f"dbms: {f.history}: not usable as the history file, so the lines of this run are not kept: Is a directory"
+    check(start.count(b"dbms: ") == 1 and (note + "\r\n").encode() in start, start)
     out = s.statement("SHOW Food ;")
     out += s.statement("CREATE TABLE h ( id INTEGER ) ;")
     check(b"dbms:" not in out and b"Pancakes" in out, out)
@@ -625,8 +626,8 @@ def test_recovery_file(program, editing):
         # The next session says where the work is, in one line before the
         # first prompt; ending cleanly without loading it leaves it there.
         stem = recovery[:-len(".txt")]
-        announcement = (f"Unsaved work of a session that did not end cleanly is in {recovery}; "
-                        f"to load it: OPEN {stem} ;\r\n").encode()
+        announcement = f"Unsaved work of a session that did not end cleanly is in {recovery}; to load it: OPEN {stem} ;"
+        announcement = (announcement + "\r\n").encode()
         s, start = f.session()
         check(start.endswith(announcement + PROMPT), start[-400:])
         s.send(b"EXIT ;\r")
@@ -644,6 +645,17 @@ def test_recovery_file(program, editing):
         check(re.search(rb"INTEGER\r\n\r\n1\r\n2\r\n-", out), out)
         end_with_ctrl_d(s)
         check(f.recovery_files() == [], f"after a clean end: {f.recovery_files()}")
+
+        # A state folder that cannot be made: one note, and the session goes on.
+        in_the_way = os.path.join(f.home, "not-a-folder")
+        with open(in_the_way, "w"):
+            pass
+        s, start = f.session(XDG_STATE_HOME=in_the_way)
+        note = f"dbms: {in_the_way}/dbms: no recovery file for this session (unsaved work is lost if the terminal closes): Not a directory"
+        check(start.count((note + "\r\n").encode()) == 1, start)
+        out = s.statement("SHOW Food ;")
+        check(b"Pancakes" in out and b"dbms:" not in out, out)
+        end_with_ctrl_d(s)
 
 
 def test_recovery_survives_a_closed_terminal(program, editing):
