@@ -154,6 +154,7 @@ std::vector<std::string> HistoryFile::open(std::string& problem) {
             if (longer) {
                 trim(file.fd(), entries);
             }
+            entries_ = entries.size();
             return entries;
         }
         problem = std::string(msg::kNoteHead) + path_ + std::string(msg::kHistoryNoteTail) +
@@ -195,10 +196,23 @@ void HistoryFile::append(std::string_view line) {
     if (!writable_) {
         return;
     }
-    LockedFile file(path_, O_WRONLY | O_APPEND | O_CREAT, LOCK_EX);
-    if (file.fd() >= 0) {
-        std::string entry(line);
-        entry += '\n';
-        writeWhole(file.fd(), entry);
+    LockedFile file(path_, O_RDWR | O_APPEND | O_CREAT, LOCK_EX);
+    if (file.fd() < 0) {
+        return;
+    }
+    std::string entry(line);
+    entry += '\n';
+    if (!writeWhole(file.fd(), entry) || ++entries_ <= kLimit) {
+        return;
+    }
+    // Past the limit: what the file holds now (other sessions' lines
+    // included) is cut to its last entries.
+    bool longer = false;
+    if (::lseek(file.fd(), 0, SEEK_SET) == 0) {
+        std::vector<std::string> entries = readEntries(file.fd(), kLimit, longer);
+        if (longer) {
+            trim(file.fd(), entries);
+        }
+        entries_ = entries.size();
     }
 }

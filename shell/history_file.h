@@ -7,9 +7,9 @@
 //
 // Each recorded line is appended as it is entered, under an exclusive lock,
 // so a crash loses nothing typed before it and two sessions at once both keep
-// their lines; nothing is ever rewritten from memory. At start-up the file is
-// cut to its last kLimit entries (a rewrite under the same lock, of what the
-// file holds then).
+// their lines; nothing is ever rewritten from memory. A file that holds more
+// than kLimit entries (at start-up, or after an append) is cut to its last
+// kLimit: a rewrite under the same lock, of what the file holds then.
 //
 // A file that cannot be read or written never disturbs the session: `open`
 // reports one note for standard error, and later failures are silent.
@@ -49,4 +49,5 @@ class HistoryFile {
 
     std::string path_;
     bool writable_ = false;
+    std::size_t entries_ = 0;  // in the file, as far as this session knows
 };

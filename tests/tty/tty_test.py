@@ -533,7 +533,9 @@ def test_history_keeps_the_last_thousand(f):
     s.statement("SHOW last ;")
     end_with_ctrl_d(s)
     with open(f.history) as h:
-        check(h.read().endswith("SHOW t1099 ;\nSHOW last ;\n"), "the new line was not appended")
+        lines = h.read().splitlines()
+    check(lines == [f"SHOW t{i} ;" for i in range(101, 1100)] + ["SHOW last ;"],
+          f"after one more line: {len(lines)} lines from {lines[0]!r} to {lines[-1]!r}")
 
 
 @editing_test

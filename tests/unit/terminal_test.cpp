@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -250,6 +251,19 @@ TEST(HistoryFile, AppendsLoadsAndKeepsTheLastEntries) {
     // A session that opened the file before the cut still appends to the file.
     first.append("after the cut ;");
     EXPECT_TRUE(readFile(path).ends_with("after the cut ;\n"));
+    // Appends past the limit cut the file again, keeping the newest.
+    HistoryFile typing(path);
+    typing.open(problem);
+    for (int i = 0; i < 3; ++i) {
+        typing.append("typed " + std::to_string(i) + " ;");
+    }
+    entries = HistoryFile(path).open(problem);
+    ASSERT_EQ(entries.size(), HistoryFile::kLimit);
+    EXPECT_EQ(entries.back(), "typed 2 ;");
+    EXPECT_EQ(entries[entries.size() - 4], "after the cut ;");
+    std::string now = readFile(path);
+    EXPECT_EQ(static_cast<std::size_t>(std::count(now.begin(), now.end(), '\n')),
+              HistoryFile::kLimit);
 }
 
 TEST(HistoryFile, UnusableFileGivesOneProblem) {
