@@ -11,8 +11,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/command_text.h"
 #include "engine/db_engine.h"
+#include "output_capture.h"
 #include "shell/completion.h"
+#include "shell/dispatcher.h"
 #include "shell/history_file.h"
 #include "shell/recovery_file.h"
 
@@ -319,6 +322,54 @@ TEST(RecoveryFile, HoldsWhatSaveKeepsAndTellsEndedSessions) {
     later.noteReplay("OPEN " + stem + " ;");
     later.finish();
     EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// What the dispatcher reports as completed, less what scripts leave out, is
+// exactly what SAVE writes: typed and replayed lines alike, without the lines
+// abandoned at a terminal.
+TEST(RecoveryFile, CompletedLinesAreWhatSaveWrites) {
+    TempFolder folder;
+    writeFile(folder / "script.txt",
+              "INSERT INTO t VALUES FROM ( 2 ) ;\n"
+              "INSERT INTO t VALUES FROM ( \"two\" ) ;\n"
+              "SHOW t ;\n"
+              "CREATE TABLE u ( a INTEGER ) ;\n");
+    const std::string lines[] = {
+        "CREATE TABLE t ( id INTEGER ) ;",
+        "INSERT INTO t VALUES FROM ( 1 ) ;",
+        "INSERT INTO t VALUES FROM ( \"x\" ) ;",  // fatal: abandoned
+        "nonsense ;",                             // fatal: abandoned
+        "SHOW t ;",
+        "x <- t * t",  // refused, but it stays in the log
+        "OPEN " + (folder / "script") + " ;",
+        "y <- project ( id ) t ;",
+        " CLOSE y ;",
+    };
+    CapturedOutput captured;
+    DBEngine engine;
+    std::vector<std::string> completed;
+    setErrorPolicy(ErrorPolicy::AbandonLine);
+    setCompletedLineHook(
+        [](std::string_view line, void* to) {
+            if (!leftOutOfScripts(line)) {
+                static_cast<std::vector<std::string>*>(to)->emplace_back(line);
+            }
+        },
+        &completed);
+    for (const std::string& line : lines) {
+        parse(line, engine);
+    }
+    parse("SAVE " + (folder / "db") + " ;", engine);
+    setCompletedLineHook(nullptr, nullptr);
+    setErrorPolicy(ErrorPolicy::EndRun);
+
+    std::string mirrored;
+    for (const std::string& line : completed) {
+        mirrored += line + "\n";
+    }
+    EXPECT_EQ(mirrored, readFile(folder / "db.txt"));
+    EXPECT_NE(mirrored.find("INSERT INTO t VALUES FROM ( 2 ) ;"), std::string::npos);
+    EXPECT_EQ(mirrored.find("\"x\""), std::string::npos);
 }
 
 TEST(RecoveryFile, UnusableFolderGivesOneProblem) {
