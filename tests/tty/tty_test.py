@@ -16,7 +16,17 @@ What a terminal session must show:
 - Ctrl-C drops the line being typed, and abandons a long statement (nothing
   of it stored) or a long OPEN (the lines replayed so far stay);
 - Ctrl-D at an empty prompt ends the run with status 0;
-- with standard input not a terminal, SIGINT still ends the program.
+- with standard input not a terminal, SIGINT still ends the program;
+- every byte typed reaches the line, also one that is no UTF-8 character;
+- Tab completes from the catalogue and the folder, and lists on a second Tab;
+- the history lasts across runs in a plain file (its rules, its limit, its
+  mode, turned off, unusable), Ctrl-R searches it, and ~/.editrc wins;
+- a narrower window redraws the line at once;
+- the recovery file holds what SAVE would write, survives a closed terminal,
+  is announced to the next session and goes at a clean end;
+- a piped run touches no file of a person's home.
+Every session gets a home folder of its own (HOME, XDG_STATE_HOME and
+DBMS_HISTORY point into temporary folders), never the real one.
 """
 import fcntl
 import os
