@@ -65,6 +65,8 @@ def plain_environment(home):
            if not k.startswith("LC_") and k not in ("LANG", "XDG_STATE_HOME", "DBMS_HISTORY",
                                                     "EDITRC")}
     env["HOME"] = home
+    env["XDG_STATE_HOME"] = os.path.join(home, "state")
+    env["DBMS_HISTORY"] = os.path.join(home, "history")
     env["TERM"] = "xterm"
     return env
 
