@@ -601,7 +601,9 @@ def test_own_editrc_wins_and_resize_redraws(f):
 
 
 def piped(program, folders, text):
+    # DBMS_HISTORY unset: a terminal session would use ~/.dbms_history.
     env = plain_environment(folders.home) | {"XDG_STATE_HOME": folders.state}
+    del env["DBMS_HISTORY"]
     return subprocess.run([program], input=text, capture_output=True, cwd=folders.work,
                           env=env, timeout=20)
 
