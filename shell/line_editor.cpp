@@ -278,10 +278,14 @@ unsigned char completeWordAt(EditLine* el) {
         } else if (s.tabLine == line && s.tabCursor == cursor) {
             // The second Tab: the candidates under the line, then the prompt
             // and the line as they were.
-            std::vector<std::string> shown(
-                candidates.begin(),
-                candidates.begin() +
-                    static_cast<std::ptrdiff_t>(std::min(candidates.size(), kListedCandidates)));
+            // Script names below a folder are listed without the folder
+            // that the word already names.
+            std::size_t slash = completion.prefix.rfind('/');
+            std::size_t folder = slash == std::string::npos ? 0 : slash + 1;
+            std::vector<std::string> shown;
+            for (std::size_t i = 0; i < candidates.size() && i < kListedCandidates; ++i) {
+                shown.push_back(candidates[i].substr(std::min(folder, candidates[i].size())));
+            }
             Output& o = out();
             o.put('\n');
             o.write(layoutColumns(shown, terminalWidth()));
