@@ -255,6 +255,14 @@ void addMatching(std::vector<std::string_view>& to, std::string_view word,
     }
 }
 
+// A name with white space in it (or none at all) cannot be typed as one
+// token, so it is never offered.
+void addName(std::vector<std::string_view>& to, std::string_view name, std::string_view prefix) {
+    if (!name.empty() && std::none_of(name.begin(), name.end(), isWhiteSpace)) {
+        addMatching(to, name, prefix);
+    }
+}
+
 // Scripts NAME.txt offered as NAME, and folders offered with their "/", in
 // the folder that the word names up to its last "/".
 void addScripts(std::deque<std::string>& to, const std::string& folder, std::string_view prefix) {
@@ -266,7 +274,9 @@ void addScripts(std::deque<std::string>& to, const std::string& folder, std::str
     std::filesystem::directory_iterator entries(where, error);
     for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
         std::string name = entries->path().filename().string();
-        if (!name.starts_with(start) || (name.starts_with('.') && !start.starts_with('.'))) {
+        bool typable = std::none_of(name.begin(), name.end(), isWhiteSpace);
+        if (!typable || !name.starts_with(start) ||
+            (name.starts_with('.') && !start.starts_with('.'))) {
             continue;
         }
         std::error_code kindError;
@@ -287,7 +297,7 @@ void addAttributes(std::vector<std::string_view>& to, const DBEngine& engine,
     engine.forEachRelation([&](const Relation& relation) {
         if (named.contains(relation.nameRef())) {
             for (const Attribute& attribute : relation.attributeList()) {
-                addMatching(to, attribute.nameRef(), prefix);
+                addName(to, attribute.nameRef(), prefix);
             }
         }
     });
@@ -296,7 +306,7 @@ void addAttributes(std::vector<std::string_view>& to, const DBEngine& engine,
     }
     engine.forEachRelation([&](const Relation& relation) {
         for (const Attribute& attribute : relation.attributeList()) {
-            addMatching(to, attribute.nameRef(), prefix);
+            addName(to, attribute.nameRef(), prefix);
         }
     });
 }
@@ -379,7 +389,7 @@ Completion complete(std::string_view line, std::size_t cursor, const DBEngine& e
     }
     if (wanted.relations) {
         engine.forEachRelation(
-            [&](const Relation& relation) { addMatching(out, relation.nameRef(), prefix); });
+            [&](const Relation& relation) { addName(out, relation.nameRef(), prefix); });
     }
     if (wanted.operators) {
         for (std::string_view op : kOperators) {

@@ -61,7 +61,7 @@ Attribute column(const std::string& name) {
 TEST(Completion, OffersWhatMayStandAtTheCursor) {
     DBEngine engine;
     engine.createTable("Food", {column("Breakfast"), column("Lunch")});
-    engine.createTable("MoarFood", {column("Dessert")});
+    engine.createTable("MoarFood", {column("Dessert"), column("Midnight Snack")});
     engine.createTable("Fruit", {column("Name"), column("Colour")});
     engine.createTable("people", {column("Name"), column("Age")});
     TempFolder folder;
@@ -69,6 +69,7 @@ TEST(Completion, OffersWhatMayStandAtTheCursor) {
     writeFile(folder / "abc.txt", "");
     writeFile(folder / "notes.md", "");
     writeFile(folder / ".hidden.txt", "");
+    writeFile(folder / "a b.txt", "");  // no token can name it
     fs::create_directory(folder / "sub");
     writeFile(folder / "sub/deep.txt", "");
 
@@ -104,6 +105,7 @@ TEST(Completion, OffersWhatMayStandAtTheCursor) {
         {"x <- project ( Name , | ) people ;", {"Age", "Name"}},
         {"x <- project ( Br| ) Fruit ;", {"Breakfast"}},
         {"x <- rename ( D| ) MoarFood ;", {"Dessert"}},
+        {"x <- project ( | ) MoarFood ;", {"Dessert"}},  // "Midnight Snack" is no token
         {"x <- select ( Age | ) people ;", {"!=", "<", "<=", "==", ">", ">="}},
         {"x <- select ( Age >| ) people ;", {">", ">="}},
         {"x <- select ( Age > | ) people ;", {"Age", "Name"}},
