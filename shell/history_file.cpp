@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
+#include <system_error>
 
 #include "engine/command_text.h"
 #include "shell/file_io.h"
@@ -144,6 +146,15 @@ bool HistoryFile::worthRecording(std::string_view line, std::string_view previou
 
 std::vector<std::string> HistoryFile::open(std::string& problem) {
     problem.clear();
+    // A history that is a symbolic link (kept with a person's other dot
+    // files, say) stays one: the file it names is the one cut and appended to.
+    std::error_code error;
+    if (std::filesystem::is_symlink(path_, error)) {
+        std::filesystem::path target = std::filesystem::weakly_canonical(path_, error);
+        if (!error) {
+            path_ = target.string();
+        }
+    }
     std::vector<std::string> entries;
     bool longer = false;
     {

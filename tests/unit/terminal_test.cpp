@@ -271,6 +271,23 @@ TEST(HistoryFile, AppendsLoadsAndKeepsTheLastEntries) {
               HistoryFile::kLimit);
 }
 
+TEST(HistoryFile, LinkStaysALink) {
+    TempFolder folder;
+    std::string text;
+    for (std::size_t i = 0; i < HistoryFile::kLimit + 1; ++i) {
+        text += "SHOW t" + std::to_string(i) + " ;\n";
+    }
+    writeFile(folder / "kept", text);
+    fs::create_symlink(folder / "kept", folder / "link");
+    std::string problem;
+    HistoryFile history(folder / "link");
+    EXPECT_EQ(history.open(problem).size(), HistoryFile::kLimit);  // cut on the way
+    history.append("last ;");
+    EXPECT_TRUE(fs::is_symlink(folder / "link"));
+    EXPECT_TRUE(readFile(folder / "kept").starts_with("SHOW t2 ;\n"));  // cut twice
+    EXPECT_TRUE(readFile(folder / "kept").ends_with("last ;\n"));
+}
+
 TEST(HistoryFile, UnusableFileGivesOneProblem) {
     TempFolder folder;
     fs::create_directory(folder / "in-the-way");
