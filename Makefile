@@ -32,13 +32,18 @@ sanitize:
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 		ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
 
-# A minute of fuzzing from fuzz/corpus (needs clang++); see fuzz/run.sh.
+# A minute of fuzzing from fuzz/corpus, then the line reader (needs clang++); see fuzz/run.sh.
 fuzz:
 	fuzz/run.sh 60
 
 # The comparison with the sqlite3 shell: writes docs/bench.md and docs/bench.png.
 bench:
 	python3 bench/compare.py
+
+# dbms-csv on a million-row CSV file: import, OPEN of what it wrote, export.
+.PHONY: bench-csv
+bench-csv: build
+	python3 bench/csv_bench.py --build $(BUILD)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -77,6 +77,14 @@ class DBEngine {
     bool save(const std::string& name);
     bool save();
 
+    // State of the run beside the log. The scripts OPEN is replaying,
+    // outermost first, by canonical path (a script already in it is not
+    // opened again); and whether a SAVE or OPEN reported a failure, which
+    // decides the exit status of a scripted run.
+    std::vector<std::string>& scriptsReplaying() { return replaying_; }
+    void noteFileFailure() { fileFailed_ = true; }
+    bool fileFailureReported() const { return fileFailed_; }
+
     // Operators.
     Relation selection(std::string attributeName, std::string value, Relation relation);
     Relation projection(const std::vector<std::string>& names, const Relation& relation);
@@ -114,6 +122,8 @@ class DBEngine {
     std::size_t removedCount_ = 0;
     std::size_t firstLive_ = 0;
     CommandLog commands;
+    std::vector<std::string> replaying_;
+    bool fileFailed_ = false;
     std::int32_t relationCount = 0;
     WorkLimits limits_;
     // Name -> positions in `relations`, oldest first.

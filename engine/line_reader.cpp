@@ -33,24 +33,55 @@ LineReader::Status LineReader::next(std::string_view& line) {
             scanned_ = 0;
             return Status::Line;
         }
-        // Make room: move the partial line to the front, grow when it fills the buffer.
-        if (begin_ > 0) {
-            std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
-            end_ -= begin_;
-            begin_ = 0;
+        Status status = Status::Line;
+        if (!fill(status)) {
+            return status;
         }
-        if (end_ == buffer_.size()) {
-            buffer_.resize(buffer_.size() * 2);
-        }
-        ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+    }
+}
+
+bool LineReader::fill(Status& status) {
+    // Make room: move the partial line to the front, grow when it fills the buffer.
+    if (begin_ > 0) {
+        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
+    }
+    if (end_ == buffer_.size()) {
+        buffer_.resize(buffer_.size() * 2);
+    }
+    for (;;) {
+        ssize_t n = system_.read(fd_, buffer_.data() + end_, buffer_.size() - end_);
         if (n > 0) {
             end_ += static_cast<std::size_t>(n);
-        } else if (n == 0) {
+            return true;
+        }
+        if (n == 0) {
             eof_ = true;
-        } else if (errno == EINTR) {
-            return Status::Interrupted;
-        } else {
-            return Status::Error;
+            return true;
+        }
+        if (errno == EINTR) {
+            status = Status::Interrupted;
+            return false;
+        }
+        if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            error_ = errno;
+            status = Status::Error;
+            return false;
+        }
+        // No input yet on a non-blocking descriptor: wait until there is some
+        // (or the other end closes, which the next read reports as the end).
+        struct pollfd wanted {
+            fd_, POLLIN, 0
+        };
+        if (system_.poll(&wanted, 1, -1) < 0) {
+            if (errno == EINTR) {
+                status = Status::Interrupted;
+                return false;
+            }
+            error_ = errno;
+            status = Status::Error;
+            return false;
         }
     }
 }

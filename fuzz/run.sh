@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Builds the fuzzer in build-fuzz/ and fuzzes for SECONDS (default 60) from a
-# copy of fuzz/corpus and the standard input of every end-to-end case
-# (written by fuzz/case_seeds.py), so the committed corpus stays as it is.
-# Any finding (a sanitizer report, a broken invariant, a leak, a timeout,
-# running out of memory) makes the script exit non-zero; the input that caused
-# it is kept in the folder the script prints. Extra arguments go to libFuzzer.
+# Builds the fuzzers in build-fuzz/ and fuzzes the language for SECONDS
+# (default 60) from a copy of fuzz/corpus and the standard input of every
+# end-to-end case (written by fuzz/case_seeds.py), so the committed corpus
+# stays as it is; then the plain line reader for a sixth of that. Any finding
+# (a sanitizer report, a broken invariant, a leak, a timeout, running out of
+# memory) makes the script exit non-zero; the input that caused it is kept in
+# the folder the script prints. Extra arguments go to libFuzzer.
 #
 #   fuzz/run.sh             60 seconds, one process
 #   fuzz/run.sh 600 -fork=8 ten minutes in eight processes
@@ -15,7 +16,22 @@ shift || true
 
 CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDBMS_FUZZ=ON \
     -DDBMS_TESTS=OFF >/dev/null
-cmake --build build-fuzz -j "$(nproc 2>/dev/null || echo 2)" --target dbms_fuzz
+cmake --build build-fuzz -j "$(nproc 2>/dev/null || echo 2)" --target dbms_fuzz \
+    dbms_fuzz_line_reader
+
+# The summary of the run in $work; on a finding, the log's end and exit 1.
+report() {
+    grep -E '^(#[0-9]+ *DONE|Done|stat::|INFO: -fork|#[0-9]+: cov)' "$work/fuzz.log" |
+        tail -n 12 || true
+    if [ "$status" -ne 0 ] || [ -n "$(ls -A "$work/findings")" ]; then
+        tail -n 60 "$work/fuzz.log"
+        echo "$1 found a problem (status $status); inputs in $work/findings:"
+        ls "$work/findings"
+        exit 1
+    fi
+    rm -rf "$work"
+    echo "$1: no findings"
+}
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/dbms-fuzz-run-XXXXXX")
 mkdir "$work/corpus" "$work/findings"
@@ -32,12 +48,16 @@ status=0
 TMPDIR=$scratch build-fuzz/fuzz/dbms_fuzz -dict=fuzz/dbms.dict -max_total_time="$seconds" \
     -timeout=10 -print_final_stats=1 -artifact_prefix="$work/findings/" "$@" \
     "$work/corpus" >"$work/fuzz.log" 2>&1 || status=$?
-grep -E '^(#[0-9]+ *DONE|Done|stat::|INFO: -fork|#[0-9]+: cov)' "$work/fuzz.log" | tail -n 12 || true
-if [ "$status" -ne 0 ] || [ -n "$(ls -A "$work/findings")" ]; then
-    tail -n 60 "$work/fuzz.log"
-    echo "fuzzing found a problem (status $status); inputs in $work/findings:"
-    ls "$work/findings"
-    exit 1
-fi
-rm -rf "$work"
-echo "fuzzing: no findings"
+report "fuzzing"
+
+# The plain line reader, for a sixth of the time (at least ten seconds), from
+# an empty corpus: its inputs are scripts of system call answers.
+reader_seconds=$(( seconds / 6 > 10 ? seconds / 6 : 10 ))
+work=$(mktemp -d "${TMPDIR:-/tmp}/dbms-fuzz-reader-XXXXXX")
+mkdir "$work/corpus" "$work/findings"
+echo "fuzzing the line reader for ${reader_seconds}s; findings go to $work/findings"
+status=0
+build-fuzz/fuzz/dbms_fuzz_line_reader -max_total_time="$reader_seconds" -max_len=1024 -timeout=10 \
+    -print_final_stats=1 -artifact_prefix="$work/findings/" "$@" \
+    "$work/corpus" >"$work/fuzz.log" 2>&1 || status=$?
+report "fuzzing the line reader"

@@ -5,6 +5,8 @@
 
 #include <climits>
 #include <cstdlib>
+#include <initializer_list>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -18,18 +20,20 @@
 
 namespace {
 
-// Canonical paths of the scripts being replayed, outermost first.
-std::vector<std::string>& replaying() {
-    static std::vector<std::string> paths;
-    return paths;
-}
-
 // Keeps a script open and marked as being replayed for one OPEN.
 class Replay {
   public:
-    Replay(int fd, std::string path) : fd_(fd) { replaying().push_back(std::move(path)); }
+    Replay(int fd, std::string path, DBEngine& engine)
+        : fd_(fd), replaying_(engine.scriptsReplaying()) {
+        try {
+            replaying_.push_back(std::move(path));
+        } catch (...) {
+            ::close(fd_);
+            throw;
+        }
+    }
     ~Replay() {
-        replaying().pop_back();
+        replaying_.pop_back();
         ::close(fd_);
     }
     Replay(const Replay&) = delete;
@@ -37,13 +41,18 @@ class Replay {
 
   private:
     int fd_;
+    std::vector<std::string>& replaying_;
 };
 
-void report(std::string_view head, const std::string& file, std::string_view tail) {
+// Prints a SAVE or OPEN failure from its parts and a line break, and notes
+// it on the run. Allocates nothing: SAVE reports here when memory ran out.
+void reportFailure(DBEngine& engine, std::initializer_list<std::string_view> parts) {
+    engine.noteFileFailure();
     Output& o = out();
-    o.write(head);
-    o.write(file);
-    o.line(tail);
+    for (std::string_view part : parts) {
+        o.write(part);
+    }
+    o.put('\n');
 }
 
 }  // namespace
@@ -62,9 +71,16 @@ TokenList saveCMD(TokenList t, DBEngine& engine) {
     if (t.size() > 2) {
         out().line(msg::kSyntaxError);
     }
-    std::string name(t.front());
-    if (!engine.save(name)) {
-        report(msg::kSaveFailedHead, name + ".txt", msg::kPeriod);
+    bool saved = false;
+    try {
+        saved = engine.save(std::string(t.front()));
+    } catch (const std::bad_alloc&) {
+        // Too little memory to gather the script: nothing was written, and
+        // that is what the person needs to hear.
+    }
+    if (!saved) {
+        reportFailure(engine,
+                      {msg::kSaveFailedHead, t.front(), msg::kScriptExtension, msg::kPeriod});
     }
     return t.rest();
 }
@@ -81,7 +97,7 @@ TokenList openCMD(TokenList t, DBEngine& engine) {
     if (t.size() > 2) {
         out().line(msg::kSyntaxError);
     }
-    std::string file = std::string(t.front()) + ".txt";
+    std::string file = std::string(t.front()) + std::string(msg::kScriptExtension);
     // A name holding a NUL byte names no file (the system would read only the
     // part before it).
     int fd = file.find('\0') == std::string::npos ? ::open(file.c_str(), O_RDONLY | O_CLOEXEC) : -1;
@@ -91,24 +107,24 @@ TokenList openCMD(TokenList t, DBEngine& engine) {
         fd = -1;
     }
     if (fd < 0) {
-        report(msg::kOpenFailedHead, file, msg::kPeriod);
+        reportFailure(engine, {msg::kOpenFailedHead, file, msg::kPeriod});
         return t;
     }
     char resolved[PATH_MAX];
     std::string canonical = ::realpath(file.c_str(), resolved) != nullptr ? resolved : file;
-    for (const std::string& open : replaying()) {
+    for (const std::string& open : engine.scriptsReplaying()) {
         if (open == canonical) {
             ::close(fd);
-            report(msg::kOpenCycleHead, file, msg::kOpenCycleTail);
+            reportFailure(engine, {msg::kOpenCycleHead, file, msg::kOpenCycleTail});
             return t;
         }
     }
-    if (replaying().size() >= static_cast<std::size_t>(kMaxScriptNesting)) {
+    if (engine.scriptsReplaying().size() >= static_cast<std::size_t>(kMaxScriptNesting)) {
         ::close(fd);
-        report(msg::kOpenCycleHead, file, msg::kOpenTooDeepTail);
+        reportFailure(engine, {msg::kOpenCycleHead, file, msg::kOpenTooDeepTail});
         return t;
     }
-    Replay replay(fd, canonical);
+    Replay replay(fd, canonical, engine);
     LineReader reader(fd);
     std::string_view line;
     for (;;) {
@@ -124,7 +140,7 @@ TokenList openCMD(TokenList t, DBEngine& engine) {
             pollInterrupt();
         } else {
             if (status == LineReader::Status::Error) {
-                report(msg::kOpenFailedHead, file, msg::kPeriod);
+                reportFailure(engine, {msg::kOpenFailedHead, file, msg::kPeriod});
             }
             break;
         }

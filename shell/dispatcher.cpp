@@ -13,6 +13,8 @@
 namespace {
 
 ErrorPolicy policy = ErrorPolicy::EndRun;
+LineObserver lineObserver = nullptr;
+void* lineObserverContext = nullptr;
 CompletedLineHook completedLineHook = nullptr;
 void* completedLineContext = nullptr;
 
@@ -42,8 +44,16 @@ void setErrorPolicy(ErrorPolicy newPolicy) {
     policy = newPolicy;
 }
 
-ErrorPolicy errorPolicy() {
-    return policy;
+int runStatus(int status, const DBEngine& engine) {
+    if (status == 0 && policy == ErrorPolicy::EndRun && engine.fileFailureReported()) {
+        return 1;
+    }
+    return status;
+}
+
+void setLineObserver(LineObserver observer, void* context) {
+    lineObserver = observer;
+    lineObserverContext = context;
 }
 
 void setCompletedLineHook(CompletedLineHook hook, void* context) {
@@ -79,6 +89,10 @@ void par_line(TokenList tokens, DBEngine& engine) {
 void parse(std::string_view line, DBEngine& engine) {
     std::size_t entry = engine.commandLog().size();
     std::string_view stored = engine.storeCommands(line);
+    if (lineObserver != nullptr && !lineObserver(stored, lineObserverContext)) {
+        tellCompleted(stored);  // it stays in the log
+        return;
+    }
     std::vector<std::string_view> tokens = tokenize(stored);
     try {
         par_line(TokenList(tokens), engine);

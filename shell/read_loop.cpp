@@ -66,6 +66,13 @@ int plainLoop(DBEngine& engine) {
             o.flush();
             status = input.next(line);
         }
+        if (status == LineReader::Status::Error) {
+            // Not the end of input (standard input a folder, a device
+            // failing): the run did not read all it was given.
+            o.flush();
+            reportOnStandardError(msg::kReadErrorHead, input.error());
+            return 1;
+        }
         if (status != LineReader::Status::Line) {
             return 0;
         }
@@ -125,11 +132,13 @@ void recordCompleted(std::string_view line, void* file) {
 }
 
 int runLoop(DBEngine& engine) {
+    int status = 0;
     try {
-        return LineEditor::wanted() ? editedLoop(engine) : plainLoop(engine);
+        status = LineEditor::wanted() ? editedLoop(engine) : plainLoop(engine);
     } catch (const SessionEnd& end) {
-        return end.status;
+        status = end.status;
     }
+    return runStatus(status, engine);
 }
 
 }  // namespace

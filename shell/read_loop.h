@@ -1,9 +1,11 @@
 // The read loop: prompt, read a line, hand it to `parse`, until end of input.
 //
 // Output is flushed before the loop waits for input, so the prompt is on the
-// screen (or in the pipe) before the program blocks. Returns the exit status
-// (0 at end of input); EXIT and fatal errors outside a terminal arrive as
-// SessionEnd and end the loop with their status.
+// screen (or in the pipe) before the program blocks. Returns the exit status:
+// 0 at end of input, 1 when standard input could not be read (said on
+// standard error); EXIT and fatal errors outside a terminal arrive as
+// SessionEnd and end the loop with their status. `runStatus` (dispatcher.h)
+// has the last word, for runs whose SAVE or OPEN failed.
 //
 // When standard input and output are both terminals (and line editing was
 // built in), the line editor reads the lines instead: it shows the prompt,

@@ -88,6 +88,13 @@ inline constexpr std::string_view kOpenCycleHead = "Failure to open: ";
 inline constexpr std::string_view kOpenCycleTail = " is already being replayed.";
 inline constexpr std::string_view kOpenTooDeepTail = " opens scripts nested too deeply.";
 inline constexpr std::string_view kPeriod = ".";
+// What SAVE and OPEN append to the name they are given.
+inline constexpr std::string_view kScriptExtension = ".txt";
+
+// Standard streams that fail, printed on standard error as head and the
+// system's reason (the one place where the program writes there).
+inline constexpr std::string_view kReadErrorHead = "dbms: cannot read standard input: ";
+inline constexpr std::string_view kWriteErrorHead = "dbms: cannot write standard output: ";
 
 }  // namespace msg
 
@@ -116,4 +123,64 @@ inline constexpr std::string_view kRecoveryOlder = " Files of older sessions in 
 // hundreds, how many more and kMoreCandidates.
 namespace msg {
 inline constexpr std::string_view kMoreCandidates = " more candidates not shown";
+}  // namespace msg
+
+// The CSV companion (dbms-csv). Its messages go to standard error, each after
+// kCsvPrefix and, for a file, the file's name and ": "; a refusal of a value or
+// a name starts with where it stands: "row R, column "NAME": ".
+namespace msg {
+inline constexpr std::string_view kCsvPrefix = "dbms-csv: ";
+inline constexpr std::string_view kCsvHint = "try 'dbms-csv --help'";
+inline constexpr std::string_view kCsvDelimiter =
+    "the delimiter is one character other than a double quote or a line break (or \"tab\")";
+inline constexpr std::string_view kCsvStandardInput = "standard input";
+inline constexpr std::string_view kCsvStandardOutput = "standard output";
+// Where a refusal stands: kCsvRow and the record's number in the file (the
+// header is row 1), then kCsvColumn and the attribute's name in quotes.
+inline constexpr std::string_view kCsvRow = "row ";
+inline constexpr std::string_view kCsvColumn = ", column ";
+// Progress lines on a terminal: the label, ": ", the rows, " rows", ", " the percent, "%".
+inline constexpr std::string_view kCsvReading = "reading";
+inline constexpr std::string_view kCsvWriting = "writing";
+inline constexpr std::string_view kCsvCannotRead = "cannot read the file: ";  // then the reason
+inline constexpr std::string_view kCsvCannotWrite = "could not write ";       // then the file name
+inline constexpr std::string_view kCsvMalformed =
+    "not CSV as RFC 4180 reads it: ";  // libcsv's text
+inline constexpr std::string_view kCsvNoHeader =
+    "the file holds no header row (give the attribute names with --names)";
+inline constexpr std::string_view kCsvValueQuote =
+    "the value holds a double quote, which a script cannot hold";
+inline constexpr std::string_view kCsvValueLineBreak =
+    "the value holds a line break, which a script cannot hold";
+inline constexpr std::string_view kCsvValueNul =
+    "the value holds a NUL byte, which a script cannot hold";
+inline constexpr std::string_view kCsvNameEmpty = "the attribute name is empty";
+inline constexpr std::string_view kCsvNameBlank =
+    "the attribute name is not one token: it holds white space";
+inline constexpr std::string_view kCsvNamePunctuation =
+    "the attribute name is a lone ;, (, ) or , which the language reads as punctuation";
+inline constexpr std::string_view kCsvNameQuote =
+    "the attribute name holds a double quote, which the language reads as a value";
+inline constexpr std::string_view kCsvNameNul = "the attribute name holds a NUL byte";
+inline constexpr std::string_view kCsvNameTwice = "the attribute name appears twice";
+// Printed as: "row R: ", the field count, kCsvFieldsMiddle, the header's count.
+inline constexpr std::string_view kCsvFieldsMiddle = " fields, but the header has ";
+inline constexpr std::string_view kCsvChanged =
+    "the file changed while it was read; nothing is written";
+inline constexpr std::string_view kCsvCannotSpool =
+    "cannot make a temporary file to read the input twice: ";  // then the reason
+inline constexpr std::string_view kCsvBadTable =
+    "cannot be a relation name (not one token); give a name with --table";
+inline constexpr std::string_view kCsvSampleName =
+    "note: every run of dbms starts with a sample relation of this name, and a lookup by name "
+    "finds that one first: ";  // then the name
+inline constexpr std::string_view kCsvNoKey = "--key names no attribute: ";
+// Export.
+inline constexpr std::string_view kCsvReplayEnded = "the replay ends at this line: ";
+inline constexpr std::string_view kCsvReplayExit = "the replay ends at an EXIT line: ";
+inline constexpr std::string_view kCsvNoRelation = "no relation is named ";
+inline constexpr std::string_view kCsvNoAttributes = "the relation has no attributes: ";
+inline constexpr std::string_view kCsvEmptyResult =
+    "the expression yields the empty relation without attributes: ";
+inline constexpr std::string_view kCsvEvaluationFailed = "the expression failed: ";
 }  // namespace msg

@@ -1,11 +1,15 @@
 // Buffered console writer; see output.h.
 #include "store/output.h"
 
+#include <poll.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+
+#include "store/messages.h"
 
 Output::Output() : buffer_(new char[kCapacity]) {}
 
@@ -40,21 +44,11 @@ void Output::drain() {
     }
     if (capture_ != nullptr) {
         capture_->append(buffer_, used_);
-    } else if (!discard_ && !broken_) {
-        const char* p = buffer_;
-        std::size_t left = used_;
-        while (left > 0) {
-            ssize_t n = ::write(STDOUT_FILENO, p, left);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                broken_ = true;
-                break;
-            }
-            p += n;
-            left -= static_cast<std::size_t>(n);
+        if (capture_->size() > captureKeep_) {
+            capture_->erase(0, capture_->size() - captureKeep_);
         }
+    } else if (!discard_ && !broken_) {
+        writeOut();
     }
     used_ = 0;
     if (broken_ && onBroken_ != nullptr) {
@@ -64,9 +58,42 @@ void Output::drain() {
     }
 }
 
-void Output::captureInto(std::string* sink) {
+void Output::writeOut() {
+    const char* p = buffer_;
+    std::size_t left = used_;
+    while (left > 0) {
+        ssize_t n = ::write(STDOUT_FILENO, p, left);
+        if (n > 0) {
+            p += n;
+            left -= static_cast<std::size_t>(n);
+            continue;
+        }
+        int error = n == 0 ? EIO : errno;
+        if (error == EINTR) {
+            continue;
+        }
+        if (error == EAGAIN || error == EWOULDBLOCK) {
+            // A non-blocking descriptor whose reader is behind: wait for room.
+            struct pollfd room {
+                STDOUT_FILENO, POLLOUT, 0
+            };
+            if (::poll(&room, 1, -1) >= 0 || errno == EINTR) {
+                continue;
+            }
+            error = errno;
+        }
+        broken_ = true;
+        if (error != EPIPE) {
+            reportOnStandardError(msg::kWriteErrorHead, error);
+        }
+        return;
+    }
+}
+
+void Output::captureInto(std::string* sink, std::size_t keepLast) {
     drain();
     capture_ = sink;
+    captureKeep_ = keepLast;
 }
 
 void Output::discard(bool on) {
@@ -77,4 +104,18 @@ void Output::discard(bool on) {
 Output& out() {
     static Output writer;
     return writer;
+}
+
+void reportOnStandardError(std::string_view head, int error) {
+    // One writev, no allocation: this also runs when memory is short. A
+    // partial or failed write is left as it is; there is nowhere else to say it.
+    const char* reason = std::strerror(error);
+    char feed = '\n';
+    struct iovec parts[] = {
+        {const_cast<char*>(head.data()), head.size()},
+        {const_cast<char*>(reason), std::strlen(reason)},
+        {&feed, 1},
+    };
+    while (::writev(STDERR_FILENO, parts, 3) < 0 && errno == EINTR) {
+    }
 }

@@ -47,14 +47,19 @@ class Output {
     void flush() { drain(); }
 
     // Capture mode: output is appended to `sink` instead of standard output
-    // (nullptr: back to standard output). Used by tests and the fuzzer.
-    void captureInto(std::string* sink);
+    // (nullptr: back to standard output). Used by tests and the fuzzer. With
+    // `keepLast`, `sink` holds only about the last `keepLast` bytes written
+    // (a quiet replay that needs only a line's last messages).
+    void captureInto(std::string* sink, std::size_t keepLast = SIZE_MAX);
     // Discard mode: output is counted and dropped (benchmarks).
     void discard(bool on);
 
-    // Once a write to standard output has failed (closed stream, broken
-    // pipe), further output is dropped and the broken handler below runs.
-    // markBroken treats standard output as failed from the start (it was closed).
+    // Standard output that cannot take bytes yet (non-blocking, a slow
+    // reader) is waited on. Once a write to standard output has failed
+    // (closed stream, broken pipe, full disk), further output is dropped and
+    // the broken handler below runs; a failure other than a broken pipe is
+    // first reported on standard error. markBroken treats standard output as
+    // failed from the start (it was closed), quietly.
     void markBroken() { broken_ = true; }
     // Called once when a write to standard output first fails (nullptr: none).
     // It may throw to end the run.
@@ -64,10 +69,12 @@ class Output {
     static constexpr std::size_t kCapacity = 1 << 16;
     void writeSlow(std::string_view text);
     void drain();
+    void writeOut();
 
     char* buffer_;
     std::size_t used_ = 0;
     std::string* capture_ = nullptr;
+    std::size_t captureKeep_ = SIZE_MAX;
     bool discard_ = false;
     bool broken_ = false;
     void (*onBroken_)() = nullptr;
@@ -75,3 +82,8 @@ class Output {
 
 // The process-wide writer.
 Output& out();
+
+// Writes `head`, the system's text for `error` (an errno value) and a line
+// break to standard error, at once. For failures of the standard streams,
+// which standard output cannot carry.
+void reportOnStandardError(std::string_view head, int error);

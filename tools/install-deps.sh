@@ -1,13 +1,30 @@
 #!/usr/bin/env bash
 # Installs what the build needs beyond a fresh machine's own packages: the
-# libedit headers for line editing at a terminal. Without them (no root, no
-# network) the build still succeeds and uses the plain line reader.
+# libedit headers for line editing at a terminal, and libcsv and CLI11 for the
+# CSV companion dbms-csv. Without them (no root, no network) the build still
+# succeeds: the program uses the plain line reader, and dbms-csv is left out.
 set -u
-if [ -f /usr/include/histedit.h ]; then
+# header that shows the package is there, package, what it is for
+wanted=(
+    "/usr/include/histedit.h libedit-dev line editing at a terminal"
+    "/usr/include/csv.h libcsv-dev the CSV companion dbms-csv"
+    "/usr/include/CLI/CLI.hpp libcli11-dev the CSV companion dbms-csv"
+)
+missing=()
+for entry in "${wanted[@]}"; do
+    read -r header package _ <<<"$entry"
+    if [ ! -f "$header" ]; then
+        missing+=("$package")
+    fi
+done
+if [ ${#missing[@]} -eq 0 ]; then
     exit 0
 fi
+note() {
+    echo "note: ${missing[*]} not installed ($1); building without line editing or dbms-csv where they are missing" >&2
+}
 if ! command -v apt-get >/dev/null 2>&1; then
-    echo "note: libedit-dev not installed (no apt-get); building without line editing" >&2
+    note "no apt-get"
     exit 0
 fi
 sudo=""
@@ -15,12 +32,12 @@ if [ "$(id -u)" != 0 ]; then
     if command -v sudo >/dev/null 2>&1; then
         sudo="sudo"
     else
-        echo "note: libedit-dev not installed (not root); building without line editing" >&2
+        note "not root"
         exit 0
     fi
 fi
-echo "installing libedit-dev for line editing at a terminal" >&2
-if ! { $sudo apt-get update -qq && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq libedit-dev; } >/dev/null; then
-    echo "note: libedit-dev could not be installed; building without line editing" >&2
+echo "installing ${missing[*]} (line editing at a terminal, the CSV companion dbms-csv)" >&2
+if ! { $sudo apt-get update -qq && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"; } >/dev/null; then
+    note "the installation failed"
 fi
 exit 0

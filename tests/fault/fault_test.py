@@ -2,10 +2,11 @@
 """Faults around the program: its streams closed or broken, huge or endless
 input, a disk that fills up while a script is written.
 
-  fault_test.py PROGRAM CASE [SHIM]
+  fault_test.py PROGRAM CASE [SHIM...]
 
-CASE is one of the functions named in CASES below. SHIM is the preloadable
-write-failure library, needed by save_fails_part_way. Each case runs the
+CASE is one of the functions named in CASES below. The SHIMs are the
+preloadable libraries (libNAME_shim.so) that some cases need: write_failure
+(a disk that fills up) and sync_trace (a record of fsync and rename). Each case runs the
 program in a fresh temporary folder; big inputs are generated here and never
 stored. As in run_case.py, DBMS_E2E_WRAPPER runs the program under another
 tool (then standard error is not checked).
@@ -15,6 +16,7 @@ import shlex
 import subprocess
 import sys
 import tempfile
+import time
 
 PROMPT = b"Enter DBMS Commands: "
 ECHO = b"\nPassing the following arguments to dbEngine: \nCommand: "
@@ -58,7 +60,7 @@ def banner(program, cwd):
     return got[: -len(PROMPT)]
 
 
-def stdin_closed(program, cwd, shim):
+def stdin_closed(program, cwd, shims):
     # No standard input at all: like end of input at once.
     status, got, err = run(program, cwd, stdin=subprocess.DEVNULL,
                            preexec=lambda: os.close(0))
@@ -66,7 +68,7 @@ def stdin_closed(program, cwd, shim):
     check(got == banner(program, cwd) + PROMPT, "output differs from an empty run")
 
 
-def long_line(program, cwd, shim):
+def long_line(program, cwd, shims):
     # A 50 MB value in one INSERT, then a 50 MB line of words without ";".
     value = b"x" * (50 << 20)
     words = b"word " * (10 << 20)
@@ -88,16 +90,16 @@ def long_line(program, cwd, shim):
         check(f.read() == b"\n".join(lines[:3]) + b"\n", "db.txt does not hold the three lines")
 
 
-def save_fails_part_way(program, cwd, shim):
+def save_fails_part_way(program, cwd, shims):
     # The disk fills up after a few bytes of the script: SAVE says so, the
     # old script stays as it was and no partial file is left behind.
     old = b"old script\n"
     with open(os.path.join(cwd, "db.txt"), "wb") as f:
         f.write(old)
-    env = dict(os.environ, LD_PRELOAD=shim)
+    env = dict(os.environ, LD_PRELOAD=shims["write_failure"])
     data = b"CREATE TABLE t ( a INTEGER ) ;\nSAVE db ;\nSAVE fresh ;\n"
     status, got, err = run(program, cwd, data, env=env)
-    quiet(status, err, 0)
+    quiet(status, err, 1)
     expected = (banner(program, cwd) + PROMPT + ECHO + b"CREATE\n" + PROMPT + ECHO + b"SAVE\n" +
                 b"Failure to save: could not write db.txt.\n" + PROMPT + ECHO + b"SAVE\n" +
                 b"Failure to save: could not write fresh.txt.\n" + PROMPT)
@@ -111,7 +113,7 @@ def many_lines(count):
     return b"SHOW Food ;\n" * count
 
 
-def stdout_closed(program, cwd, shim):
+def stdout_closed(program, cwd, shims):
     # Nothing can be written: the run ends at the first attempt, quietly.
     status, _, err = run(program, cwd, many_lines(100000) + b"SAVE db ;\n", stdout=None,
                          preexec=lambda: os.close(1))
@@ -119,14 +121,116 @@ def stdout_closed(program, cwd, shim):
     check(not os.path.exists(os.path.join(cwd, "db.txt")), "the run went on after output failed")
 
 
-def stdout_full(program, cwd, shim):
-    with open("/dev/full", "wb") as full:
-        status, _, err = run(program, cwd, many_lines(100000) + b"SAVE db ;\n", stdout=full)
-    quiet(status, err, 1)
-    check(not os.path.exists(os.path.join(cwd, "db.txt")), "the run went on after output failed")
+def stdout_full(program, cwd, shims):
+    # A write that fails for another reason than a closed pipe: the program
+    # says why it stopped, once, and stops.
+    # (what standard output is opened on, and how, the reason printed)
+    cases = [("/dev/full", os.O_WRONLY, b"No space left on device"),
+             ("/dev/null", os.O_RDONLY, b"Bad file descriptor")]
+    for path, mode, reason in cases:
+        fd = os.open(path, mode)
+        try:
+            status, _, err = run(program, cwd, many_lines(100000) + b"SAVE db ;\n", stdout=fd)
+        finally:
+            os.close(fd)
+        check(status == 1, f"{path}: exit status {status}, expected 1")
+        check(WRAPPER or err == b"dbms: cannot write standard output: " + reason + b"\n",
+              f"{path}: standard error: {err!r}")
+        check(not os.path.exists(os.path.join(cwd, "db.txt")),
+              f"{path}: the run went on after output failed")
 
 
-def broken_pipe(program, cwd, shim):
+def stdin_folder(program, cwd, shims):
+    # A read that fails is no end of input: a message and status 1.
+    folder = os.open(cwd, os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        status, got, err = run(program, cwd, stdin=folder)
+    finally:
+        os.close(folder)
+    check(status == 1, f"exit status {status}, expected 1")
+    check(WRAPPER or err == b"dbms: cannot read standard input: Is a directory\n",
+          f"standard error: {err!r}")
+    check(got == banner(program, cwd) + PROMPT, "output differs from an empty run")
+
+
+# System call numbers of poll and ppoll (x86-64, aarch64), where the program
+# waits for a non-blocking stream.
+POLL_CALLS = {"7", "271", "73"}
+
+
+def wait_until_polling(proc):
+    """Returns once `proc` waits in poll() or has ended."""
+    deadline = time.time() + 20
+    while proc.poll() is None and time.time() < deadline:
+        try:
+            with open(f"/proc/{proc.pid}/syscall") as f:
+                if f.read().split(" ", 1)[0] in POLL_CALLS:
+                    return
+        except OSError:
+            time.sleep(0.3)  # no way to look (or a wrapper runs it): give it a moment
+            return
+        time.sleep(0.005)
+
+
+STATEMENTS = [b"CREATE TABLE t ( a INTEGER ) ;", b"INSERT INTO t VALUES FROM ( 5 ) ;",
+              b"SHOW t ;", b"SAVE db ;"]
+
+
+def stdin_nonblocking(program, cwd, shims):
+    # Standard input without data yet (EAGAIN) is waited on, also in the
+    # middle of a line; only its closing ends the run.
+    _, expected, _ = run(program, cwd, b"\n".join(STATEMENTS) + b"\n")
+    os.unlink(os.path.join(cwd, "db.txt"))
+    read_end, write_end = os.pipe()
+    os.set_blocking(read_end, False)
+    proc = subprocess.Popen(WRAPPER + [program], cwd=cwd, stdin=read_end,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    os.close(read_end)
+    try:
+        for line in STATEMENTS:
+            for part in (line[:7], line[7:] + b"\n"):
+                wait_until_polling(proc)
+                try:
+                    os.write(write_end, part)
+                except BrokenPipeError:
+                    break
+    finally:
+        os.close(write_end)
+    got, err = proc.communicate(timeout=60)
+    quiet(proc.returncode, err, 0)
+    check(got == expected, "output differs:\n" + got[-300:].decode(errors="replace"))
+    check(os.path.exists(os.path.join(cwd, "db.txt")), "the SAVE at the end did not run")
+
+
+def stdout_slow_reader(program, cwd, shims):
+    # Standard output that is full (EAGAIN) is waited on until the reader
+    # catches up; nothing is lost and the run ends well.
+    data = many_lines(3000) + b"SAVE db ;\n"
+    _, expected, _ = run(program, cwd, data)
+    os.unlink(os.path.join(cwd, "db.txt"))
+    read_end, write_end = os.pipe()
+    os.set_blocking(write_end, False)
+    proc = subprocess.Popen(WRAPPER + [program], cwd=cwd, stdin=subprocess.PIPE,
+                            stdout=write_end, stderr=subprocess.PIPE)
+    os.close(write_end)
+    proc.stdin.write(data)
+    proc.stdin.close()
+    got = b""
+    with os.fdopen(read_end, "rb", buffering=0) as reader:
+        while True:
+            wait_until_polling(proc)  # the pipe is full: let the program wait on it
+            chunk = reader.read(1 << 20)
+            if not chunk:
+                break
+            got += chunk
+    err = proc.stderr.read()
+    proc.wait(timeout=60)
+    quiet(proc.returncode, err, 0)
+    check(got == expected, f"output differs ({len(got)} bytes, expected {len(expected)})")
+    check(os.path.exists(os.path.join(cwd, "db.txt")), "the SAVE at the end did not run")
+
+
+def broken_pipe(program, cwd, shims):
     # The reader goes away after the start-up output; the program must not
     # die of SIGPIPE nor go on reading its input.
     read_end, write_end = os.pipe()
@@ -139,7 +243,7 @@ def broken_pipe(program, cwd, shim):
     check(not os.path.exists(os.path.join(cwd, "db.txt")), "the run went on after output failed")
 
 
-def million_statements(program, cwd, shim):
+def million_statements(program, cwd, shims):
     count = 1000000
     lines = [b"CREATE TABLE t ( k INTEGER ) ;"]
     lines += [b"INSERT INTO t VALUES FROM ( %d ) ;" % i for i in range(count - 3)]
@@ -154,20 +258,176 @@ def million_statements(program, cwd, shim):
           got[-300:].decode(errors="replace"))
 
 
+SCRIPT = b"CREATE TABLE t ( a INTEGER ) ;\n"
+
+
+def save_run(program, cwd, name, preexec=None, env=None):
+    """Runs CREATE and SAVE name; returns (status, whether SAVE reported a failure)."""
+    status, got, err = run(program, cwd, SCRIPT + b"SAVE " + name.encode() + b" ;\n",
+                           preexec=preexec, env=env)
+    check(status >= 0, f"ended by signal {-status}")
+    check(WRAPPER or not err, "standard error is not empty:\n" + err.decode(errors="replace"))
+    failed = b"Failure to save: could not write " + name.encode() + b".txt.\n" + PROMPT
+    check(status == (1 if got.endswith(failed) else 0), f"exit status {status} for {name}")
+    return got.endswith(failed)
+
+
+def files_in(folder):
+    return sorted(os.path.relpath(os.path.join(top, name), folder)
+                  for top, dirs, names in os.walk(folder) for name in names + dirs)
+
+
+def save_through_links(program, cwd, shims):
+    # A script name that is a symbolic link: the file at the end of the links
+    # is replaced, and every link stays as it was.
+    # (links to make, SAVE name, the file that must then hold the script)
+    cases = [
+        ({"db.txt": "real.txt"}, "db", "real.txt"),
+        ({"db.txt": "sub/new.txt"}, "db", "sub/new.txt"),  # a link to a file not there yet
+        ({"sub/db.txt": "../up.txt"}, "sub/db", "up.txt"),  # relative to the link's folder
+        ({"a.txt": "b.txt", "b.txt": "@/sub/c.txt"}, "a", "sub/c.txt"),  # a chain, absolute
+        ({"loop.txt": "loop.txt"}, "loop", None),  # a loop names no file: refused
+    ]
+    for number, (links, name, holder) in enumerate(cases):
+        work = os.path.join(cwd, str(number))
+        os.makedirs(os.path.join(work, "sub"))
+        with open(os.path.join(work, "real.txt"), "wb") as f:
+            f.write(b"old\n")
+        for link, target in links.items():
+            os.symlink(target.replace("@", work), os.path.join(work, link))
+        before = files_in(work)
+        failed = save_run(program, work, name)
+        check(failed == (holder is None), f"SAVE {name} through {links}: failed {failed}")
+        for link, target in links.items():
+            path = os.path.join(work, link)
+            check(os.path.islink(path) and os.readlink(path) == target.replace("@", work),
+                  f"SAVE {name} replaced the link {link}")
+        if holder is not None:
+            with open(os.path.join(work, holder), "rb") as f:
+                check(f.read() == SCRIPT, f"SAVE {name} did not write {holder}")
+        expected = set(before) | ({holder} if holder else set())
+        check(set(files_in(work)) == expected,
+              f"SAVE {name}: files {sorted(set(files_in(work)) ^ expected)}")
+
+
+NOBODY = 65534
+
+
+def as_nobody():
+    os.setgroups([])
+    os.setgid(NOBODY)
+    os.setuid(NOBODY)
+
+
+def save_keeps_permissions(program, cwd, shims):
+    # A script the user may not write is refused, as opening it would be; a
+    # script the user may write keeps its mode, and its owner and group when
+    # the program may keep them (as root). Run as an unprivileged user when
+    # the tests run as root.
+    root = os.geteuid() == 0
+    runner = NOBODY if root else os.geteuid()
+    preexec = as_nobody if root else None
+    # (owner of the old script, its mode, whether the runner may replace it)
+    cases = [(runner, 0o444, False), (runner, 0o644, True), (runner, 0o600, True),
+             (runner, 0o2755, True)]
+    if root:
+        cases.append((0, 0o644, False))
+    for number, (owner, mode, writable) in enumerate(cases):
+        work = os.path.join(cwd, str(number))
+        os.makedirs(work)
+        os.chmod(cwd, 0o777)
+        os.chmod(work, 0o777)
+        script = os.path.join(work, "db.txt")
+        with open(script, "wb") as f:
+            f.write(b"old\n")
+        if root:
+            os.chown(script, owner, owner)
+        os.chmod(script, mode)
+        failed = save_run(program, work, "db", preexec=preexec)
+        check(failed != writable, f"mode {mode:o}, owner {owner}: failed {failed}")
+        with open(script, "rb") as f:
+            check(f.read() == (SCRIPT if writable else b"old\n"),
+                  f"mode {mode:o}, owner {owner}: wrong content")
+        st = os.stat(script)
+        check(st.st_mode & 0o7777 == mode, f"mode {mode:o} became {st.st_mode & 0o7777:o}")
+        check((st.st_uid, st.st_gid) == ((owner, owner) if root else (st.st_uid, st.st_gid)),
+              f"owner {owner} became {st.st_uid}:{st.st_gid}")
+        check(files_in(work) == ["db.txt"], f"files left: {files_in(work)}")
+    if root:
+        # As root the program may keep any owner: a script of another user
+        # stays that user's.
+        work = os.path.join(cwd, "root")
+        os.makedirs(work)
+        script = os.path.join(work, "db.txt")
+        with open(script, "wb") as f:
+            f.write(b"old\n")
+        os.chown(script, NOBODY, NOBODY)
+        os.chmod(script, 0o640)
+        check(not save_run(program, work, "db"), "root could not save over another's script")
+        st = os.stat(script)
+        check((st.st_uid, st.st_gid, st.st_mode & 0o7777) == (NOBODY, NOBODY, 0o640),
+              f"the script became {st.st_uid}:{st.st_gid} mode {st.st_mode & 0o7777:o}")
+        return None
+    return "passed (owners not checked: needs root)"
+
+
+def save_long_names(program, cwd, shims):
+    # Every NAME.txt the system accepts can be saved (file names up to 255
+    # bytes), and replayed; a longer one is refused without leaving a file.
+    limit = os.pathconf(cwd, "PC_NAME_MAX")
+    for length in (limit - 10, limit - 5, limit - 4, limit - 3):
+        name = "n" * length
+        failed = save_run(program, cwd, name)
+        fits = length + 4 <= limit
+        check(failed != fits, f"a name of {length} bytes: failed {failed}")
+        check(files_in(cwd) == ([name + ".txt"] if fits else []),
+              f"a name of {length} bytes left {[len(f) for f in files_in(cwd)]}")
+        if fits:
+            status, got, err = run(program, cwd, f"OPEN {name} ;\nSHOW t ;\n".encode())
+            quiet(status, err, 0)
+            check(b"\nt\n" in got, f"the script of {length} bytes did not replay")
+            os.unlink(os.path.join(cwd, name + ".txt"))
+
+
+def save_syncs_folder(program, cwd, shims):
+    # The script reaches the device before it is renamed into place, and the
+    # folder entry after: a SAVE that returned survives a power loss.
+    with tempfile.TemporaryDirectory(prefix="dbms-trace-") as elsewhere:
+        trace = os.path.join(elsewhere, "trace")
+        env = dict(os.environ, LD_PRELOAD=shims["sync_trace"], DBMS_SYNC_TRACE=trace)
+        os.makedirs(os.path.join(cwd, "sub"))
+        for name in ("db", "sub/db"):
+            check(not save_run(program, cwd, name, env=env), f"SAVE {name} failed")
+            with open(trace) as f:
+                steps = f.read().splitlines()
+            os.unlink(trace)
+            check(len(steps) == 3 and steps[0] == "fsync file" and steps[2] == "fsync folder"
+                  and steps[1].startswith("rename ") and steps[1].endswith(f" {name}.txt"),
+                  f"SAVE {name}: {steps}")
+            temporary = steps[1].split(" ")[1]
+            check(os.path.dirname(temporary) == os.path.dirname(name),
+                  f"SAVE {name} wrote its temporary file elsewhere: {temporary}")
+
+
 CASES = {f.__name__: f for f in (stdin_closed, long_line, save_fails_part_way, stdout_closed,
-                                 stdout_full, broken_pipe, million_statements)}
+                                 stdout_full, broken_pipe, million_statements, stdin_folder,
+                                 stdin_nonblocking, stdout_slow_reader, save_through_links,
+                                 save_keeps_permissions, save_long_names, save_syncs_folder)}
 
 
 def main():
     program, case = os.path.abspath(sys.argv[1]), sys.argv[2]
-    shim = os.path.abspath(sys.argv[3]) if len(sys.argv) > 3 else ""
+    shims = {}
+    for path in sys.argv[3:]:
+        name = os.path.basename(path)
+        shims[name.removeprefix("lib").split("_shim")[0]] = os.path.abspath(path)
     with tempfile.TemporaryDirectory(prefix="dbms-fault-") as cwd:
         try:
-            CASES[case](program, cwd, shim)
+            note = CASES[case](program, cwd, shims)
         except Failure as failure:
             print(f"{case}: {failure}")
             return 1
-    print(f"{case}: passed")
+    print(f"{case}: " + (note or "passed"))
     return 0
 
 

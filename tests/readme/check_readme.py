@@ -20,6 +20,12 @@ Two kinds of example are checked:
 - Every statement in the first column of a statements table (between
   `<!-- statements -->` and the next blank line), in backticks, is run in one
   session; none may draw a syntax error or end the run.
+- A fenced block right after a line `<!-- shell -->` shows shell commands,
+  each on a line that starts with "$ ", followed by what it prints. Each is
+  run with sh in a fresh folder where build/ is the program's own folder (so
+  `build/dbms-csv` is the companion built beside it), and its standard output
+  and exit status 0 must match. Without the companion its examples are left
+  out.
 At least one session must be found among the pages.
 """
 import os
@@ -37,15 +43,56 @@ ELIDED = "[...]"
 EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
 
 
-def sessions(page):
+def blocks_after(page, marker):
+    """(line number, lines) of every fenced block right after a `marker` line."""
     lines = page.splitlines()
     found = []
     for i, line in enumerate(lines):
-        if line.strip() == "<!-- session -->":
-            assert lines[i + 1].startswith("```"), f"line {i + 2}: a session needs a fenced block"
+        if line.strip() == marker:
+            assert lines[i + 1].startswith("```"), f"line {i + 2}: {marker} needs a fenced block"
             end = next(j for j in range(i + 2, len(lines)) if lines[j].startswith("```"))
-            found.append((i + 1, "\n".join(lines[i + 2:end]) + "\n"))
+            found.append((i + 1, lines[i + 2:end]))
     return found
+
+
+def sessions(page):
+    return [(line, "\n".join(block) + "\n") for line, block in blocks_after(page, "<!-- session -->")]
+
+
+def shell_block_differs(program, block):
+    """What differs between the block and the commands' real output, or ''."""
+    with tempfile.TemporaryDirectory(prefix="dbms-readme-shell-") as work:
+        os.symlink(os.path.dirname(program), os.path.join(work, "build"))
+        steps = []
+        for line in block:
+            if line.startswith("$ "):
+                steps.append((line[2:], []))
+            elif steps:
+                steps[-1][1].append(line)
+        for command, expected in steps:
+            run = subprocess.run(["sh", "-c", command], cwd=work, stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE, timeout=60)
+            got = run.stdout.decode(errors="replace").splitlines()
+            if run.returncode != 0 or got != expected:
+                return (f"$ {command}\n(status {run.returncode}) prints:\n" + "\n".join(got) +
+                        run.stderr.decode(errors="replace"))
+    return ""
+
+
+def check_shell_blocks(program, page, name):
+    """(passed, failed) over the page's shell examples."""
+    companion = os.path.exists(os.path.join(os.path.dirname(program), "dbms-csv"))
+    passed = failed = 0
+    for line, block in blocks_after(page, "<!-- shell -->"):
+        if not companion and any("dbms-csv" in b for b in block):
+            continue
+        differs = shell_block_differs(program, block)
+        if differs:
+            failed += 1
+            print(f"{name}: shell example at line {line} differs:\n{differs}")
+        else:
+            passed += 1
+    return passed, failed
 
 
 def shown(program, block, work):
@@ -106,6 +153,8 @@ def main():
                 else:
                     failed += 1
                     print(f"{name}: session at line {line} differs; the program prints:\n{got}")
+        shell_passed, shell_failed = check_shell_blocks(program, page, name)
+        passed, failed = passed + shell_passed, failed + shell_failed
         verdict = check_table(program, page, name)
         if verdict is not None:
             passed, failed = passed + verdict, failed + (not verdict)

@@ -15,7 +15,8 @@ What a terminal session must show:
   lines an OPEN replayed);
 - Ctrl-C drops the line being typed, and abandons a long statement (nothing
   of it stored) or a long OPEN (the lines replayed so far stay);
-- Ctrl-D at an empty prompt ends the run with status 0;
+- Ctrl-D at an empty prompt ends the run with status 0, also after a SAVE or
+  OPEN that failed;
 - with standard input not a terminal, SIGINT still ends the program;
 - every byte typed reaches the line, also one that is no UTF-8 character;
 - Tab completes from the catalogue and the folder, and lists on a second Tab;
@@ -130,6 +131,30 @@ class Session:
 
     def statement(self, line: str) -> bytes:
         return self.keys(line.encode())
+
+    def wait_for_read(self, after=None, timeout=20.0):
+        """Returns once the program sleeps in read() on its input, so that what
+        is typed next (a Ctrl-C especially) reaches it there. With `after`
+        (what an earlier call returned), waits for a later read than that one:
+        one into another part of the buffer. Returns what identifies the read."""
+        deadline = time.time() + timeout
+        path = f"/proc/{self.proc.pid}/syscall"
+        while time.time() < deadline:
+            if self.proc.poll() is not None:
+                raise AssertionError(f"the program ended with status {self.proc.returncode}")
+            try:
+                with open(path) as f:
+                    fields = f.read().split()
+            except OSError:
+                time.sleep(0.3)  # no way to look: give it a moment instead
+                return None
+            # x86-64 and aarch64 number read() 0 and 63; then come the
+            # descriptor, the buffer and the size.
+            if (len(fields) > 3 and fields[0] in ("0", "63") and fields[1] == "0x0"
+                    and fields[:4] != after):
+                return fields[:4]
+            time.sleep(0.01)
+        raise AssertionError("the program did not come back to reading its input")
 
     def wait(self, timeout=20.0):
         return self.proc.wait(timeout)
@@ -340,6 +365,10 @@ def test_ctrl_c_stops_scripts_that_open_each_other_exponentially(s, work):
 @session_test()
 def test_ctrl_d_ends_with_status_0(s, work):
     s.statement("CREATE TABLE t ( id INTEGER ) ;")
+    # A SAVE or OPEN that failed was reported on the screen; it does not
+    # change the status as it does for a scripted run.
+    out = s.statement("SAVE nosuch/db ;") + s.statement("OPEN nosuch ;")
+    check(b"Failure to save" in out and b"Failure to open" in out, out)
     s.send(CTRL_D)
     check(s.wait() == 0, f"status {s.proc.returncode}")
 
@@ -349,9 +378,8 @@ def test_plain_reader_at_terminal(s, work):
     # Output to a pipe: the plain reader runs, the terminal does the editing.
     s.statement("CREATE TABLE t ( id INTEGER ) ;")
     s.send(b"x <- Food * Food ;")
-    # The plain reader notices Ctrl-C only while it waits in read(), which it
-    # enters just after printing the prompt: give it that moment.
-    time.sleep(0.3)
+    # The plain reader notices Ctrl-C only while it waits in read().
+    s.wait_for_read()
     s.send(CTRL_C)
     out = s.read_until(PROMPT)
     check(out == b"\n" + PROMPT, out)
@@ -366,6 +394,35 @@ def test_plain_reader_at_terminal(s, work):
     check(MISSING.replace(b"\r", b"") in out, "the abandoned product was stored")
     s.send(CTRL_D)
     check(s.wait() == 0, f"status {s.proc.returncode}")
+
+
+@session_test(output_to_pipe=True)
+def test_plain_reader_ctrl_c_after_partial_line(s, work):
+    # Ctrl-D in the middle of a line hands the part typed so far to the
+    # program without a line feed; Ctrl-C must then drop that part as well,
+    # once or several times over, and the session go on intact.
+    s.statement("CREATE TABLE t ( id INTEGER ) ;")
+    # (what is typed, how many times Ctrl-C is pressed after Ctrl-D)
+    for typed, interrupts in ((b"SHOW Fo", 1), (b"INSERT INTO t VALUES", 1), (b"x", 1),
+                              (b"SHOW Fo", 2)):
+        s.send(typed)
+        reading = s.wait_for_read()
+        s.send(CTRL_D)
+        s.wait_for_read(after=reading)
+        for _ in range(interrupts):
+            s.send(CTRL_C)
+            out = s.read_until(PROMPT)
+            check(out == b"\n" + PROMPT, out)
+            s.wait_for_read()
+    out = s.statement("INSERT INTO t VALUES FROM ( 4 ) ;")
+    check(out.startswith(b"\nPassing") and b"t 1\n1\n" in out, out)
+    s.statement("SAVE db ;")
+    s.send(CTRL_D)
+    check(s.wait() == 0, f"status {s.proc.returncode}")
+    with open(os.path.join(work, "db.txt")) as f:
+        saved = f.read()
+    check(saved == "CREATE TABLE t ( id INTEGER ) ;\nINSERT INTO t VALUES FROM ( 4 ) ;\n",
+          "dropped text reached the log:\n" + saved)
 
 
 def test_sigint_ends_piped_run(program, editing):
@@ -717,6 +774,7 @@ def main():
         test_ctrl_c_stops_scripts_that_open_each_other_exponentially,
         test_ctrl_d_ends_with_status_0,
         test_plain_reader_at_terminal,
+        test_plain_reader_ctrl_c_after_partial_line,
         test_sigint_ends_piped_run,
         test_invalid_byte_is_kept,
         test_tab_completes_from_catalogue_and_folder,

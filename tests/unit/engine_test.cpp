@@ -6,12 +6,14 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <sstream>
 
 #include "engine/command_log.h"
 #include "engine/db_engine.h"
 #include "engine/script_file.h"
 #include "output_capture.h"
+#include "shell/dispatcher.h"
 
 namespace {
 
@@ -193,6 +195,38 @@ TEST_F(ScriptFiles, FailedWriteKeepsTheOldScript) {
                             std::filesystem::directory_iterator()),
               1);
     EXPECT_FALSE(engine.save((dir / "missing-folder" / "db").string()));
+}
+
+// Memory running out while SAVE writes is a failure to save like any other:
+// the message says so, the old script stays, and neither the temporary file
+// nor its descriptor is left behind.
+TEST_F(ScriptFiles, MemoryRunningOutIsAFailureToSave) {
+    CapturedOutput captured;
+    DBEngine engine;
+    engine.storeCommands("CREATE TABLE t ( a INTEGER ) ;");
+    std::string name = (dir / "db").string();
+    {
+        std::ofstream old(name + ".txt");
+        old << "old script\n";
+    }
+    auto openDescriptors = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                             std::filesystem::directory_iterator());
+    };
+    auto before = openDescriptors();
+    scriptfile::setWriteFunction(
+        [](int, const void*, std::size_t) -> ssize_t { throw std::bad_alloc(); });
+    parse("SAVE " + name + " ;", engine);
+    EXPECT_EQ(captured.take(),
+              "\nPassing the following arguments to dbEngine: \nCommand: SAVE\n"
+              "Failure to save: could not write " +
+                  name + ".txt.\n");
+    EXPECT_TRUE(engine.fileFailureReported());
+    EXPECT_EQ(read(name + ".txt"), "old script\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
+                            std::filesystem::directory_iterator()),
+              1);
+    EXPECT_EQ(openDescriptors(), before);
 }
 
 }  // namespace

@@ -1,0 +1,19 @@
+// Messages on standard error; see report.h.
+#include "companions/csv/report.h"
+
+#include <cstdio>
+#include <string>
+
+#include "store/messages.h"
+
+void report(std::string_view where, std::string_view text) {
+    std::string line(msg::kCsvPrefix);
+    if (!where.empty()) {
+        line += where;
+        line += ": ";
+    }
+    line += text;
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}

@@ -1,0 +1,39 @@
+// The command lines a script is made of, written the way they are typed and
+// the way SAVE keeps them: every keyword, parenthesis and comma set apart by
+// one blank, so the shell's tokenizer reads each piece as a token of its own.
+//
+// Callers hand over only what the language can hold: names that are one
+// token each, and text values without double quotes or line breaks (checked
+// by `nameProblem` and `valueProblem`).
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct ColumnSpec {
+    std::string name;
+    bool integer = false;    // INTEGER; otherwise VARCHAR(length)
+    std::size_t length = 1;  // of a VARCHAR column
+};
+
+// CREATE TABLE table ( a INTEGER , b VARCHAR(5) ) [PRIMARY KEY ( k [, k2 ...] )] ;
+std::string createTableLine(std::string_view table, const std::vector<ColumnSpec>& columns,
+                            const std::vector<std::string>& keys);
+
+// Appends INSERT INTO table VALUES FROM ( 1 , "x y" ) ; to `line`: values of
+// INTEGER columns as they stand, the others in double quotes.
+void appendInsertLine(std::string& line, std::string_view table,
+                      const std::vector<ColumnSpec>& columns,
+                      const std::vector<std::string_view>& values);
+
+// Why `name` cannot stand as a relation or attribute name in a command line
+// (a message text), or nothing when it can.
+std::optional<std::string_view> nameProblem(std::string_view name);
+// Why `value` cannot be written as a value of INSERT INTO, or nothing.
+std::optional<std::string_view> valueProblem(std::string_view value);
+
+// True for a decimal integer that fits 32 bits: an optional sign and digits.
+bool isInteger32(std::string_view text);
