@@ -4,7 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <string>
+
+#include "store/output.h"
 
 bool writeWhole(int fd, std::string_view text) {
     while (!text.empty()) {
@@ -20,8 +21,8 @@ bool writeWhole(int fd, std::string_view text) {
     return true;
 }
 
-void noteOnStandardError(std::string_view text) {
-    std::string note(text);
-    note += '\n';
-    writeWhole(STDERR_FILENO, note);
+void report(const FileProblem& problem) {
+    if (!problem.head.empty()) {
+        reportOnStandardError(problem.head, problem.error);
+    }
 }

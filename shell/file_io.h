@@ -2,12 +2,19 @@
 // the recovery file) and for its notes on standard error.
 #pragma once
 
+#include <string>
 #include <string_view>
+
+// A file that cannot be used: the note's text up to the system's reason, and
+// the errno value that gives the reason. No head: no problem.
+struct FileProblem {
+    std::string head;
+    int error = 0;
+};
+
+// The note for standard error, when there is a problem (reportOnStandardError).
+void report(const FileProblem& problem);
 
 // Writes all of `text` to `fd`, retrying short and interrupted writes. False
 // when a write fails; how much was written is then unknown.
 bool writeWhole(int fd, std::string_view text);
-
-// Writes `text` and a line break to standard error, unbuffered. Notes about
-// the terminal layer's own files go there, never into the statement output.
-void noteOnStandardError(std::string_view text);

@@ -9,7 +9,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <system_error>
@@ -144,8 +143,8 @@ bool HistoryFile::worthRecording(std::string_view line, std::string_view previou
     return line != previous;
 }
 
-std::vector<std::string> HistoryFile::open(std::string& problem) {
-    problem.clear();
+std::vector<std::string> HistoryFile::open(FileProblem& problem) {
+    problem = FileProblem{};
     // A history that is a symbolic link (kept with a person's other dot
     // files, say) stays one: the file it names is the one cut and appended to.
     std::error_code error;
@@ -168,8 +167,8 @@ std::vector<std::string> HistoryFile::open(std::string& problem) {
             entries_ = entries.size();
             return entries;
         }
-        problem = std::string(msg::kNoteHead) + path_ + std::string(msg::kHistoryNoteTail) +
-                  std::strerror(file.error());
+        problem = {std::string(msg::kNoteHead) + path_ + std::string(msg::kHistoryNoteTail),
+                   file.error()};
     }
     // Not writable (a read-only disk, say): the earlier entries may still be read.
     LockedFile readOnly(path_, O_RDONLY, LOCK_SH);

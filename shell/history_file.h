@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/file_io.h"
+
 class HistoryFile {
   public:
     static constexpr std::size_t kLimit = 1000;
@@ -37,8 +39,8 @@ class HistoryFile {
 
     // Reads the last kLimit entries, oldest first, and cuts the file to them.
     // When the file cannot be used, returns what there is and sets `problem`
-    // to one line for standard error; later appends are then skipped.
-    std::vector<std::string> open(std::string& problem);
+    // (one note for standard error); later appends are then skipped.
+    std::vector<std::string> open(FileProblem& problem);
     // Appends one entry; failures are silent.
     void append(std::string_view line);
 

@@ -345,17 +345,15 @@ LineEditor::LineEditor(std::string_view prompt, Completer completer)
     // The lasting history: loaded now, appended to line by line.
     if (std::optional<std::string> where = HistoryFile::location()) {
         if (where->empty()) {
-            noteOnStandardError(msg::kNoHomeFolder);
+            report({std::string(msg::kNoHomeFolder), ENOENT});
         } else {
             s.file.emplace(*where);
-            std::string problem;
+            FileProblem problem;
             for (const std::string& entry : s.file->open(problem)) {
                 history_w(s.history, &s.event, H_ENTER, decode(entry).c_str());
                 s.lastEntry = entry;
             }
-            if (!problem.empty()) {
-                noteOnStandardError(problem);
-            }
+            report(problem);
         }
     }
 

@@ -150,10 +150,7 @@ int runReadLoop(DBEngine& engine) {
         return runLoop(engine);
     }
     RecoveryFile file;
-    std::string problem = file.start(RecoveryFile::folder());
-    if (!problem.empty()) {
-        noteOnStandardError(problem);
-    }
+    report(file.start(RecoveryFile::folder()));
     announceLeftBehind(file.leftBehind());
     recovery = &file;
     setCompletedLineHook(recordCompleted, &file);

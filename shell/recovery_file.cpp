@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
@@ -107,7 +106,7 @@ RecoveryFile::~RecoveryFile() {
     }
 }
 
-std::string RecoveryFile::start(const std::string& folder) {
+FileProblem RecoveryFile::start(const std::string& folder) {
     if (folder.empty()) {
         return {};
     }
@@ -124,8 +123,8 @@ std::string RecoveryFile::start(const std::string& folder) {
     std::sort(leftBehind_.rbegin(), leftBehind_.rend());
 
     if (!makeFolders(folder)) {
-        return std::string(msg::kNoteHead) + folder + std::string(msg::kRecoveryNoteTail) +
-               std::strerror(errno == 0 ? ENOTDIR : errno);
+        return {std::string(msg::kNoteHead) + folder + std::string(msg::kRecoveryNoteTail),
+                errno == 0 ? ENOTDIR : errno};
     }
     std::string path;
     int fd = -1;
@@ -137,8 +136,7 @@ std::string RecoveryFile::start(const std::string& folder) {
         }
     }
     if (fd < 0) {
-        return std::string(msg::kNoteHead) + path + std::string(msg::kRecoveryNoteTail) +
-               std::strerror(errno);
+        return {std::string(msg::kNoteHead) + path + std::string(msg::kRecoveryNoteTail), errno};
     }
     ::flock(fd, LOCK_EX | LOCK_NB);
     fd_ = fd;

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/file_io.h"
+
 class RecoveryFile {
   public:
     // The folder of the recovery files; empty when there is no home folder.
@@ -30,8 +32,8 @@ class RecoveryFile {
 
     // Finds the files of sessions that are no longer running (empty ones are
     // removed, they hold nothing), then creates this session's file. On
-    // failure returns one line for standard error and records nothing.
-    std::string start(const std::string& folder);
+    // failure returns the note for standard error and records nothing.
+    FileProblem start(const std::string& folder);
     // Paths of the files found by `start`, newest first.
     const std::vector<std::string>& leftBehind() const { return leftBehind_; }
 

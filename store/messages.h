@@ -101,12 +101,13 @@ inline constexpr std::string_view kWriteErrorHead = "dbms: cannot write standard
 // At a terminal only: the lasting history and the recovery file.
 namespace msg {
 // Notes on standard error, at most one of each at start-up: kNoteHead, the
-// file, kHistoryNoteTail or kRecoveryNoteTail, then the system's reason.
+// file, kHistoryNoteTail or kRecoveryNoteTail (or kNoHomeFolder alone), then
+// the system's reason.
 inline constexpr std::string_view kNoteHead = "dbms: ";
 inline constexpr std::string_view kHistoryNoteTail =
     ": not usable as the history file, so the lines of this run are not kept: ";
 inline constexpr std::string_view kNoHomeFolder =
-    "dbms: no home folder, so no lasting history (set DBMS_HISTORY to name a file)";
+    "dbms: no home folder for the lasting history (DBMS_HISTORY may name a file): ";
 inline constexpr std::string_view kRecoveryNoteTail =
     ": no recovery file for this session (unsaved work is lost if the terminal closes): ";
 // Before the first prompt: kRecoveryHead, the file, kRecoveryOpen, the file

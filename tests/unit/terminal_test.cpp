@@ -219,10 +219,10 @@ TEST(HistoryFile, LocationFromTheEnvironment) {
 TEST(HistoryFile, AppendsLoadsAndKeepsTheLastEntries) {
     TempFolder folder;
     std::string path = folder / "history";
-    std::string problem;
+    FileProblem problem;
     HistoryFile first(path);
     EXPECT_TRUE(first.open(problem).empty());
-    EXPECT_EQ(problem, "");
+    EXPECT_EQ(problem.head, "");
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -279,7 +279,7 @@ TEST(HistoryFile, LinkStaysALink) {
     }
     writeFile(folder / "kept", text);
     fs::create_symlink(folder / "kept", folder / "link");
-    std::string problem;
+    FileProblem problem;
     HistoryFile history(folder / "link");
     EXPECT_EQ(history.open(problem).size(), HistoryFile::kLimit);  // cut on the way
     history.append("last ;");
@@ -292,11 +292,11 @@ TEST(HistoryFile, UnusableFileGivesOneProblem) {
     TempFolder folder;
     fs::create_directory(folder / "in-the-way");
     for (const std::string& path : {folder / "in-the-way", folder / "missing/history"}) {
-        std::string problem;
+        FileProblem problem;
         HistoryFile history(path);
         EXPECT_TRUE(history.open(problem).empty());
-        EXPECT_NE(problem.find(path), std::string::npos) << problem;
-        EXPECT_EQ(problem.find('\n'), std::string::npos);
+        EXPECT_NE(problem.head.find(path), std::string::npos) << problem.head;
+        EXPECT_NE(problem.error, 0);
         history.append("lost ;");  // silent
     }
     EXPECT_FALSE(fs::exists(folder / "missing"));
@@ -308,7 +308,7 @@ TEST(RecoveryFile, HoldsWhatSaveKeepsAndTellsEndedSessions) {
     std::string orphan;
     {
         RecoveryFile ended;
-        ASSERT_EQ(ended.start(folder), "");
+        ASSERT_EQ(ended.start(folder).head, "");
         EXPECT_TRUE(ended.leftBehind().empty());
         ended.record("CREATE TABLE t ( id INTEGER ) ;");
         ended.record("SHOW t ;");
@@ -326,14 +326,14 @@ TEST(RecoveryFile, HoldsWhatSaveKeepsAndTellsEndedSessions) {
 
         // A session still running holds its file: nobody else reports it.
         RecoveryFile meanwhile;
-        ASSERT_EQ(meanwhile.start(folder), "");
+        ASSERT_EQ(meanwhile.start(folder).head, "");
         EXPECT_TRUE(meanwhile.leftBehind().empty());
         meanwhile.finish();
     }  // ended without finish(): as if the terminal had closed
 
     writeFile(folder + "/session-00000000-000000-1.txt", "");  // empty: nothing to recover
     RecoveryFile later;
-    ASSERT_EQ(later.start(folder), "");
+    ASSERT_EQ(later.start(folder).head, "");
     EXPECT_EQ(later.leftBehind(), std::vector<std::string>{orphan});
     EXPECT_FALSE(fs::exists(folder + "/session-00000000-000000-1.txt"));
     // Replaying it, then ending cleanly, removes it and this session's file.
@@ -395,8 +395,9 @@ TEST(RecoveryFile, UnusableFolderGivesOneProblem) {
     TempFolder state;
     writeFile(state / "file", "");
     RecoveryFile recovery;
-    std::string problem = recovery.start(state / "file/dbms");
-    EXPECT_NE(problem.find("file/dbms"), std::string::npos) << problem;
+    FileProblem problem = recovery.start(state / "file/dbms");
+    EXPECT_NE(problem.head.find("file/dbms"), std::string::npos) << problem.head;
+    EXPECT_EQ(problem.error, ENOTDIR);
     recovery.record("CREATE TABLE t ( id INTEGER ) ;");  // silent
     recovery.sync();
     recovery.finish();
