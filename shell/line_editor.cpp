@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
-#include <deque>
 #include <new>
 #include <optional>
 
