@@ -39,9 +39,15 @@ void syncRecovery() {
     }
 }
 
-void noteTypedLine(std::string_view line) {
+// Runs a typed line; the recovery file learns whether it replayed the file
+// of an ended session.
+void runTypedLine(std::string_view line, DBEngine& engine) {
     if (recovery != nullptr) {
-        recovery->noteReplay(line);
+        recovery->typedLineStarts(line);
+    }
+    runLine(line, engine);
+    if (recovery != nullptr) {
+        recovery->typedLineEnded();
     }
 }
 
@@ -76,8 +82,7 @@ int plainLoop(DBEngine& engine) {
         if (status != LineReader::Status::Line) {
             return 0;
         }
-        runLine(line, engine);
-        noteTypedLine(line);
+        runTypedLine(line, engine);
     }
 }
 
@@ -102,8 +107,7 @@ int editedLoop(DBEngine& engine) {
             return 0;
         }
         editor.remember(line);
-        runLine(line, engine);
-        noteTypedLine(line);
+        runTypedLine(line, engine);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "engine/command_text.h"
@@ -150,7 +151,9 @@ void RecoveryFile::record(std::string_view line) {
     }
     std::string entry(line);
     entry += '\n';
-    writeWhole(fd_, entry);
+    if (writeWhole(fd_, entry)) {
+        ++recorded_;
+    }
     dirty_ = true;
 }
 
@@ -161,7 +164,8 @@ void RecoveryFile::sync() {
     }
 }
 
-void RecoveryFile::noteReplay(std::string_view line) {
+void RecoveryFile::typedLineStarts(std::string_view line) {
+    opening_.clear();
     if (leftBehind_.empty()) {
         return;
     }
@@ -172,9 +176,28 @@ void RecoveryFile::noteReplay(std::string_view line) {
     std::string opened = canonical(std::string(tokens[1]) + std::string(kSuffix));
     for (const std::string& file : leftBehind_) {
         if (canonical(file) == opened) {
-            replayed_.push_back(file);
+            opening_ = file;
         }
     }
+    if (opening_.empty()) {
+        return;
+    }
+    // Every line of the file is one that SAVE keeps (this is how it was
+    // written), so a whole replay records exactly that many lines.
+    std::ifstream text(opening_, std::ios::binary);
+    std::string entry;
+    openingLines_ = 0;
+    while (std::getline(text, entry)) {
+        ++openingLines_;
+    }
+    recordedBefore_ = recorded_;
+}
+
+void RecoveryFile::typedLineEnded() {
+    if (!opening_.empty() && openingLines_ > 0 && recorded_ - recordedBefore_ == openingLines_) {
+        replayed_.push_back(opening_);
+    }
+    opening_.clear();
 }
 
 void RecoveryFile::finish() {

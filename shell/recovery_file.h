@@ -11,9 +11,11 @@
 // one per session, mode 0600, named session-DATE-TIME-PID.txt. A session
 // holds a lock on its own file for as long as it runs, which is how a later
 // session tells the file of a session that is no longer running. A clean end
-// removes the session's file, and the files of ended sessions it replayed.
+// removes the session's file, and the files of ended sessions it replayed
+// whole.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,15 +43,25 @@ class RecoveryFile {
     void record(std::string_view line);
     // Flushes what was appended since the last call to the disk.
     void sync();
-    // Notes that `line`, a typed line, may replay a file of `leftBehind()`.
-    void noteReplay(std::string_view line);
-    // A clean end: removes this session's file and the ones it replayed.
+    // Around each typed line: a line that is an OPEN of a file of
+    // `leftBehind()`, and that brought every line of it into this session's
+    // file (not interrupted, no line of it abandoned, the file opened at
+    // all), has replayed that file.
+    void typedLineStarts(std::string_view line);
+    void typedLineEnded();
+    // A clean end: removes this session's file and the ones it replayed whole.
     void finish();
 
   private:
     std::string path_;
     int fd_ = -1;
     bool dirty_ = false;
+    std::size_t recorded_ = 0;  // lines appended to this session's file
     std::vector<std::string> leftBehind_;
     std::vector<std::string> replayed_;
+    // The file of an ended session that the running typed line opens, its
+    // lines, and `recorded_` when the line began.
+    std::string opening_;
+    std::size_t openingLines_ = 0;
+    std::size_t recordedBefore_ = 0;
 };

@@ -336,10 +336,28 @@ TEST(RecoveryFile, HoldsWhatSaveKeepsAndTellsEndedSessions) {
     ASSERT_EQ(later.start(folder).head, "");
     EXPECT_EQ(later.leftBehind(), std::vector<std::string>{orphan});
     EXPECT_FALSE(fs::exists(folder + "/session-00000000-000000-1.txt"));
-    // Replaying it, then ending cleanly, removes it and this session's file.
+    // A replay that stopped part-way (interrupted, a line abandoned, the
+    // file unreadable) keeps it; replaying it whole, then ending cleanly,
+    // removes it and this session's file.
     std::string stem = orphan.substr(0, orphan.size() - 4);
-    later.noteReplay("OPEN " + stem + " ;");
+    later.typedLineStarts("OPEN " + stem + " ;");
+    later.record("CREATE TABLE t ( id INTEGER ) ;");
+    later.typedLineEnded();
+    later.typedLineStarts("OPEN elsewhere ;");
+    later.record("CREATE TABLE t ( id INTEGER ) ;");
+    later.record("INSERT INTO t VALUES FROM ( 1 ) ;");
+    later.typedLineEnded();
     later.finish();
+    EXPECT_TRUE(fs::exists(orphan));
+
+    RecoveryFile last;
+    ASSERT_EQ(last.start(folder).head, "");
+    ASSERT_EQ(last.leftBehind(), std::vector<std::string>{orphan});
+    last.typedLineStarts("OPEN " + stem + " ;");
+    last.record("CREATE TABLE t ( id INTEGER ) ;");
+    last.record("INSERT INTO t VALUES FROM ( 1 ) ;");
+    last.typedLineEnded();
+    last.finish();
     EXPECT_TRUE(fs::is_empty(folder));
 }
 
