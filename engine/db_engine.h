@@ -82,6 +82,7 @@ class DBEngine {
     // opened again); and whether a SAVE or OPEN reported a failure, which
     // decides the exit status of a scripted run.
     std::vector<std::string>& scriptsReplaying() { return replaying_; }
+    const std::vector<std::string>& scriptsReplaying() const { return replaying_; }
     void noteFileFailure() { fileFailed_ = true; }
     bool fileFailureReported() const { return fileFailed_; }
 

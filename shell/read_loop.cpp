@@ -131,10 +131,6 @@ void announceLeftBehind(const std::vector<std::string>& files) {
     o.put('\n');
 }
 
-void recordCompleted(std::string_view line, void* file) {
-    static_cast<RecoveryFile*>(file)->record(line);
-}
-
 int runLoop(DBEngine& engine) {
     int status = 0;
     try {
@@ -157,9 +153,9 @@ int runReadLoop(DBEngine& engine) {
     report(file.start(RecoveryFile::folder()));
     announceLeftBehind(file.leftBehind());
     recovery = &file;
-    setCompletedLineHook(recordCompleted, &file);
+    file.attach(engine);
     int status = runLoop(engine);
-    setCompletedLineHook(nullptr, nullptr);
+    file.detach();
     recovery = nullptr;
     // An end of input from a terminal that went away is no clean end: the
     // work stays recoverable. Output to it fails, or the terminal reports

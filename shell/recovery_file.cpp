@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "engine/command_text.h"
+#include "shell/dispatcher.h"
 #include "shell/file_io.h"
 #include "shell/tokenizer.h"
 #include "store/messages.h"
@@ -142,7 +143,26 @@ FileProblem RecoveryFile::start(const std::string& folder) {
     ::flock(fd, LOCK_EX | LOCK_NB);
     fd_ = fd;
     path_ = path;
+    canonical_ = canonical(path);
     return {};
+}
+
+void RecoveryFile::attach(const DBEngine& engine) {
+    engine_ = &engine;
+    setCompletedLineHook(recordCompleted, this);
+}
+
+void RecoveryFile::detach() {
+    setCompletedLineHook(nullptr, nullptr);
+    engine_ = nullptr;
+}
+
+void RecoveryFile::recordCompleted(std::string_view line, void* self) {
+    RecoveryFile& file = *static_cast<RecoveryFile*>(self);
+    const std::vector<std::string>& replaying = file.engine_->scriptsReplaying();
+    if (std::find(replaying.begin(), replaying.end(), file.canonical_) == replaying.end()) {
+        file.record(line);
+    }
 }
 
 void RecoveryFile::record(std::string_view line) {

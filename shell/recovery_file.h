@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/db_engine.h"
 #include "shell/file_io.h"
 
 class RecoveryFile {
@@ -41,6 +42,12 @@ class RecoveryFile {
 
     // Appends a completed line when SAVE would keep it.
     void record(std::string_view line);
+    // From now until `detach`, every line that the dispatcher reports as
+    // completed is recorded, except while this session's own file is being
+    // replayed: its lines are in it already, and appending them again would
+    // feed the replay without end.
+    void attach(const DBEngine& engine);
+    void detach();
     // Flushes what was appended since the last call to the disk.
     void sync();
     // Around each typed line: a line that is an OPEN of a file of
@@ -53,7 +60,11 @@ class RecoveryFile {
     void finish();
 
   private:
+    static void recordCompleted(std::string_view line, void* self);
+
     std::string path_;
+    std::string canonical_;  // path_ as OPEN names a script it replays
+    const DBEngine* engine_ = nullptr;
     int fd_ = -1;
     bool dirty_ = false;
     std::size_t recorded_ = 0;  // lines appended to this session's file

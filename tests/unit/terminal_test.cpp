@@ -409,6 +409,34 @@ TEST(RecoveryFile, CompletedLinesAreWhatSaveWrites) {
     EXPECT_EQ(mirrored.find("\"x\""), std::string::npos);
 }
 
+// OPEN of the session's own file replays what it holds, once: the replayed
+// lines are not appended to it again (which would feed the replay forever).
+TEST(RecoveryFile, ReplayingItsOwnFileEnds) {
+    TempFolder state;
+    CapturedOutput captured;
+    DBEngine engine;
+    RecoveryFile recovery;
+    ASSERT_EQ(recovery.start(state.path()).head, "");
+    recovery.attach(engine);
+    setErrorPolicy(ErrorPolicy::AbandonLine);
+    parse("CREATE TABLE t ( id INTEGER ) ;", engine);
+    parse("INSERT INTO t VALUES FROM ( 1 ) ;", engine);
+    std::vector<fs::path> files{fs::directory_iterator(state.path()), fs::directory_iterator()};
+    ASSERT_EQ(files.size(), 1u);
+    std::string own = files.front().string();
+    // Without the guard the replay would not end: a bound on the log turns
+    // that into an interrupted statement.
+    engine.setWorkLimits({.tuples = 0, .attributes = 0, .loggedLines = 1000});
+    EXPECT_NO_THROW(parse("OPEN " + own.substr(0, own.size() - 4) + " ;", engine));
+    parse("INSERT INTO t VALUES FROM ( 2 ) ;", engine);
+    setErrorPolicy(ErrorPolicy::EndRun);
+    recovery.detach();
+    EXPECT_EQ(readFile(own),
+              "CREATE TABLE t ( id INTEGER ) ;\nINSERT INTO t VALUES FROM ( 1 ) ;\n"
+              "INSERT INTO t VALUES FROM ( 2 ) ;\n");
+    recovery.finish();
+}
+
 TEST(RecoveryFile, UnusableFolderGivesOneProblem) {
     TempFolder state;
     writeFile(state / "file", "");
