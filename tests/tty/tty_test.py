@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Drives the program through a pseudo-terminal, as a person at a keyboard.
 
-Usage: tty_test.py PROGRAM (--line-editing | --plain)
+Usage: tty_test.py PROGRAM (--line-editing | --plain) [--sync-trace LIBRARY]
 
 The pseudo-terminal is the program's controlling terminal, so Ctrl-C and
 Ctrl-D mean what they mean at a real keyboard. --line-editing says that the
 program was built with line editing; without it the tests that need cursor
-keys and history are skipped.
+keys and history are skipped. --sync-trace names the preloaded library that
+records fsync and fdatasync (tests/fault/sync_trace_shim.cpp); without it the
+test of when the recovery file reaches the disk is skipped.
 
 What a terminal session must show:
 - an error that would end a scripted run abandons only its line;
@@ -749,6 +751,35 @@ def test_recovery_survives_a_closed_terminal(program, editing):
             check(r.read() == "CREATE TABLE kept ( id INTEGER ) ;\n", "recovery file content")
 
 
+SYNC_TRACE_SHIM = None  # --sync-trace: the library that records fsync and fdatasync
+
+
+def test_recovery_file_syncs_before_each_prompt(program, editing):
+    if SYNC_TRACE_SHIM is None:
+        return "skipped (no sync trace library in this build)"
+    with Folders(program) as f:
+        f.write("many.txt", "".join(f"INSERT INTO t VALUES FROM ( {i} ) ;\n" for i in range(40)))
+        trace = os.path.join(f.home, "trace")
+        s, _ = f.session(LD_PRELOAD=SYNC_TRACE_SHIM, DBMS_SYNC_TRACE=trace, DBMS_HISTORY="")
+
+        def syncs():
+            if not os.path.exists(trace):
+                return []
+            with open(trace) as t:
+                return [line for line in t.read().splitlines() if line.startswith("fdatasync")]
+
+        check(syncs() == [], f"synced before any work: {syncs()}")
+        s.statement("CREATE TABLE t ( id INTEGER ) ;")
+        check(syncs() == ["fdatasync file"], f"after one statement: {syncs()}")
+        # Forty replayed lines, one sync: before the prompt, not per line.
+        s.statement("OPEN many ;")
+        check(len(syncs()) == 2, f"after a replay of 40 lines: {syncs()}")
+        # Nothing SAVE keeps: nothing to sync.
+        s.statement("SHOW t ;")
+        check(len(syncs()) == 2, f"after SHOW: {syncs()}")
+        end_with_ctrl_d(s)
+
+
 def test_piped_run_touches_no_file(program, editing):
     with Folders(program) as f:
         with open(os.path.join(f.home, ".dbms_history"), "w") as h:
@@ -762,8 +793,11 @@ def test_piped_run_touches_no_file(program, editing):
 
 
 def main():
+    global SYNC_TRACE_SHIM
     program = os.path.abspath(sys.argv[1])
     editing = "--line-editing" in sys.argv[2:]
+    if "--sync-trace" in sys.argv[2:]:
+        SYNC_TRACE_SHIM = os.path.abspath(sys.argv[sys.argv.index("--sync-trace") + 1])
     tests = [
         test_fatal_error_abandons_line,
         test_editing_runs_the_edited_line,
@@ -784,6 +818,7 @@ def main():
         test_own_editrc_wins_and_resize_redraws,
         test_recovery_file,
         test_recovery_survives_a_closed_terminal,
+        test_recovery_file_syncs_before_each_prompt,
         test_piped_run_touches_no_file,
     ]
     failed = 0
