@@ -403,6 +403,11 @@ LineEditor::Status LineEditor::next(std::string& line) {
     // first) must not discard the line about to be typed.
     interruptRequested = 0;
     followResize(false);  // the prompt is drawn afresh anyway
+    // The terminal goes into the editor's mode before the prompt is drawn:
+    // libedit itself would switch only at the first read, after the prompt
+    // is out, and keys typed in between would reach the terminal's own line
+    // editing (Ctrl-R reprinting the line, say) instead of the editor.
+    el_set(state_->editor, EL_PREP_TERM, 1);
     int count = 0;
     const wchar_t* text = el_wgets(state_->editor, &count);
     std::fflush(stdout);

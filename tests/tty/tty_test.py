@@ -645,6 +645,12 @@ def test_own_editrc_wins_and_resize_redraws(f):
     with open(os.path.join(f.home, ".editrc"), "w") as rc:
         rc.write("bind ^R ed-move-to-beg\nno-such-command at all\n")
     s, _ = f.session()
+    # The editor has the terminal before the prompt shows, so keys typed at
+    # once (Ctrl-R here) reach the editor, not the terminal's own editing.
+    for _ in range(3):
+        check(not termios.tcgetattr(s.master)[3] & termios.ICANON,
+              "the prompt showed while the terminal still edited lines itself")
+        s.statement("")
     out = s.keys(b"HOW Food ;" + CTRL_R + b"S")
     check(b"Command: SHOW\r\n" in out and b"Pancakes" in out, out)
     # A narrower window redraws the line at once, before any key.
