@@ -24,7 +24,7 @@
 #include "language/commands.h"
 #include "language/expression.h"
 #include "shell/dispatcher.h"
-#include "shell/tokenizer.h"
+#include "language/token_list.h"
 #include "store/output.h"
 
 namespace {
@@ -77,10 +77,9 @@ void loadTheirs(const std::string& sql) {
 
 // Runs a query of ours, "t <- ... ;", and removes its result untimed.
 void runOurs(benchmark::State& state, const std::string& line) {
-    std::vector<std::string_view> tokens = tokenize(line);
     std::size_t resultTuples = 0;
     for (auto _ : state) {
-        query(TokenList(tokens), *ours);
+        query(TokenList(line), *ours);
         state.PauseTiming();
         resultTuples = ours->findRelation("t")->tupleCount();
         ours->deleteRelation("t");
@@ -101,9 +100,8 @@ void runTheirs(benchmark::State& state, const std::string& select) {
 }
 
 void showOurs(benchmark::State& state) {
-    std::vector<std::string_view> tokens = tokenize("a ;");
     for (auto _ : state) {
-        showCMD(TokenList(tokens), *ours);
+        showCMD(TokenList("a ;"), *ours);
         out().flush();
     }
 }

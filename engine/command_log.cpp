@@ -3,34 +3,49 @@
 
 #include <cstring>
 
+#include "store/memory_budget.h"
+
 std::string_view CommandLog::append(std::string_view line) {
     if (line.empty()) {
         entries_.push_back(0);  // block 0, offset 0, length 0: no bytes are read
         return std::string_view();
     }
+    // Each step below either completes or leaves the log as it was; the log
+    // grows only by what the process can still have.
     std::size_t block = 0;
     std::size_t offset = 0;
     std::uint64_t length = line.size();
-    if (line.size() > kShortLine) {
-        block = blocks_.size();
-        blocks_.push_back(std::make_unique_for_overwrite<char[]>(line.size()));
-        ownSizes_.push_back(line.size());
-        length = kOwnBlock;
-    } else {
-        if (kBlockSize - openUsed_ < line.size()) {
-            openBlock_ = blocks_.size();
-            blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockSize));
-            ownSizes_.push_back(0);
+    bool ownBlock = line.size() > kShortLine;
+    if (ownBlock || kBlockSize - openUsed_ < line.size()) {
+        std::size_t size = ownBlock ? line.size() : kBlockSize;
+        memory::require(size);
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+        try {
+            ownSizes_.push_back(ownBlock ? size : 0);
+        } catch (...) {
+            blocks_.pop_back();
+            throw;
+        }
+        block = blocks_.size() - 1;
+        if (ownBlock) {
+            length = kOwnBlock;
+        } else {
+            openBlock_ = block;
             openUsed_ = 0;
         }
+    } else {
         block = openBlock_;
+    }
+    if (!ownBlock) {
         offset = openUsed_;
-        openUsed_ += line.size();
     }
     char* place = blocks_[block].get() + offset;
     std::memcpy(place, line.data(), line.size());
     entries_.push_back((static_cast<std::uint64_t>(block) << (kOffsetBits + kLengthBits)) |
                        (static_cast<std::uint64_t>(offset) << kLengthBits) | length);
+    if (!ownBlock) {
+        openUsed_ += line.size();
+    }
     return std::string_view(place, line.size());
 }
 

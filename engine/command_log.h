@@ -5,6 +5,12 @@
 // view for the rest of the run (the shell tokenizes the stored copy), and
 // each entry is one 64-bit word: block, offset and length. A replayed script
 // of two million lines costs its own size plus 16 MiB.
+//
+// Appending is all or nothing, and a new block is taken only when the
+// process can still have it (store/memory_budget.h); otherwise append throws
+// std::bad_alloc and the log stays as it was. So a run whose replays grow
+// the log without end stops with the memory message, not the system's
+// out-of-memory killer.
 #pragma once
 
 #include <cstddef>

@@ -1,10 +1,10 @@
 // The text of a command line as every part of the program reads it: what
 // white space is, where a token ends, and which lines a saved script keeps.
 //
-// The tokenizer, the condition evaluator's reading of numbers, the line
-// editor and SAVE all take white space and tokens from here, so the line
-// SAVE leaves out is exactly the line the dispatcher routes to SHOW, SAVE,
-// OPEN or CLOSE.
+// The token lists the dispatcher reads lines through (language/token_list.h),
+// the condition evaluator's reading of numbers, the line editor and SAVE all
+// take white space and tokens from here, so the line SAVE leaves out is
+// exactly the line the dispatcher routes to SHOW, SAVE, OPEN or CLOSE.
 #pragma once
 
 #include <cstddef>

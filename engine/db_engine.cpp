@@ -1,6 +1,8 @@
 // Catalogue, command log and script writing; see db_engine.h.
 #include "engine/db_engine.h"
 
+#include <algorithm>
+
 #include "engine/command_text.h"
 #include "engine/script_file.h"
 #include "engine/statement_error.h"
@@ -8,13 +10,14 @@
 #include "store/output.h"
 
 void DBEngine::indexRelation(std::size_t position) {
-    byName[relations[position].nameRef()].push_back(position);
-}
-
-void DBEngine::rebuildIndex() {
-    byName.clear();
-    for (std::size_t i = 0; i < relations.size(); ++i) {
-        indexRelation(i);
+    auto [entry, added] = byName.try_emplace(relations[position].nameRef());
+    try {
+        entry->second.push_back(position);
+    } catch (...) {
+        if (added) {
+            byName.erase(entry);  // no name without a position
+        }
+        throw;
     }
 }
 
@@ -28,15 +31,21 @@ void DBEngine::createTable(std::string name, std::vector<Attribute> attributes) 
 
 void DBEngine::createTable(Relation relation) {
     relations.push_back(std::move(relation));
-    removed_.push_back(false);
-    indexRelation(relations.size() - 1);
+    try {
+        removed_.push_back(false);
+        indexRelation(relations.size() - 1);
+    } catch (...) {
+        removed_.resize(relations.size() - 1);
+        relations.pop_back();
+        throw;
+    }
     ++relationCount;
 }
 
 void DBEngine::checkSize(std::size_t tuples, std::size_t attributes) const {
     if ((limits_.tuples != 0 && tuples > limits_.tuples) ||
         (limits_.attributes != 0 && attributes > limits_.attributes)) {
-        throw StatementInterrupted{};
+        throw WorkLimitReached{};
     }
 }
 
@@ -45,10 +54,24 @@ void DBEngine::insertValues(std::string_view name, const std::vector<std::string
     if (found == byName.end()) {
         return;
     }
-    for (std::size_t i : found->second) {
-        checkSize(relations[i].tupleCount() + 1, 0);
-        relations[i].insertTupleViews(values);
+    if (found->second.size() == 1) {
+        // One relation: its own insertion is all or nothing already.
+        Relation& target = relations[found->second.front()];
+        checkSize(target.tupleCount() + 1, 0);
+        target.insertTupleViews(values);
+        return;
     }
+    std::vector<Relation*> targets;
+    targets.reserve(found->second.size());
+    for (std::size_t i : found->second) {
+        targets.push_back(&relations[i]);
+    }
+    AppendRollback rollback(targets);
+    for (Relation* target : targets) {
+        checkSize(target->tupleCount() + 1, 0);
+        target->insertTupleViews(values);
+    }
+    rollback.dismiss();
 }
 
 void DBEngine::insertValues(std::string_view name, const std::vector<std::string>& values) {
@@ -61,35 +84,52 @@ void DBEngine::deleteRelation(std::string_view name) {
     if (found == byName.end()) {
         return;
     }
+    std::size_t removing = found->second.size();
+    if (removedCount_ + removing > relations.size() / 2) {
+        // Most slots would be empty: close the gaps instead. The work is paid
+        // for by the removals since the last time, so CLOSE costs a constant
+        // on average.
+        closeGapsWithout(name);
+        return;
+    }
     // The slots stay where they are, so no other position in the index
-    // changes; their cells are released at once.
+    // changes; their cells are released at once. Nothing here allocates.
     for (std::size_t i : found->second) {
         relations[i] = Relation("");
         removed_[i] = true;
     }
-    removedCount_ += found->second.size();
+    removedCount_ += removing;
     byName.erase(found);
     while (firstLive_ < relations.size() && removed_[firstLive_]) {
         ++firstLive_;
     }
-    // Once most slots are empty, close the gaps: the work is paid for by the
-    // removals since the last time, so CLOSE costs a constant on average.
-    if (removedCount_ > relations.size() / 2) {
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < relations.size(); ++i) {
-            if (!removed_[i]) {
-                if (kept != i) {
-                    relations[kept] = std::move(relations[i]);
-                }
-                ++kept;
-            }
+}
+
+void DBEngine::closeGapsWithout(std::string_view name) {
+    // The new index is built before anything changes, so that a failed
+    // allocation leaves the catalogue whole.
+    decltype(byName) index;
+    std::size_t position = 0;
+    for (std::size_t i = 0; i < relations.size(); ++i) {
+        if (!removed_[i] && relations[i].nameRef() != name) {
+            index[relations[i].nameRef()].push_back(position++);
         }
-        relations.erase(relations.begin() + static_cast<std::ptrdiff_t>(kept), relations.end());
-        removed_.assign(relations.size(), false);
-        removedCount_ = 0;
-        firstLive_ = 0;
-        rebuildIndex();
     }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < relations.size(); ++i) {
+        if (!removed_[i] && relations[i].nameRef() != name) {
+            if (kept != i) {
+                relations[kept] = std::move(relations[i]);
+            }
+            ++kept;
+        }
+    }
+    relations.erase(relations.begin() + static_cast<std::ptrdiff_t>(kept), relations.end());
+    removed_.resize(kept);
+    std::fill(removed_.begin(), removed_.end(), false);
+    removedCount_ = 0;
+    firstLive_ = 0;
+    byName.swap(index);
 }
 
 std::vector<Relation> DBEngine::getRelations() const {
@@ -139,7 +179,7 @@ Relation& DBEngine::getTableFromName(std::string_view name) {
 
 std::string_view DBEngine::storeCommands(std::string_view line) {
     if (limits_.loggedLines != 0 && commands.size() >= limits_.loggedLines) {
-        throw StatementInterrupted{};
+        throw WorkLimitReached{};
     }
     return commands.append(line);
 }

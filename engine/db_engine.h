@@ -96,24 +96,27 @@ class DBEngine {
     Relation setDiff(Relation first, const Relation& second);
     Relation crossProduct(const Relation& first, const Relation& second);
 
-    // Work limits, for the fuzzer alone: the program sets none and has no
-    // way to. They bound what one input may cost, so that an input that is
-    // merely slow (a script whose products or replays grow without end) is
-    // not taken for a hang. A statement that would pass a limit is abandoned
-    // as if interrupted (StatementInterrupted). 0 means no limit.
-    struct WorkLimits {
+    // Test seam: work limits, for the fuzzer alone; the program sets none
+    // and has no way to. They bound what one input may cost, so that an
+    // input that is merely slow (a script whose products or replays grow
+    // without end) is not taken for a hang. A statement that would pass a
+    // limit throws WorkLimitReached (statement_error.h), which the
+    // dispatcher lets through to the test. 0 means no limit.
+    struct TestWorkLimits {
         std::size_t tuples = 0;       // of a product, union, projection or insertion target
         std::size_t attributes = 0;   // of a product or projection
         std::size_t loggedLines = 0;  // entries in the command log, replayed lines included
     };
-    void setWorkLimits(const WorkLimits& limits) { limits_ = limits; }
+    void setTestWorkLimits(const TestWorkLimits& limits) { limits_ = limits; }
 
   private:
-    // Abandons the statement when `tuples` or `attributes` passes a limit.
+    // Throws WorkLimitReached when `tuples` or `attributes` passes a test limit.
     void checkSize(std::size_t tuples, std::size_t attributes) const;
 
     void indexRelation(std::size_t position);
-    void rebuildIndex();
+    // Removes the relations of `name` and moves the others over every empty
+    // slot, indexing them anew.
+    void closeGapsWithout(std::string_view name);
 
     // The catalogue in order of creation. Removed relations leave an empty
     // slot (marked in `removed_`) until most slots are empty, so that removal
@@ -126,7 +129,7 @@ class DBEngine {
     std::vector<std::string> replaying_;
     bool fileFailed_ = false;
     std::int32_t relationCount = 0;
-    WorkLimits limits_;
+    TestWorkLimits limits_;
     // Name -> positions in `relations`, oldest first.
     struct NameHash {
         using is_transparent = void;

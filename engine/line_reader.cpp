@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 bool LineReader::hasBufferedLine() const {
     return std::memchr(buffer_.data() + begin_ + scanned_, '\n', end_ - begin_ - scanned_) !=
@@ -13,6 +14,22 @@ bool LineReader::hasBufferedLine() const {
 
 LineReader::Status LineReader::next(std::string_view& line) {
     for (;;) {
+        if (skipping_) {
+            // The rest of a line that could not be held is read and dropped.
+            const void* feed = std::memchr(buffer_.data() + begin_, '\n', end_ - begin_);
+            if (feed != nullptr) {
+                begin_ =
+                    static_cast<std::size_t>(static_cast<const char*>(feed) - buffer_.data()) + 1;
+                skipping_ = false;
+            } else {
+                begin_ = end_ = 0;
+                if (eof_) {
+                    skipping_ = false;
+                    return Status::End;
+                }
+            }
+            scanned_ = 0;
+        }
         const char* from = buffer_.data() + begin_ + scanned_;
         const void* feed = std::memchr(from, '\n', end_ - begin_ - scanned_);
         if (feed != nullptr) {
@@ -48,7 +65,15 @@ bool LineReader::fill(Status& status) {
         begin_ = 0;
     }
     if (end_ == buffer_.size()) {
-        buffer_.resize(buffer_.size() * 2);
+        try {
+            buffer_.resize(buffer_.size() * 2);
+        } catch (const std::bad_alloc&) {
+            // Too long to hold: give its memory back and drop the line.
+            begin_ = end_ = scanned_ = 0;
+            skipping_ = true;
+            std::vector<char>(kInitialSize).swap(buffer_);
+            throw;
+        }
     }
     for (;;) {
         ssize_t n = system_.read(fd_, buffer_.data() + end_, buffer_.size() - end_);

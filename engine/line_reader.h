@@ -36,12 +36,18 @@ class LineReader {
 
     // Reads the next line into `line`, a view valid until the next call.
     // `Interrupted`: a signal arrived while waiting (the read may be retried).
+    // A line too long to hold throws std::bad_alloc; the next call goes on
+    // after that line's end, so the line is dropped whole.
     // `Error`: the descriptor cannot be read; `error()` tells why.
     Status next(std::string_view& line);
     // True when a line is waiting in the buffer, so `next` will not block.
     bool hasBufferedLine() const;
     // Forgets buffered input (a line being typed when Ctrl-C arrived).
-    void discardBuffered() { begin_ = end_ = scanned_ = 0; }
+    // The rest of a line too long to hold goes with it: what follows is new.
+    void discardBuffered() {
+        begin_ = end_ = scanned_ = 0;
+        skipping_ = false;
+    }
     // The errno of the read that ended in `Error`.
     int error() const { return error_; }
 
@@ -57,5 +63,6 @@ class LineReader {
     std::size_t end_ = 0;      // one past the last byte read
     std::size_t scanned_ = 0;  // bytes from begin_ known to hold no line feed
     bool eof_ = false;
+    bool skipping_ = false;  // dropping the rest of a line that could not be held
     int error_ = 0;
 };

@@ -6,6 +6,7 @@
 // terminal user can abandon a statement that runs too long.
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -13,6 +14,7 @@
 #include "engine/db_engine.h"
 #include "engine/statement_error.h"
 #include "engine/tuple_index.h"
+#include "store/memory_budget.h"
 #include "store/messages.h"
 #include "store/output.h"
 
@@ -40,32 +42,12 @@ bool unionCompatible(const Relation& a, const Relation& b) {
     return true;
 }
 
-// Prints `count` insertion traces of a result named "TEMP" with `width`
-// attributes, as appending that many tuples one by one would, in blocks.
-void printTempTraces(std::size_t width, std::size_t count) {
-    constexpr std::size_t kTraceRun = 1024;
-    std::string w = std::to_string(width);
-    std::string trace = "TEMP " + w + "\n" + w + "\n";
-    std::string traces;
-    for (std::size_t k = 0; k < std::min(count, kTraceRun); ++k) {
-        traces += trace;
-    }
-    Output& o = out();
-    for (std::size_t done = 0; done < count; done += kTraceRun) {
-        if ((done & (kPollEvery - 1)) == 0) {
-            pollInterrupt();
-        }
-        std::size_t run = std::min(kTraceRun, count - done);
-        o.write(std::string_view(traces).substr(0, run * trace.size()));
-    }
-}
-
 }  // namespace
 
 Relation equality(std::string attributeName, std::string value, Relation relation) {
     Attribute& found = relation.getAttributeByName(attributeName);
     std::vector<std::uint32_t> rows;
-    for (std::size_t j = 0; j < found.cellCountExact(); ++j) {
+    for (std::size_t j = 0; j < found.cellCount(); ++j) {
         pollInterruptAt(j);
         if (found.cell(j) == value) {
             rows.push_back(static_cast<std::uint32_t>(j));
@@ -116,9 +98,8 @@ Relation DBEngine::rename(const std::vector<std::string>& newNames, Relation& re
         failFatal(msg::kRenameCount);
     }
     // Attribute i takes new name i, whatever the names were before.
-    auto& attributes = relation.mutableAttributeList();
-    for (std::size_t i = 0; i < attributes.size(); ++i) {
-        attributes[i].setName(newNames[i]);
+    for (std::size_t i = 0; i < newNames.size(); ++i) {
+        relation.attributeAt(i).setName(newNames[i]);
     }
     return relation;
 }
@@ -149,15 +130,16 @@ Relation DBEngine::setUnion(Relation first, const Relation& second) {
         return first;
     }
     checkSize(n1 + added.size(), 0);
-    // Every added tuple is appended through the insertion path, so it prints
-    // its trace; the cells go in column by column.
-    printTempTraces(first.attributeList().size(), added.size());
-    auto& attributes = first.mutableAttributeList();
+    // The added tuples go in column by column before their insertion traces
+    // are printed, so that a result that cannot be held fails before any
+    // trace; `first` is this operator's own copy either way.
+    Relation::requireRoomFor(second, added);
     const auto& from = second.attributeList();
-    for (std::size_t c = 0; c < attributes.size(); ++c) {
-        attributes[c].mutableColumn().appendRows(from[c].column(), added);
-        attributes[c].syncCount();
+    for (std::size_t c = 0; c < from.size(); ++c) {
+        first.attributeAt(c).appendRows(from[c].column(), added);
     }
+    Relation::printTrace("TEMP", first.attributeList().size(), first.attributeList().size(),
+                         added.size());
     return first;
 }
 
@@ -191,8 +173,9 @@ Relation DBEngine::setDiff(Relation first, const Relation& second) {
 Relation DBEngine::crossProduct(const Relation& first, const Relation& second) {
     std::size_t n1 = first.tupleCount();
     std::size_t n2 = second.tupleCount();
-    checkSize(n2 != 0 && n1 > SIZE_MAX / n2 ? SIZE_MAX : n1 * n2,
-              first.attributeList().size() + second.attributeList().size());
+    std::size_t total = memory::saturatingMulAdd(n1, n2);
+    std::size_t width1 = first.attributeList().size();
+    checkSize(total, width1 + second.attributeList().size());
     std::vector<Attribute> attributes;
     for (const Attribute& a : first.attributeList()) {
         attributes.push_back(a.emptyCopy());
@@ -200,31 +183,48 @@ Relation DBEngine::crossProduct(const Relation& first, const Relation& second) {
     for (const Attribute& a : second.attributeList()) {
         attributes.push_back(a.emptyCopy());
     }
-    std::size_t width1 = first.attributeList().size();
-    if (n1 > 0 && n2 > 0) {
-        std::size_t total = n1 * n2;
-        printTempTraces(attributes.size(), total);
-        for (std::size_t c = 0; c < attributes.size(); ++c) {
-            bool left = c < width1;
-            const CellColumn& from = left ? first.attributeList()[c].column()
-                                          : second.attributeList()[c - width1].column();
-            CellColumn& to = attributes[c].mutableColumn();
-            std::size_t bytes = left ? from.byteSize() * n2 : from.byteSize() * n1;
-            to.reserve(total, bytes);
-            // In slices of kPollEvery cells, so that one long operand (the
-            // other holding a single tuple) is interruptible as well.
-            for (std::size_t i = 0; i < n1; ++i) {
-                for (std::size_t j = 0; j < n2; j += kPollEvery) {
-                    pollInterrupt();
-                    std::size_t slice = std::min(kPollEvery, n2 - j);
-                    if (left) {
-                        to.appendRepeated(from, i, slice);
-                    } else {
-                        to.appendRange(from, j, j + slice);
-                    }
+    if (total == 0) {
+        return Relation("TEMP", std::move(attributes));
+    }
+    if (total > CellColumn::kMaxCells) {
+        throw std::bad_alloc();
+    }
+    // The whole result is measured and reserved before its first trace is
+    // printed: a product that cannot be held fails here, having shown and
+    // changed nothing, and the filling below allocates nothing more.
+    auto source = [&](std::size_t c) -> const CellColumn& {
+        return c < width1 ? first.attributeList()[c].column()
+                          : second.attributeList()[c - width1].column();
+    };
+    std::vector<std::size_t> bytes(attributes.size());
+    std::size_t needed = 0;
+    for (std::size_t c = 0; c < attributes.size(); ++c) {
+        bytes[c] = memory::saturatingMulAdd(source(c).byteSize(), c < width1 ? n2 : n1);
+        std::size_t ends = total * (bytes[c] > UINT32_MAX ? 8 : 4);
+        needed = memory::saturatingAdd(needed, memory::saturatingAdd(bytes[c], ends));
+    }
+    if (needed >= memory::kCheckedAllocation) {
+        memory::require(needed);  // small results are left to the allocator
+    }
+    for (std::size_t c = 0; c < attributes.size(); ++c) {
+        attributes[c].reserve(total, bytes[c]);
+    }
+    Relation::printTrace("TEMP", attributes.size(), attributes.size(), total);
+    for (std::size_t c = 0; c < attributes.size(); ++c) {
+        bool left = c < width1;
+        const CellColumn& from = source(c);
+        // In slices of kPollEvery cells, so that one long operand (the
+        // other holding a single tuple) is interruptible as well.
+        for (std::size_t i = 0; i < n1; ++i) {
+            for (std::size_t j = 0; j < n2; j += kPollEvery) {
+                pollInterrupt();
+                std::size_t slice = std::min(kPollEvery, n2 - j);
+                if (left) {
+                    attributes[c].appendRepeated(from, i, slice);
+                } else {
+                    attributes[c].appendCells(from, j, j + slice);
                 }
             }
-            attributes[c].syncCount();
         }
     }
     return Relation("TEMP", std::move(attributes));

@@ -23,7 +23,12 @@ struct SessionEnd {
     int status;
 };
 
+// Thrown when a statement passes one of the work limits a test has set
+// (DBEngine::setTestWorkLimits); the program itself sets none.
+struct WorkLimitReached {};
+
 // Prints `message` and a line break, then abandons the statement as fatal.
+// `message` is one of msg::kFatalMessages.
 [[noreturn]] void failFatal(std::string_view message);
 // Abandons the statement as fatal; its message has been printed already.
 [[noreturn]] void failFatalPrinted();

@@ -13,12 +13,19 @@
 //   - nothing reached file descriptors 1 or 2 (the program prints only
 //     through out(), which is captured here);
 //   - no file descriptor was left open.
+// Most inputs also run short of memory once: one allocation made while a
+// line is parsed, chosen from the input's bytes, throws std::bad_alloc
+// (tests/support/failing_new.h). When the line it hits prints the memory
+// message, it must leave the command log and leave every relation exactly
+// as it was (unless it is an OPEN, whose replayed lines before the failure
+// keep their effects); the checks above hold either way, and the input goes
+// on.
 // A failed check aborts, which libFuzzer reports as a crash with its input.
 //
 // SAVE and OPEN work in a private temporary folder, which is emptied before
 // every input; a '/' in a line is read as '_' so that no name leaves it.
 // The cost of one input is bounded: kMaxLines lines of at most kMaxLineBytes
-// bytes, and the engine's work limits (DBEngine::setWorkLimits) for products,
+// bytes, and the engine's test work limits (DBEngine::setTestWorkLimits) for products,
 // unions, projections, insertions and replayed scripts. An input that reaches
 // a limit simply ends there.
 #include <fcntl.h>
@@ -35,23 +42,20 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/command_text.h"
 #include "engine/db_engine.h"
 #include "engine/statement_error.h"
 #include "shell/dispatcher.h"
 #include "shell/sample_catalogue.h"
 #include "store/messages.h"
 #include "store/output.h"
+#include "support/failing_new.h"
 
 namespace {
 
 constexpr std::size_t kMaxLines = 256;
 constexpr std::size_t kMaxLineBytes = 4096;
-constexpr DBEngine::WorkLimits kLimits{.tuples = 256, .attributes = 32, .loggedLines = 1000};
-
-constexpr std::string_view kFatalMessages[] = {
-    msg::kNotACommand, msg::kProjectionSyntax, msg::kRenameSyntax,    msg::kRenameCount,
-    msg::kNotInteger,  msg::kInsertedString,   msg::kInsertedInteger, msg::kTooManyHead,
-};
+constexpr DBEngine::TestWorkLimits kLimits{.tuples = 256, .attributes = 32, .loggedLines = 1000};
 
 struct Harness {
     std::filesystem::path base;  // holds the probes and the working folder
@@ -95,10 +99,10 @@ void checkRelations(const DBEngine& engine) {
             fail("attribute count differs from the attribute list", r.nameRef());
         }
         for (const Attribute& a : attributes) {
-            if (static_cast<std::size_t>(a.getSize()) != a.cellCountExact()) {
+            if (static_cast<std::size_t>(a.getSize()) != a.cellCount()) {
                 fail("attribute count of cells differs from its cells", a.nameRef());
             }
-            if (a.cellCountExact() != r.tupleCount()) {
+            if (a.cellCount() != r.tupleCount()) {
                 fail("attributes of a relation hold different numbers of cells", r.nameRef());
             }
         }
@@ -119,7 +123,7 @@ void checkLog(const DBEngine& engine, const std::vector<std::string>& expected,
 }
 
 bool printedFatal(std::string_view output) {
-    for (std::string_view m : kFatalMessages) {
+    for (std::string_view m : msg::kFatalMessages) {
         if (output.find(m) != std::string_view::npos) {
             return true;
         }
@@ -127,12 +131,36 @@ bool printedFatal(std::string_view output) {
     return false;
 }
 
-bool isOpenLine(std::string_view line) {
-    std::size_t i = 0;
-    while (i < line.size() && (line[i] == ' ' || (line[i] >= '\t' && line[i] <= '\r'))) {
-        ++i;
+// Every relation, its attributes and cells, for comparing whole catalogues.
+std::string describe(const DBEngine& engine) {
+    std::string text;
+    for (const Relation& r : engine.getRelations()) {
+        text += r.nameRef();
+        text += '\0';
+        for (const Attribute& a : r.attributeList()) {
+            text += a.nameRef() + '\1' + a.typeRef() + (a.isKey() ? "\1k" : "\1") + '\1';
+            for (std::size_t i = 0; i < a.cellCount(); ++i) {
+                text.append(a.cell(i));
+                text += '\2';
+            }
+        }
+        text += '\3';
     }
-    return line.substr(i).starts_with("OPEN");
+    return text;
+}
+
+// The allocation to fail, counted over the parse calls of one input, from
+// the input's bytes; -1 (none) for one input in four.
+long failurePoint(std::string_view input) {
+    std::uint64_t hash = 1469598103934665603ULL;
+    for (unsigned char c : input) {
+        hash = (hash ^ c) * 1099511628211ULL;
+    }
+    return hash % 4 == 0 ? -1 : static_cast<long>((hash >> 8) % 4096);
+}
+
+bool isOpenLine(std::string_view line) {
+    return firstToken(line) == "OPEN";
 }
 
 void checkQuiet() {
@@ -155,7 +183,7 @@ void emptyWorkFolder() {
 
 void runInput(std::string_view input) {
     DBEngine engine;
-    engine.setWorkLimits(kLimits);
+    engine.setTestWorkLimits(kLimits);
     std::string& output = harness->output;
     loadSampleCatalogue(engine);
     out().flush();
@@ -163,6 +191,7 @@ void runInput(std::string_view input) {
 
     // The lines handed to parse that the log must hold, in order.
     std::vector<std::string> expected;
+    long allocationsLeft = failurePoint(input);
     std::size_t lines = 0;
     while (!input.empty() && lines < kMaxLines) {
         std::size_t feed = input.find('\n');
@@ -179,20 +208,41 @@ void runInput(std::string_view input) {
         }
 
         std::size_t before = engine.commandLog().size();
+        std::string catalogue = allocationsLeft >= 0 ? describe(engine) : std::string();
         bool ended = false;
+        bool outOfMemory = false;
         try {
-            parse(line, engine);
+            failing_new::Armed armed(allocationsLeft);
+            try {
+                parse(line, engine);
+            } catch (...) {
+                outOfMemory = failing_new::failed();
+                throw;
+            }
+            outOfMemory = failing_new::failed();
+            allocationsLeft = outOfMemory ? -1 : allocationsLeft - failing_new::count();
         } catch (const SessionEnd&) {
             ended = true;  // EXIT: the line stays in the log
-        } catch (const StatementInterrupted&) {
+        } catch (const WorkLimitReached&) {
             checkRelations(engine);
-            return;  // a work limit was reached
+            return;
         }
         out().flush();
+        // A failed allocation that the statement could do without (it
+        // printed no memory message) is only held to the usual checks.
+        bool memoryMessage = outOfMemory && output.find(msg::kOutOfMemory) != std::string::npos;
+        if (memoryMessage) {
+            if (!isOpenLine(line) && describe(engine) != catalogue) {
+                fail("a statement that ran out of memory changed the catalogue", line);
+            }
+            if (!isOpenLine(line) && engine.commandLog().size() != before) {
+                fail("a statement that ran out of memory stayed in the command log", line);
+            }
+        }
 
         std::size_t after = engine.commandLog().size();
         if (after == before) {
-            if (!printedFatal(output)) {
+            if (!printedFatal(output) && !memoryMessage) {
                 fail("a line left the command log without a fatal error", line);
             }
             checkLog(engine, expected, expected.size());

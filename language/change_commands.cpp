@@ -160,24 +160,40 @@ TokenList updateCMD(TokenList t, DBEngine& engine) {
         plans.push_back(std::move(plan));
     }
 
+    // The changed columns are all built before any is put in place, so that
+    // a failed allocation leaves every relation as it was.
+    std::vector<std::vector<std::pair<std::size_t, CellColumn>>> rebuilt;
+    rebuilt.reserve(plans.size());
     for (Plan& plan : plans) {
-        auto& columns = plan.relation->mutableAttributeList();
+        const auto& columns = plan.relation->attributeList();
         // Later assignments to the same attribute win, as if made in order.
         std::vector<std::optional<std::string_view>> newText(columns.size());
         for (const auto& [column, text] : plan.cells) {
             newText[column] = text;
         }
+        auto& changed = rebuilt.emplace_back();
         for (std::size_t c = 0; c < columns.size(); ++c) {
             if (!newText[c]) {
                 continue;
             }
             const CellColumn& old = columns[c].column();
-            CellColumn rebuilt;
+            CellColumn column;
             for (std::size_t i = 0; i < old.size(); ++i) {
-                rebuilt.push_back(i < plan.rows.size() && plan.rows[i] ? *newText[c] : old[i]);
+                column.push_back(i < plan.rows.size() && plan.rows[i] ? *newText[c] : old[i]);
             }
-            columns[c].setColumn(std::move(rebuilt));
+            changed.emplace_back(c, std::move(column));
         }
+    }
+    std::vector<Relation> updated;
+    updated.reserve(plans.size());
+    for (std::size_t k = 0; k < plans.size(); ++k) {
+        Relation& copy = updated.emplace_back(*plans[k].relation);
+        for (auto& [c, column] : rebuilt[k]) {
+            copy.attributeAt(c).setColumn(std::move(column));
+        }
+    }
+    for (std::size_t k = 0; k < plans.size(); ++k) {
+        *plans[k].relation = std::move(updated[k]);
     }
     return t;
 }
@@ -216,8 +232,14 @@ TokenList deleteCMD(TokenList t, DBEngine& engine) {
         }
         keep.push_back(std::move(kept));
     }
+    // Every result is built before any is put in place (all or nothing).
+    std::vector<Relation> results;
+    results.reserve(targets.size());
     for (std::size_t k = 0; k < targets.size(); ++k) {
-        *targets[k] = targets[k]->withRows(keep[k]);
+        results.push_back(targets[k]->withRows(keep[k]));
+    }
+    for (std::size_t k = 0; k < targets.size(); ++k) {
+        *targets[k] = std::move(results[k]);
     }
     return t;
 }

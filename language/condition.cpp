@@ -5,6 +5,7 @@
 
 #include "engine/command_text.h"
 #include "engine/statement_error.h"
+#include "language/evaluation_observer.h"
 #include "store/messages.h"
 #include "store/output.h"
 
@@ -32,10 +33,7 @@ bool isOrdering(Op op) {
 std::int32_t integerOrRefuse(std::string_view text) {
     std::optional<std::int32_t> value = readInteger(text);
     if (!value) {
-        Output& o = out();
-        o.write(msg::kCompareNotNumberHead);
-        o.write(text);
-        o.line(msg::kCompareNotNumberTail);
+        out().lineOf({msg::kCompareNotNumberHead, text, msg::kCompareNotNumberTail});
         refusePrinted();
     }
     return *value;
@@ -93,7 +91,11 @@ std::optional<std::int32_t> readInteger(std::string_view text) {
 }
 
 std::optional<std::vector<std::uint32_t>> chooseTuples(TokenList tokens, const Relation& relation) {
-    if (tokens.size() < 3) {
+    EvaluationObserver* watcher = evaluationObserver();
+    if (watcher != nullptr) {
+        watcher->conditionStarted(tokens, relation);
+    }
+    if (!tokens.hasAtLeast(3)) {
         refuse(msg::kShortCondition);
     }
     int leftIndex = relation.attributeIndex(tokens.at(0));
@@ -133,6 +135,9 @@ std::optional<std::vector<std::uint32_t>> chooseTuples(TokenList tokens, const R
                 rows.push_back(static_cast<std::uint32_t>(i));
             }
         }
+        if (watcher != nullptr) {
+            watcher->conditionChose(rows.size());
+        }
         return rows;
     }
 
@@ -152,6 +157,9 @@ std::optional<std::vector<std::uint32_t>> chooseTuples(TokenList tokens, const R
         if (holds(op, l, r)) {
             rows.push_back(static_cast<std::uint32_t>(i));
         }
+    }
+    if (watcher != nullptr) {
+        watcher->conditionChose(rows.size());
     }
     return rows;
 }

@@ -25,7 +25,8 @@
 // Parenthesised operations may nest this deep. Each level costs a few stack
 // frames, and every level of a product copies the attributes of those below
 // it, so the bound keeps both the stack and the time of one line in check
-// while leaving far more room than any query written by hand needs.
+// while leaving far more room than any query written by hand needs. A process
+// started with a small stack gets fewer levels (stack_room.h).
 inline constexpr int kMaxNesting = 1000;
 
 struct ExpressionResult {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/line_reader.h"
+#include "engine/stack_room.h"
 #include "engine/statement_error.h"
 #include "language/commands.h"
 #include "language/expression.h"
@@ -48,11 +49,7 @@ class Replay {
 // it on the run. Allocates nothing: SAVE reports here when memory ran out.
 void reportFailure(DBEngine& engine, std::initializer_list<std::string_view> parts) {
     engine.noteFileFailure();
-    Output& o = out();
-    for (std::string_view part : parts) {
-        o.write(part);
-    }
-    o.put('\n');
+    out().lineOf(parts);
 }
 
 }  // namespace
@@ -68,7 +65,7 @@ TokenList showCMD(TokenList t, DBEngine& engine) {
 }
 
 TokenList saveCMD(TokenList t, DBEngine& engine) {
-    if (t.size() > 2) {
+    if (t.hasAtLeast(3)) {
         out().line(msg::kSyntaxError);
     }
     bool saved = false;
@@ -86,7 +83,7 @@ TokenList saveCMD(TokenList t, DBEngine& engine) {
 }
 
 TokenList closeCMD(TokenList t, DBEngine& engine) {
-    if (t.size() > 3) {
+    if (t.hasAtLeast(4)) {
         out().line(msg::kSyntaxError);
     }
     engine.deleteRelation(t.front());
@@ -94,7 +91,7 @@ TokenList closeCMD(TokenList t, DBEngine& engine) {
 }
 
 TokenList openCMD(TokenList t, DBEngine& engine) {
-    if (t.size() > 2) {
+    if (t.hasAtLeast(3)) {
         out().line(msg::kSyntaxError);
     }
     std::string file = std::string(t.front()) + std::string(msg::kScriptExtension);
@@ -119,7 +116,8 @@ TokenList openCMD(TokenList t, DBEngine& engine) {
             return t;
         }
     }
-    if (engine.scriptsReplaying().size() >= static_cast<std::size_t>(kMaxScriptNesting)) {
+    if (engine.scriptsReplaying().size() >= static_cast<std::size_t>(kMaxScriptNesting) ||
+        stackNearlyFull()) {
         ::close(fd);
         reportFailure(engine, {msg::kOpenCycleHead, file, msg::kOpenTooDeepTail});
         return t;

@@ -27,10 +27,7 @@ void readType(std::string_view token, PAttribute& column) {
         size = readInteger(token.substr(open + 1));
     }
     if (!size) {
-        Output& o = out();
-        o.write(msg::kBadTypeHead);
-        o.write(token);
-        o.line(msg::kBadTypeTail);
+        out().lineOf({msg::kBadTypeHead, token, msg::kBadTypeTail});
         refusePrinted();
     }
     column.setPAttributeType(std::string(token.substr(0, open)));
@@ -47,12 +44,7 @@ void printExpectedTypes(const std::vector<ColumnType>& columns) {
     Output& o = out();
     o.write(msg::kValuesShouldBe);
     for (const ColumnType& c : columns) {
-        o.write(c.type);
-        if (c.type == "VARCHAR") {
-            o.put('(');
-            o.writeInt(c.length);
-            o.put(')');
-        }
+        Attribute::writeType(c.type, c.length);
         o.put('\n');
     }
 }
@@ -63,17 +55,14 @@ void printExpectedTypes(const std::vector<ColumnType>& columns) {
     failFatalPrinted();
 }
 
-[[noreturn]] void failCount(std::string_view head, std::string_view tail,
-                            const std::vector<ColumnType>& columns, bool fatal) {
+// head, the column count, tail, then the expected types.
+void printCount(std::string_view head, std::string_view tail,
+                const std::vector<ColumnType>& columns) {
     Output& o = out();
     o.write(head);
     o.writeInt(static_cast<std::int64_t>(columns.size()));
     o.write(tail);
     printExpectedTypes(columns);
-    if (fatal) {
-        failFatalPrinted();
-    }
-    refusePrinted();
 }
 
 TokenList insertLiterals(TokenList t, const std::string& target, DBEngine& engine,
@@ -83,7 +72,8 @@ TokenList insertLiterals(TokenList t, const std::string& target, DBEngine& engin
     values.reserve(columns.size());
     for (const ColumnType& column : columns) {
         if (t.empty()) {
-            failCount(msg::kTooFewHead, msg::kTooFewTail, columns, false);
+            printCount(msg::kTooFewHead, msg::kTooFewTail, columns);
+            refusePrinted();
         }
         LiteralValue value = literalFor(column.type, t.front());
         if (!value.mismatch.empty()) {
@@ -99,7 +89,8 @@ TokenList insertLiterals(TokenList t, const std::string& target, DBEngine& engin
         refuse(msg::kMissingParenthesis);
     }
     if (t.front() != ")") {
-        failCount(msg::kTooManyHead, msg::kTooManyTail, columns, true);
+        printCount(msg::kTooManyHead, msg::kTooManyTail, columns);
+        failFatalPrinted();
     }
     engine.insertValues(target, values);
     t.pop();
@@ -129,35 +120,28 @@ TokenList insertFromExpression(TokenList t, const std::string& target, DBEngine&
     const Relation& from = result.relation;
     checkResultTypes(from, columns);
     std::size_t tuples = from.tupleCount();
-    // An interrupt while the tuples go in takes them all out again: the
-    // insertion happens whole or not at all.
+    // Whatever ends the statement while the tuples go in (an interrupt, a
+    // failed allocation) takes them all out again: the insertion happens
+    // whole or not at all.
     std::vector<Relation*> targets = engine.relationsNamed(target);
-    std::vector<std::vector<std::size_t>> cellsBefore;
-    for (const Relation* r : targets) {
-        std::vector<std::size_t>& counts = cellsBefore.emplace_back();
-        for (const Attribute& a : r->attributeList()) {
-            counts.push_back(a.cellCountExact());
-        }
+    AppendRollback rollback(targets);
+    // The room for every tuple is taken before the first trace is printed,
+    // so that an insertion too large to hold fails having shown nothing.
+    for (Relation* r : targets) {
+        r->reserveFor(from);
     }
     std::vector<std::string_view> tuple;
     for (std::size_t i = 0; i < tuples; ++i) {
-        if ((i & (kPollEvery - 1)) == 0 && interruptRequested != 0) {
-            for (std::size_t k = 0; k < targets.size(); ++k) {
-                auto& attributes = targets[k]->mutableAttributeList();
-                for (std::size_t c = 0; c < attributes.size(); ++c) {
-                    attributes[c].truncate(cellsBefore[k][c]);
-                }
-            }
-            pollInterrupt();
-        }
+        pollInterruptAt(i);
         tuple.clear();
         for (const Attribute& a : from.attributeList()) {
-            if (i < a.cellCountExact()) {
+            if (i < a.cellCount()) {
                 tuple.push_back(a.cell(i));
             }
         }
         engine.insertValues(target, tuple);
     }
+    rollback.dismiss();
     return result.tokensLeft;
 }
 
@@ -182,7 +166,7 @@ TokenList createCMD(TokenList t, DBEngine& engine) {
         if (t.front() == ",") {
             t.pop();
         }
-        if (t.size() < 2) {
+        if (!t.hasAtLeast(2)) {
             refuse(msg::kMissingParenthesis);
         }
         PAttribute column;

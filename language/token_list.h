@@ -1,40 +1,65 @@
-// The tokens of one command line, as handed from the tokenizer to the
-// dispatcher, the handlers and the evaluators.
+// The tokens of one command line, as handed from the dispatcher to the
+// handlers and the evaluators, and the rule that splits a line into them.
 //
-// A TokenList is a cheap value: a window onto tokens owned by the line being
-// processed (the shell keeps them alive until the line is done). Copying a
-// list copies the window, and removing its first token narrows only this
-// copy, so every callee works on its own list, as if it held its own copy of
-// the strings, without copying any text.
+// A token is a run of bytes without white space; one that begins with a
+// double quote may run through a later quote (tokenEnd, engine/command_text.h,
+// has the rule): "Turkey Sandwich" is one token.
+//
+// A TokenList is a cheap value: a window onto the line being processed (the
+// shell keeps the line alive until it is done). It holds no array of
+// tokens: each token is found in the line when the list moves onto it, so a
+// line costs no memory beyond its own bytes however many tokens it has.
+// Copying a list copies the window, and removing its first token narrows
+// only this copy, so every callee works on its own list, as if it held its
+// own copy of the strings, without copying any text.
+//
+// A list may also be made over tokens a caller has split itself (a
+// companion program naming a file that holds blanks); it then walks that
+// array, which must outlive it, in the same way.
+//
+// `front`, `empty`, `pop` and `rest` take constant time (plus the length of
+// the next token); `at(i)` and `hasAtLeast(n)` walk i or n tokens; `size`,
+// `back`, `takeUntil` and `strings` walk the whole list.
 #pragma once
 
 #include <cstddef>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/command_text.h"
+
+class TokenIterator;
+
 class TokenList {
   public:
     TokenList() = default;
+    // Every token of `line`; the list refers to the line's bytes.
+    explicit TokenList(std::string_view line);
+    // The given tokens, as they stand; the list refers to the array.
     explicit TokenList(const std::vector<std::string_view>& tokens)
-        : first_(tokens.data()), last_(tokens.data() + tokens.size()) {}
-    TokenList(const std::string_view* first, const std::string_view* last)
-        : first_(first), last_(last) {}
+        : token_(tokens.data()), tokenLimit_(tokens.data() + tokens.size()) {}
 
-    bool empty() const { return first_ == last_; }
-    std::size_t size() const { return static_cast<std::size_t>(last_ - first_); }
+    bool empty() const { return token_ != nullptr ? token_ == tokenLimit_ : first_ == limit_; }
+    // The number of tokens (walks the list).
+    std::size_t size() const;
+    // True when the list holds at least `n` tokens (walks at most n).
+    bool hasAtLeast(std::size_t n) const;
     // The current token, or the empty text when none is left, so that a test
     // such as `front() == ")"` is false at the end of the list.
-    std::string_view front() const { return empty() ? std::string_view() : *first_; }
-    std::string_view back() const { return empty() ? std::string_view() : *(last_ - 1); }
-    // Token `i` counted from the current one; the empty text past the end.
-    std::string_view at(std::size_t i) const { return i < size() ? first_[i] : std::string_view(); }
-    // Removes the current token; does nothing on an empty list.
-    void pop() {
-        if (first_ != last_) {
-            ++first_;
+    std::string_view front() const {
+        if (token_ != nullptr) {
+            return token_ == tokenLimit_ ? std::string_view() : *token_;
         }
+        return std::string_view(first_, static_cast<std::size_t>(firstEnd_ - first_));
     }
+    // The last token, or the empty text.
+    std::string_view back() const;
+    // Token `i` counted from the current one; the empty text past the end.
+    std::string_view at(std::size_t i) const;
+    // Removes the current token; does nothing on an empty list.
+    void pop();
     // The list without its first token.
     TokenList rest() const {
         TokenList r = *this;
@@ -44,21 +69,54 @@ class TokenList {
     // Takes the tokens up to the first `closing` token and removes them and
     // the `closing` token from this list. False (list unchanged) when the
     // list ends before a `closing` token.
-    bool takeUntil(std::string_view closing, TokenList& taken) {
-        for (const std::string_view* p = first_; p != last_; ++p) {
-            if (*p == closing) {
-                taken = TokenList(first_, p);
-                first_ = p + 1;
-                return true;
-            }
-        }
-        return false;
-    }
-    std::vector<std::string> strings() const { return std::vector<std::string>(first_, last_); }
-    const std::string_view* begin() const { return first_; }
-    const std::string_view* end() const { return last_; }
+    bool takeUntil(std::string_view closing, TokenList& taken);
+    std::vector<std::string> strings() const;
+
+    // Iteration over the tokens, front to back.
+    TokenIterator begin() const;
+    std::default_sentinel_t end() const { return {}; }
 
   private:
-    const std::string_view* first_ = nullptr;
-    const std::string_view* last_ = nullptr;
+    // The tokens that begin in [first, limit) of a line ending at lineEnd;
+    // `first` is at a token or at white space before one (or at limit).
+    TokenList(const char* first, const char* limit, const char* lineEnd);
+    // Moves onto the token at or after `from`, or to the end of the list.
+    void settle(const char* from);
+
+    const char* first_ = nullptr;     // start of the current token, or limit_
+    const char* firstEnd_ = nullptr;  // one past its last byte
+    const char* limit_ = nullptr;     // no token of this list begins at or after it
+    const char* lineEnd_ = nullptr;   // the end of the line (a quote may run up to it)
+    // Over an array of tokens instead: the current one and the end.
+    const std::string_view* token_ = nullptr;
+    const std::string_view* tokenLimit_ = nullptr;
 };
+
+// Walks a token list front to back; equal to std::default_sentinel at its end.
+class TokenIterator {
+  public:
+    using value_type = std::string_view;
+    using difference_type = std::ptrdiff_t;
+    TokenIterator() = default;
+    explicit TokenIterator(TokenList remaining) : remaining_(remaining) {}
+    std::string_view operator*() const { return remaining_.front(); }
+    TokenIterator& operator++() {
+        remaining_.pop();
+        return *this;
+    }
+    TokenIterator operator++(int) {
+        TokenIterator before = *this;
+        remaining_.pop();
+        return before;
+    }
+    friend bool operator==(const TokenIterator& i, std::default_sentinel_t) {
+        return i.remaining_.empty();
+    }
+
+  private:
+    TokenList remaining_;
+};
+
+inline TokenIterator TokenList::begin() const {
+    return TokenIterator(*this);
+}

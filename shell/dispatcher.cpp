@@ -2,11 +2,11 @@
 #include "shell/dispatcher.h"
 
 #include <new>
+#include <stdexcept>
 
 #include "engine/statement_error.h"
 #include "language/commands.h"
 #include "language/expression.h"
-#include "shell/tokenizer.h"
 #include "store/messages.h"
 #include "store/output.h"
 
@@ -86,16 +86,51 @@ void par_line(TokenList tokens, DBEngine& engine) {
     failFatal(msg::kNotACommand);
 }
 
-void parse(std::string_view line, DBEngine& engine) {
-    std::size_t entry = engine.commandLog().size();
-    std::string_view stored = engine.storeCommands(line);
-    if (lineObserver != nullptr && !lineObserver(stored, lineObserverContext)) {
-        tellCompleted(stored);  // it stays in the log
-        return;
+namespace {
+
+// Lines being run: 1 for a line read by the shell, more while an OPEN
+// replays its script's lines inside it.
+int linesRunning = 0;
+
+struct RunningLine {
+    RunningLine() { ++linesRunning; }
+    ~RunningLine() { --linesRunning; }
+    RunningLine(const RunningLine&) = delete;
+    RunningLine& operator=(const RunningLine&) = delete;
+};
+
+// A line cut short (interrupted, out of memory, past a work limit) leaves
+// the command log; a line that replayed a script keeps its place, as the
+// replayed lines before it keep theirs.
+void dropUnfinished(std::size_t entry, DBEngine& engine) {
+    if (entry + 1 == engine.commandLog().size()) {
+        engine.removeCommand(entry);
     }
-    std::vector<std::string_view> tokens = tokenize(stored);
+}
+
+// Memory ran out: the whole line the shell read is abandoned, with the
+// replay it may be running, and the session goes on with the next one.
+void outOfMemory(std::size_t entry, DBEngine& engine) {
+    dropUnfinished(entry, engine);
+    if (linesRunning > 1) {
+        throw std::bad_alloc();  // on to the line that began the replay
+    }
+    out().line(msg::kOutOfMemory);
+}
+
+}  // namespace
+
+void parse(std::string_view line, DBEngine& engine) {
+    RunningLine running;
+    std::size_t entry = engine.commandLog().size();
+    std::string_view stored;
     try {
-        par_line(TokenList(tokens), engine);
+        stored = engine.storeCommands(line);
+        if (lineObserver != nullptr && !lineObserver(stored, lineObserverContext)) {
+            tellCompleted(stored);  // it stays in the log
+            return;
+        }
+        par_line(TokenList(stored), engine);
         tellCompleted(stored);
     } catch (const StatementAbandoned& abandoned) {
         if (!abandoned.fatal) {
@@ -109,11 +144,14 @@ void parse(std::string_view line, DBEngine& engine) {
     } catch (const StatementInterrupted&) {
         // The statement running is abandoned; a script line's enclosing OPEN
         // keeps the lines it has replayed so far.
-        if (entry + 1 == engine.commandLog().size()) {
-            engine.removeCommand(entry);
-        }
+        dropUnfinished(entry, engine);
+        throw;
+    } catch (const WorkLimitReached&) {
+        dropUnfinished(entry, engine);
         throw;
     } catch (const std::bad_alloc&) {
-        out().line(msg::kOutOfMemory);
+        outOfMemory(entry, engine);
+    } catch (const std::length_error&) {
+        outOfMemory(entry, engine);  // a size beyond what any container can hold
     }
 }

@@ -21,6 +21,10 @@ bool writeWhole(int fd, std::string_view text) {
     return true;
 }
 
+bool writeLine(int fd, std::string_view line) {
+    return writeWhole(fd, line) && writeWhole(fd, "\n");
+}
+
 void report(const FileProblem& problem) {
     if (!problem.head.empty()) {
         reportOnStandardError(problem.head, problem.error);

@@ -18,3 +18,5 @@ void report(const FileProblem& problem);
 // Writes all of `text` to `fd`, retrying short and interrupted writes. False
 // when a write fails; how much was written is then unknown.
 bool writeWhole(int fd, std::string_view text);
+// `line` and a line feed, the same way; allocates nothing.
+bool writeLine(int fd, std::string_view line);

@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <new>
 
 #include "engine/db_engine.h"
 #include "engine/statement_error.h"
 #include "shell/dispatcher.h"
 #include "shell/read_loop.h"
 #include "shell/sample_catalogue.h"
+#include "store/messages.h"
 #include "store/output.h"
 
 namespace {
@@ -75,6 +77,10 @@ int main() {
         status = runReadLoop(engine);
     } catch (const SessionEnd& end) {
         status = end.status;
+    } catch (const std::bad_alloc&) {
+        // Not even the start-up catalogue could be held.
+        out().line(msg::kOutOfMemory);
+        status = 1;
     }
     out().setBrokenHandler(nullptr);
     out().flush();

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <new>
 #include <string>
 
 #include "engine/line_reader.h"
@@ -51,6 +52,18 @@ void runTypedLine(std::string_view line, DBEngine& engine) {
     }
 }
 
+// Reads the next line; false when it was too long to hold, which is said
+// as for a statement that ran out of memory (the line is dropped).
+bool readLine(LineReader& input, std::string_view& line, LineReader::Status& status) {
+    try {
+        status = input.next(line);
+        return true;
+    } catch (const std::bad_alloc&) {
+        out().line(msg::kOutOfMemory);
+        return false;
+    }
+}
+
 // The plain loop: prompt, read a line, run it, until end of input.
 int plainLoop(DBEngine& engine) {
     Output& o = out();
@@ -62,7 +75,10 @@ int plainLoop(DBEngine& engine) {
             syncRecovery();
             o.flush();
         }
-        LineReader::Status status = input.next(line);
+        LineReader::Status status = LineReader::Status::Line;
+        if (!readLine(input, line, status)) {
+            continue;
+        }
         while (status == LineReader::Status::Interrupted) {
             // Ctrl-C at a terminal: the terminal has dropped the line being
             // typed; start afresh on a new line.
@@ -70,7 +86,12 @@ int plainLoop(DBEngine& engine) {
             o.put('\n');
             o.write(msg::kPrompt);
             o.flush();
-            status = input.next(line);
+            if (!readLine(input, line, status)) {
+                break;
+            }
+        }
+        if (status == LineReader::Status::Interrupted) {
+            continue;
         }
         if (status == LineReader::Status::Error) {
             // Not the end of input (standard input a folder, a device
@@ -96,7 +117,16 @@ int editedLoop(DBEngine& engine) {
     for (;;) {
         syncRecovery();
         o.flush();
-        LineEditor::Status status = editor.next(line);
+        LineEditor::Status status = LineEditor::Status::End;
+        try {
+            status = editor.next(line);
+            if (status == LineEditor::Status::Line) {
+                editor.remember(line);
+            }
+        } catch (const std::bad_alloc&) {
+            o.line(msg::kOutOfMemory);  // the line could not be held: dropped
+            continue;
+        }
         if (status == LineEditor::Status::Interrupted) {
             o.line(msg::kInterruptEcho);
             continue;
@@ -106,7 +136,6 @@ int editedLoop(DBEngine& engine) {
             o.put('\n');
             return 0;
         }
-        editor.remember(line);
         runTypedLine(line, engine);
     }
 }

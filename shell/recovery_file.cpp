@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -169,9 +170,9 @@ void RecoveryFile::record(std::string_view line) {
     if (fd_ < 0 || leftOutOfScripts(line)) {
         return;
     }
-    std::string entry(line);
-    entry += '\n';
-    if (writeWhole(fd_, entry)) {
+    // Runs inside the dispatcher as a line completes, so it allocates
+    // nothing: running out of memory here must not undo a finished line.
+    if (writeLine(fd_, line)) {
         ++recorded_;
     }
     dirty_ = true;
@@ -189,6 +190,14 @@ void RecoveryFile::typedLineStarts(std::string_view line) {
     if (leftBehind_.empty()) {
         return;
     }
+    try {
+        findOpened(line);
+    } catch (const std::exception&) {
+        opening_.clear();  // not known to replay anything: nothing is removed
+    }
+}
+
+void RecoveryFile::findOpened(std::string_view line) {
     std::vector<std::string_view> tokens = tokenize(line);
     if (tokens.size() < 2 || tokens[0] != "OPEN") {
         return;

@@ -61,6 +61,8 @@ class RecoveryFile {
 
   private:
     static void recordCompleted(std::string_view line, void* self);
+    // Sets opening_ and what goes with it when `line` opens a file of leftBehind_.
+    void findOpened(std::string_view line);
 
     std::string path_;
     std::string canonical_;  // path_ as OPEN names a script it replays

@@ -1,16 +1,13 @@
-// Splits a command line into tokens.
+// Splits a command line into tokens, by the rule of engine/command_text.h.
 //
-// A token is a run of bytes without white space (isWhiteSpace, command_text.h).
-// A token that begins with a double quote, when a later double quote stands
-// on the line, runs through that quote, blanks included, and on to the next
-// white space: "Turkey Sandwich" is one token. Without a later quote it ends
-// at white space like any other.
+// The dispatcher walks a line through a TokenList, which finds each token in
+// place; `tokenize` lists them all at once for tools that want them side by
+// side (tests, benchmarks, companion programs).
 #pragma once
 
 #include <string_view>
 #include <vector>
 
-#include "engine/command_text.h"
 #include "language/token_list.h"
 
 // The tokens of `line`, as views into it.

@@ -22,7 +22,7 @@ const CellColumn& Attribute::column() const {
     return cells ? *cells : emptyColumn();
 }
 
-CellColumn& Attribute::mutableColumn() {
+CellColumn& Attribute::ownColumn() {
     if (!cells) {
         cells = std::make_shared<CellColumn>();
     } else if (cells.use_count() > 1) {
@@ -31,25 +31,35 @@ CellColumn& Attribute::mutableColumn() {
     return *cells;
 }
 
-void Attribute::syncCount() {
-    cellCount = static_cast<std::int32_t>(cellCountExact());
+void Attribute::addCell(std::string_view value) {
+    ownColumn().push_back(value);
 }
 
-void Attribute::addCell(std::string_view value) {
-    mutableColumn().push_back(value);
-    ++cellCount;
+void Attribute::appendCells(const CellColumn& from, std::size_t first, std::size_t last) {
+    ownColumn().appendRange(from, first, last);
+}
+
+void Attribute::appendRows(const CellColumn& from, const std::vector<std::uint32_t>& rows) {
+    ownColumn().appendRows(from, rows);
+}
+
+void Attribute::appendRepeated(const CellColumn& from, std::size_t index, std::size_t times) {
+    ownColumn().appendRepeated(from, index, times);
+}
+
+void Attribute::reserve(std::size_t cells, std::size_t bytes) {
+    ownColumn().reserve(cells, bytes);
 }
 
 void Attribute::removeCell(int index) {
-    if (index < 0 || static_cast<std::size_t>(index) >= cellCountExact()) {
+    if (index < 0 || static_cast<std::size_t>(index) >= cellCount()) {
         return;
     }
-    mutableColumn().erase(static_cast<std::size_t>(index));
-    --cellCount;
+    ownColumn().erase(static_cast<std::size_t>(index));
 }
 
 std::string Attribute::operator[](int index) const {
-    if (index < 0 || static_cast<std::size_t>(index) >= cellCountExact()) {
+    if (index < 0 || static_cast<std::size_t>(index) >= cellCount()) {
         return std::string();
     }
     return std::string(cell(static_cast<std::size_t>(index)));
@@ -69,12 +79,7 @@ void Attribute::display() const {
     Output& o = out();
     o.line(kAttributeRule);
     o.line(name);
-    o.write(type);
-    if (type == "VARCHAR") {
-        o.put('(');
-        o.writeInt(varcharLength);
-        o.put(')');
-    }
+    writeType(type, varcharLength);
     o.write("\n\n");
     const CellColumn& col = column();
     for (std::size_t i = 0; i < col.size(); ++i) {
@@ -84,16 +89,24 @@ void Attribute::display() const {
     o.line(kAttributeRule);
 }
 
+void Attribute::writeType(std::string_view type, int varcharLength) {
+    Output& o = out();
+    o.write(type);
+    if (type == "VARCHAR") {
+        o.put('(');
+        o.writeInt(varcharLength);
+        o.put(')');
+    }
+}
+
 void Attribute::truncate(std::size_t cells) {
-    if (cells < cellCountExact()) {
-        mutableColumn().truncate(cells);
-        syncCount();
+    if (cells < cellCount()) {
+        ownColumn().truncate(cells);
     }
 }
 
 void Attribute::clearAllValues() {
     cells.reset();
-    cellCount = 0;
 }
 
 Attribute Attribute::emptyCopy() const {
@@ -102,10 +115,8 @@ Attribute Attribute::emptyCopy() const {
 
 void Attribute::shareCellsOf(const Attribute& other) {
     cells = other.cells;
-    cellCount = other.cellCount;
 }
 
 void Attribute::setColumn(CellColumn column) {
     cells = std::make_shared<CellColumn>(std::move(column));
-    syncCount();
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
 
 void CellColumn::pushEnd(std::uint64_t end) {
     if (!wide_ && end > std::numeric_limits<std::uint32_t>::max()) {
@@ -23,15 +24,59 @@ void CellColumn::widen() {
     wide_ = true;
 }
 
+// Puts a column back to its size at construction unless the change it
+// guards completes: a failed allocation part-way through an append must not
+// leave bytes behind that no cell owns (the next cell would begin with them).
+class CellColumn::Undo {
+  public:
+    explicit Undo(CellColumn& column)
+        : column_(column), bytes_(column.bytes_.size()), cells_(column.size()) {}
+    ~Undo() {
+        if (!done_) {
+            column_.restore(bytes_, cells_);
+        }
+    }
+    Undo(const Undo&) = delete;
+    Undo& operator=(const Undo&) = delete;
+    void commit() { done_ = true; }
+
+  private:
+    CellColumn& column_;
+    std::size_t bytes_;
+    std::size_t cells_;
+    bool done_ = false;
+};
+
+void CellColumn::restore(std::size_t bytes, std::size_t cells) noexcept {
+    // Shrinking never allocates.
+    bytes_.resize(bytes);
+    if (wide_) {
+        wideEnds_.resize(cells);
+    } else {
+        ends_.resize(cells);
+    }
+}
+
+void CellColumn::checkRoom(std::size_t added) const {
+    if (added > kMaxCells - size()) {
+        throw std::bad_alloc();
+    }
+}
+
 void CellColumn::push_back(std::string_view cell) {
+    checkRoom(1);
+    Undo undo(*this);
     bytes_.insert(bytes_.end(), cell.begin(), cell.end());
     pushEnd(bytes_.size());
+    undo.commit();
 }
 
 void CellColumn::appendRange(const CellColumn& other, std::size_t first, std::size_t last) {
     if (first >= last) {
         return;
     }
+    checkRoom(last - first);
+    Undo undo(*this);
     std::uint64_t from = first == 0 ? 0 : other.endAt(first - 1);
     std::uint64_t to = other.endAt(last - 1);
     std::uint64_t shift = bytes_.size();
@@ -63,21 +108,32 @@ void CellColumn::appendRange(const CellColumn& other, std::size_t first, std::si
             ends_[base + k] = static_cast<std::uint32_t>(other.endAt(first + k) - from + shift);
         }
     }
+    undo.commit();
+}
+
+std::size_t CellColumn::bytesAt(const std::vector<std::uint32_t>& rows) const {
+    std::size_t bytes = 0;
+    for (std::uint32_t r : rows) {
+        bytes += (*this)[r].size();
+    }
+    return bytes;
 }
 
 void CellColumn::appendRows(const CellColumn& other, const std::vector<std::uint32_t>& rows) {
-    std::size_t bytes = 0;
-    for (std::uint32_t r : rows) {
-        bytes += other[r].size();
-    }
+    std::size_t bytes = other.bytesAt(rows);
+    checkRoom(rows.size());
+    Undo undo(*this);
     reserve(size() + rows.size(), bytes_.size() + bytes);
     for (std::uint32_t r : rows) {
         push_back(other[r]);
     }
+    undo.commit();
 }
 
 void CellColumn::appendRepeated(const CellColumn& other, std::size_t index, std::size_t times) {
     std::string_view cell = other[index];
+    checkRoom(times);
+    Undo undo(*this);
     std::size_t start = bytes_.size();
     std::size_t added = cell.size() * times;
     if (!wide_ && start + added > std::numeric_limits<std::uint32_t>::max()) {
@@ -107,6 +163,7 @@ void CellColumn::appendRepeated(const CellColumn& other, std::size_t index, std:
             ends_[first + t] = static_cast<std::uint32_t>(start + (t + 1) * cell.size());
         }
     }
+    undo.commit();
 }
 
 void CellColumn::set(std::size_t index, std::string_view cell) {
@@ -127,10 +184,11 @@ void CellColumn::set(std::size_t index, std::string_view cell) {
     replaced.insert(replaced.end(), cell.begin(), cell.end());
     replaced.insert(replaced.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(end),
                     bytes_.end());
-    bytes_.swap(replaced);
-    if (!wide_ && bytes_.size() > std::numeric_limits<std::uint32_t>::max()) {
+    // Widened before the swap, so that a failure leaves the column as it was.
+    if (!wide_ && replaced.size() > std::numeric_limits<std::uint32_t>::max()) {
         widen();
     }
+    bytes_.swap(replaced);
     for (std::size_t i = index; i < size(); ++i) {
         if (wide_) {
             wideEnds_[i] =
@@ -177,6 +235,9 @@ void CellColumn::truncate(std::size_t cells) {
 }
 
 void CellColumn::reserve(std::size_t cells, std::size_t bytes) {
+    if (cells > kMaxCells) {
+        throw std::bad_alloc();
+    }
     bytes_.reserve(bytes);
     if (bytes > std::numeric_limits<std::uint32_t>::max() && !wide_) {
         widen();

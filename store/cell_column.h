@@ -6,6 +6,12 @@
 // scanned, gathered and printed without touching the allocator per cell.
 // Offsets are 32-bit while the column holds less than 4 GiB of text and widen
 // to 64-bit beyond that.
+//
+// Every change is all or nothing: when an allocation fails part-way (it
+// throws std::bad_alloc), the column is left exactly as it was. A column
+// holds at most kMaxCells cells; an append beyond that throws std::bad_alloc
+// too, as memory that cannot be had, so that every tuple count and row index
+// of the program fits in 32 bits (and in an int).
 #pragma once
 
 #include <cstddef>
@@ -17,6 +23,8 @@
 
 class CellColumn {
   public:
+    static constexpr std::size_t kMaxCells = 0x7fffffff;
+
     std::size_t size() const { return wide_ ? wideEnds_.size() : ends_.size(); }
     bool empty() const { return size() == 0; }
 
@@ -42,8 +50,14 @@ class CellColumn {
     void truncate(std::size_t cells);
     void reserve(std::size_t cells, std::size_t bytes);
     std::size_t byteSize() const { return bytes_.size(); }
+    // The bytes of the cells at `rows`, together.
+    std::size_t bytesAt(const std::vector<std::uint32_t>& rows) const;
 
   private:
+    class Undo;
+    // Throws std::bad_alloc unless `added` more cells stay within kMaxCells.
+    void checkRoom(std::size_t added) const;
+    void restore(std::size_t bytes, std::size_t cells) noexcept;
     std::uint64_t endAt(std::size_t i) const { return wide_ ? wideEnds_[i] : ends_[i]; }
     void pushEnd(std::uint64_t end);
     void widen();

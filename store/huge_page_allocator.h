@@ -9,8 +9,11 @@
 #include <sys/mman.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <utility>
+
+#include "store/memory_budget.h"
 
 template <typename T>
 class HugePageAllocator {
@@ -22,9 +25,15 @@ class HugePageAllocator {
     explicit HugePageAllocator(const HugePageAllocator<U>& /*other*/) {}
 
     T* allocate(std::size_t n) {
+        if (n > SIZE_MAX / sizeof(T)) {
+            throw std::bad_alloc();
+        }
         std::size_t bytes = n * sizeof(T);
         if (bytes < kHuge) {
             return static_cast<T*>(::operator new(bytes));
+        }
+        if (bytes >= memory::kCheckedAllocation) {
+            memory::require(bytes);
         }
         void* p = ::mmap(nullptr, roundUp(bytes), PROT_READ | PROT_WRITE,
                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

@@ -96,6 +96,14 @@ inline constexpr std::string_view kScriptExtension = ".txt";
 inline constexpr std::string_view kReadErrorHead = "dbms: cannot read standard input: ";
 inline constexpr std::string_view kWriteErrorHead = "dbms: cannot write standard output: ";
 
+// The messages of the fatal errors (see language/commands.h): each of them,
+// and no other message, ends the run outside a terminal. Those printed with
+// a number or types after them are listed by their head.
+inline constexpr std::string_view kFatalMessages[] = {
+    kNotACommand, kProjectionSyntax, kRenameSyntax,    kRenameCount,
+    kNotInteger,  kInsertedString,   kInsertedInteger, kTooManyHead,
+};
+
 }  // namespace msg
 
 // At a terminal only: the lasting history and the recovery file.
@@ -185,3 +193,123 @@ inline constexpr std::string_view kCsvEmptyResult =
     "the expression yields the empty relation without attributes: ";
 inline constexpr std::string_view kCsvEvaluationFailed = "the expression failed: ";
 }  // namespace msg
+
+// The explainer (dbms-explain): its tree, its notes and its usage texts. A
+// note is printed as its parts in order, with the tokens it is about in
+// backquotes between them.
+namespace msg::explain {
+
+inline constexpr std::string_view kVersion = "dbms-explain 1.0";
+inline constexpr std::string_view kDescription =
+    "Explains statements of the dbms language: for every query, SHOW of an expression,\n"
+    "INSERT ... VALUES FROM RELATION, UPDATE and DELETE it prints the tree of the\n"
+    "evaluation with the attributes and tuple count of every node, then notes on\n"
+    "tokens that were ignored and on forms that came out empty. Statements are\n"
+    "taken from the arguments, or from standard input, one per line.\n"
+    "Exit status: 0 when every statement was explained, 1 when one was fatal,\n"
+    "2 on a usage error.";
+inline constexpr std::string_view kDbOption =
+    "replay SCRIPT.txt first (its output discarded), so that the statements see that database";
+inline constexpr std::string_view kStatementsOption = "statements to explain, each ending with ;";
+// Usage errors, on standard error: kProgram, then the text.
+inline constexpr std::string_view kProgram = "dbms-explain: ";
+inline constexpr std::string_view kCannotRead = "cannot read ";
+inline constexpr std::string_view kScriptFatal = "the script stopped at a fatal line: ";
+inline constexpr std::string_view kScriptNameBlank =
+    "a script name holds no blanks (OPEN could not name it either)";
+inline constexpr std::string_view kSeeHelp = " (see dbms-explain --help)";
+
+// Tree.
+inline constexpr std::string_view kRelation = "relation ";
+inline constexpr std::string_view kEmptyRelation = "empty relation";
+inline constexpr std::string_view kSelect = "select";
+inline constexpr std::string_view kProject = "project";
+inline constexpr std::string_view kRename = "rename";
+inline constexpr std::string_view kUnion = "union +";
+inline constexpr std::string_view kDifference = "difference -";
+inline constexpr std::string_view kProduct = "product *";
+inline constexpr std::string_view kUnrecognised = "evaluation at ";
+inline constexpr std::string_view kUpdate = "update ";
+inline constexpr std::string_view kDelete = "delete from ";
+inline constexpr std::string_view kWhere = " where ( ";
+inline constexpr std::string_view kStopped = ": stopped";
+inline constexpr std::string_view kTuple = " tuple";
+inline constexpr std::string_view kTuples = " tuples";
+inline constexpr std::string_view kOfAttributes = " of (";
+inline constexpr std::string_view kNoAttributes = ", no attributes";
+inline constexpr std::string_view kChosenOf = " of ";
+inline constexpr std::string_view kChosen = " chosen";
+inline constexpr std::string_view kFatal = "fatal: ";
+inline constexpr std::string_view kRefused = "refused: ";
+inline constexpr std::string_view kNote = "note: ";
+
+// Notes.
+inline constexpr std::string_view kDidYouMean = "; did you mean ";
+inline constexpr std::string_view kOr = " or ";
+inline constexpr std::string_view kNotRead = " is not read: nothing after a complete form is";
+inline constexpr std::string_view kWrite = "; write ";
+inline constexpr std::string_view kNestOnTheRight =
+    "; nest further operations in parentheses on the right, as in a + ( b * c )";
+inline constexpr std::string_view kShowNameOnly =
+    " is not read: SHOW of a relation name shows that relation alone";
+inline constexpr std::string_view kNoRelation = " names no relation";
+inline constexpr std::string_view kFormEmpty = ", so the result is the empty relation";
+inline constexpr std::string_view kFormEnds =
+    ", so the form ends there and the result is the empty relation";
+inline constexpr std::string_view kExpressionMissing =
+    "the expression is missing, so the result is the empty relation";
+inline constexpr std::string_view kBeginsNoForm =
+    " begins no form (select, project, rename, a relation name or \"(\"), so the result is the "
+    "empty relation";
+inline constexpr std::string_view kSelectNeedsParenthesis =
+    "select needs \"(\" condition \")\" after it, so the result is the empty relation";
+inline constexpr std::string_view kNameAlone =
+    "a relation name alone is not an expression: the result is the empty relation, not a copy "
+    "of ";
+inline constexpr std::string_view kCopyHint = " (a copy is ";
+inline constexpr std::string_view kNotAnOperator =
+    " is not + - or *, so the form ends and the result is the empty relation";
+inline constexpr std::string_view kOperandMissing =
+    "the operand is missing, so the form ends and the result is the empty relation";
+inline constexpr std::string_view kNotAnOperand =
+    " is neither a relation name nor \"(\", so the form ends and the result is the empty "
+    "relation";
+inline constexpr std::string_view kKeywordAfterParenthesis =
+    " is looked up as a relation name: after \"(\" a relation name and + - or * must follow "
+    "(select, project and rename nest only in the parentheses after rename ( ... ))";
+inline constexpr std::string_view kUnknownAfterParenthesis =
+    " names no relation (FAILURE TO FIND), so the result is the empty relation";
+inline constexpr std::string_view kConditionShort =
+    "a condition needs an attribute, an operator and a value";
+inline constexpr std::string_view kNoAttribute = " names no attribute of ";
+inline constexpr std::string_view kNotAnOperatorOfSix = " is none of == != >= <= > <";
+inline constexpr std::string_view kSelectKeepsAll = ", so select keeps every tuple";
+inline constexpr std::string_view kChangeRefuses = ", so the statement is refused";
+inline constexpr std::string_view kComparesIntegers = " compares integers, but ";
+inline constexpr std::string_view kComparesIntegersTail = " is not an INTEGER attribute";
+inline constexpr std::string_view kComparedAsEmpty =
+    " names no attribute and is not quoted, so it is compared as the empty text; write ";
+inline constexpr std::string_view kAfterThird =
+    " is not read: a condition is one comparison, and only its first three tokens count";
+inline constexpr std::string_view kUnclosedQuote =
+    " opens a quote that no later quote closes: the value is the rest of the token";
+inline constexpr std::string_view kProjectDrops = ": dropped from the projection";
+inline constexpr std::string_view kCommaTakenAsName =
+    " is taken as a new name: after a \",\" rename always takes the next token as a name";
+inline constexpr std::string_view kRenameGives = "rename gives ";
+inline constexpr std::string_view kRenameGivesMiddle = " names to a relation of ";
+inline constexpr std::string_view kRenameGivesTail = " attributes";
+inline constexpr std::string_view kGlued =
+    " is one token: parentheses and commas must stand apart, with blanks around them";
+inline constexpr std::string_view kIncompatible = "not union-compatible: ";
+inline constexpr std::string_view kAttributeCount = "the left operand has ";
+inline constexpr std::string_view kAttributeCountMiddle = " attributes and the right ";
+inline constexpr std::string_view kAttributeAt = "attribute ";
+inline constexpr std::string_view kIsOnTheLeft = " is ";
+inline constexpr std::string_view kOnTheLeftAnd = " on the left and ";
+inline constexpr std::string_view kOnTheRight = " on the right";
+inline constexpr std::string_view kLeftReturned = "; the result is the left operand unchanged";
+inline constexpr std::string_view kNoFinalSemicolon =
+    "the statement does not end with a \";\" token";
+
+}  // namespace msg::explain

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,20 @@ class Output {
         write(text);
         put('\n');
     }
+    // A message built around values: its parts in order, then a line break.
+    // Allocates nothing.
+    void lineOf(std::initializer_list<std::string_view> parts) {
+        for (std::string_view part : parts) {
+            write(part);
+        }
+        put('\n');
+    }
+    // The same around a number: `head`, the number in decimal, `tail`.
+    void lineOf(std::string_view head, std::int64_t value, std::string_view tail) {
+        write(head);
+        writeInt(value);
+        line(tail);
+    }
 
     // Hands every buffered byte on: to standard output, or to the capture.
     void flush() { drain(); }
@@ -51,7 +66,7 @@ class Output {
     // `keepLast`, `sink` holds only about the last `keepLast` bytes written
     // (a quiet replay that needs only a line's last messages).
     void captureInto(std::string* sink, std::size_t keepLast = SIZE_MAX);
-    // Discard mode: output is counted and dropped (benchmarks).
+    // Discard mode: output is dropped (benchmarks).
     void discard(bool on);
 
     // Standard output that cannot take bytes yet (non-blocking, a slow

@@ -1,6 +1,10 @@
 // Relation values; see relation.h.
 #include "store/relation.h"
 
+#include <algorithm>
+
+#include "store/interrupt.h"
+#include "store/memory_budget.h"
 #include "store/messages.h"
 #include "store/output.h"
 
@@ -11,12 +15,10 @@ constexpr std::string_view kRelationRule = "--------------------------";
 Relation::Relation(std::string tableName) : tableName(std::move(tableName)) {}
 
 Relation::Relation(std::string tableName, std::vector<Attribute> attributes)
-    : tableName(std::move(tableName)),
-      attributes(std::move(attributes)),
-      attributeCount(static_cast<std::int32_t>(this->attributes.size())) {}
+    : tableName(std::move(tableName)), attributes(std::move(attributes)) {}
 
 Attribute Relation::operator[](int index) const {
-    if (index < 0 || index >= attributeCount) {
+    if (index < 0 || index >= getSize()) {
         return Attribute();
     }
     return attributes[static_cast<std::size_t>(index)];
@@ -70,7 +72,7 @@ std::vector<std::string> Relation::getTuple(int index) const {
         return tuple;
     }
     for (const Attribute& a : attributes) {
-        if (static_cast<std::size_t>(index) < a.cellCountExact()) {
+        if (static_cast<std::size_t>(index) < a.cellCount()) {
             tuple.emplace_back(a.cell(static_cast<std::size_t>(index)));
         }
     }
@@ -78,20 +80,65 @@ std::vector<std::string> Relation::getTuple(int index) const {
 }
 
 void Relation::insertAttributes(std::vector<Attribute> more) {
+    attributes.reserve(attributes.size() + more.size());
     for (Attribute& a : more) {
         attributes.push_back(std::move(a));
     }
-    attributeCount = static_cast<std::int32_t>(attributes.size());
 }
 
-void Relation::printTrace(std::string_view name, int attributeCount, std::size_t values) {
+void Relation::reserveFor(const Relation& more) {
+    if (more.attributes.size() != attributes.size() || more.tupleCount() == 0) {
+        return;
+    }
+    std::size_t needed = 0;
+    for (const Attribute& a : more.attributes) {
+        // Cell bytes and an end offset per cell, beside what is there.
+        needed = memory::saturatingAdd(
+            needed, memory::saturatingMulAdd(a.cellCount(), 8, a.column().byteSize()));
+    }
+    if (needed >= memory::kCheckedAllocation) {
+        memory::require(needed);  // small ones are left to the allocator
+    }
+    for (std::size_t i = 0; i < attributes.size(); ++i) {
+        Attribute& a = attributes[i];
+        const Attribute& b = more.attributes[i];
+        a.reserve(a.cellCount() + b.cellCount(), a.column().byteSize() + b.column().byteSize());
+    }
+}
+
+void Relation::truncate(std::size_t tuples) {
+    for (Attribute& a : attributes) {
+        a.truncate(tuples);
+    }
+}
+
+void Relation::printTrace(std::string_view name, std::size_t attributeCount, std::size_t values,
+                          std::size_t times) {
+    std::string trace(name);
+    trace += ' ';
+    trace += std::to_string(attributeCount);
+    trace += '\n';
+    trace += std::to_string(values);
+    trace += '\n';
     Output& o = out();
-    o.write(name);
-    o.put(' ');
-    o.writeInt(attributeCount);
-    o.put('\n');
-    o.writeInt(static_cast<std::int64_t>(values));
-    o.put('\n');
+    if (times == 1) {
+        o.write(trace);
+        return;
+    }
+    // Many traces go out in blocks of kTraceRun, written at once.
+    constexpr std::size_t kTraceRun = 1024;
+    std::string traces;
+    traces.reserve(trace.size() * std::min(times, kTraceRun));
+    for (std::size_t k = 0; k < std::min(times, kTraceRun); ++k) {
+        traces += trace;
+    }
+    for (std::size_t done = 0; done < times; done += kTraceRun) {
+        if ((done & (kPollEvery - 1)) == 0) {
+            pollInterrupt();
+        }
+        std::size_t run = std::min(kTraceRun, times - done);
+        o.write(std::string_view(traces).substr(0, run * trace.size()));
+    }
 }
 
 void Relation::insertTuple(const std::vector<std::string>& values) {
@@ -100,18 +147,24 @@ void Relation::insertTuple(const std::vector<std::string>& values) {
 }
 
 void Relation::insertTupleViews(const std::vector<std::string_view>& values) {
-    printTrace(tableName, attributeCount, values.size());
+    printTrace(tableName, attributes.size(), values.size());
     if (values.size() != attributes.size()) {
         out().write(msg::kInsertSizes);
         return;
     }
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        attributes[i].addCell(values[i]);
+    std::size_t before = tupleCount();
+    try {
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            attributes[i].addCell(values[i]);
+        }
+    } catch (...) {
+        truncate(before);
+        throw;
     }
 }
 
 void Relation::insertFromRelation(Relation other) {
-    if (other.attributeCount != attributeCount) {
+    if (other.attributes.size() != attributes.size()) {
         out().write(msg::kInsertSizes);
         return;
     }
@@ -121,10 +174,15 @@ void Relation::insertFromRelation(Relation other) {
             return;
         }
     }
-    for (std::size_t i = 0; i < attributes.size(); ++i) {
-        const CellColumn& from = other.attributes[i].column();
-        attributes[i].mutableColumn().appendRange(from, 0, from.size());
-        attributes[i].syncCount();
+    std::size_t before = tupleCount();
+    try {
+        for (std::size_t i = 0; i < attributes.size(); ++i) {
+            const CellColumn& from = other.attributes[i].column();
+            attributes[i].appendCells(from, 0, from.size());
+        }
+    } catch (...) {
+        truncate(before);
+        throw;
     }
 }
 
@@ -133,13 +191,16 @@ void Relation::removeTuple(int index) {
         out().line(msg::kDeleteOutOfBounds);
         return;
     }
-    for (Attribute& a : attributes) {
+    // On copies that share the cells, so that a failure part-way changes nothing.
+    std::vector<Attribute> changed = attributes;
+    for (Attribute& a : changed) {
         a.removeCell(index);
     }
+    attributes.swap(changed);
 }
 
 void Relation::removeFromTuple(int attributeIndex, int cellIndex) {
-    if (attributeIndex < 0 || attributeIndex >= attributeCount || cellIndex < 0 ||
+    if (attributeIndex < 0 || attributeIndex >= getSize() || cellIndex < 0 ||
         cellIndex >= attributes[static_cast<std::size_t>(attributeIndex)].getSize()) {
         out().line(msg::kDeleteOutOfBounds);
         return;
@@ -157,18 +218,55 @@ void Relation::display() const {
     o.line(kRelationRule);
 }
 
+void Relation::requireRoomFor(const Relation& from, const std::vector<std::uint32_t>& rows) {
+    // All of each column is a bound for the cells at `rows`: when even that
+    // is small, the cells need not be measured.
+    std::size_t bound = 0;
+    for (const Attribute& a : from.attributes) {
+        bound = memory::saturatingAdd(
+            bound, memory::saturatingMulAdd(rows.size(), 8, a.column().byteSize()));
+    }
+    if (bound < memory::kCheckedAllocation) {
+        return;
+    }
+    std::size_t needed = 0;
+    for (const Attribute& a : from.attributes) {
+        needed = memory::saturatingAdd(
+            needed, memory::saturatingMulAdd(rows.size(), 8, a.column().bytesAt(rows)));
+    }
+    if (needed >= memory::kCheckedAllocation) {
+        memory::require(needed);
+    }
+}
+
 Relation Relation::withRows(const std::vector<std::uint32_t>& rows) const {
+    if (rows.size() != tupleCount()) {
+        requireRoomFor(*this, rows);
+    }
     std::vector<Attribute> kept;
     kept.reserve(attributes.size());
     for (const Attribute& a : attributes) {
         Attribute copy = a.emptyCopy();
-        if (rows.size() == a.cellCountExact()) {
+        if (rows.size() == a.cellCount()) {
             copy.shareCellsOf(a);
         } else {
-            copy.mutableColumn().appendRows(a.column(), rows);
-            copy.syncCount();
+            copy.appendRows(a.column(), rows);
         }
         kept.push_back(std::move(copy));
     }
     return Relation(tableName, std::move(kept));
+}
+
+AppendRollback::AppendRollback(std::vector<Relation*> relations)
+    : relations_(std::move(relations)) {
+    tuples_.reserve(relations_.size());
+    for (const Relation* r : relations_) {
+        tuples_.push_back(r->tupleCount());
+    }
+}
+
+AppendRollback::~AppendRollback() {
+    for (std::size_t k = 0; k < relations_.size(); ++k) {
+        relations_[k]->truncate(tuples_[k]);
+    }
 }

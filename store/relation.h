@@ -3,10 +3,20 @@
 // the first attribute, 0 without attributes.
 //
 // A Relation is a plain value: copying it copies its attributes, which share
-// their cells until one side changes them. Every accessor returns a copy,
-// except `getAttributeByName` (a reference into this relation, valid until
-// its attributes next change) and the const views used by the engine.
-// Failures print their message and leave the relation unchanged.
+// their cells until one side changes them.
+//
+// Two interfaces, one per purpose, as in attribute.h:
+//   - The first block is the relation's public interface as a value: copies
+//     in and out, except `getAttributeByName` (a reference into this
+//     relation, valid until its attributes next change). Its failures print
+//     their message and leave the relation unchanged. Members marked "(not
+//     called by the program)" are kept for users of the class.
+//   - The second block is what the engine and the language use: const views
+//     of the attributes, one attribute at a time for changing (so the list
+//     itself, and with it the attribute count, changes only through the
+//     first block), and bulk operations.
+// Every change is all or nothing, also when an allocation fails part-way:
+// it throws std::bad_alloc and the relation is left as it was.
 #pragma once
 
 #include <cstdint>
@@ -21,12 +31,17 @@ class Relation {
     explicit Relation(std::string tableName);
     Relation(std::string tableName, std::vector<Attribute> attributes);
 
+    // (not called by the program, which reads nameRef)
     std::string getTableName() const { return tableName; }
     void setTableName(std::string newName) { tableName = std::move(newName); }
+    // The interface of copies.
+    // Copies of the attributes (not called by the program).
     std::vector<Attribute> getAttributes() const { return attributes; }
-    // Copy of attribute `index`; a default attribute when out of range.
+    // Copy of attribute `index`; a default attribute when out of range (not
+    // called by the program).
     Attribute operator[](int index) const;
     std::vector<std::string> getAttributeNames() const;
+    // (not called by the program, which asks attributeIndex)
     bool isAttribute(std::string_view name) const;
     // The first attribute named `name`. When there is none, prints the lookup
     // message (no line break) and returns a blank scratch attribute that
@@ -34,35 +49,75 @@ class Relation {
     // `isAttribute` first.
     Attribute& getAttributeByName(std::string_view name);
     void renameAttribute(std::string_view oldName, std::string newName);
-    int getSize() const { return attributeCount; }
-    // Cells of tuple `index`, one per attribute that has that many cells.
+    int getSize() const { return static_cast<int>(attributes.size()); }
+    // Cells of tuple `index`, one per attribute that has that many cells
+    // (not called by the program).
     std::vector<std::string> getTuple(int index) const;
+    // (not called by the program)
     void insertAttributes(std::vector<Attribute> more);
-    // Prints the insertion trace, then appends the tuple when the sizes match.
+    // Prints the insertion trace, then appends the tuple when the sizes match
+    // (the program calls the form with views).
     void insertTuple(const std::vector<std::string>& values);
     void insertTupleViews(const std::vector<std::string_view>& values);
+    // Appends the tuples of `other` when its attributes have the same names
+    // in the same order (not called by the program).
     void insertFromRelation(Relation other);
+    // (not called by the program)
     void removeTuple(int index);
+    // (not called by the program)
     void removeFromTuple(int attributeIndex, int cellIndex);
     void display() const;
 
-    // Engine views.
+    // The program's interface: views and bulk changes.
     const std::string& nameRef() const { return tableName; }
     std::size_t tupleCount() const {
-        return attributes.empty() ? 0 : attributes.front().cellCountExact();
+        return attributes.empty() ? 0 : attributes.front().cellCount();
     }
     const std::vector<Attribute>& attributeList() const { return attributes; }
-    std::vector<Attribute>& mutableAttributeList() { return attributes; }
+    // Attribute `index` for changing its cells. Precondition: index < getSize().
+    Attribute& attributeAt(std::size_t index) { return attributes[index]; }
+    // Makes room to append every tuple of `more` (when it has as many
+    // attributes), so that those appends allocate nothing more; throws
+    // std::bad_alloc when that room cannot be had, changing nothing.
+    void reserveFor(const Relation& more);
+    // Keeps the first `tuples` tuples of every attribute: takes back appends
+    // that went in before a failure.
+    void truncate(std::size_t tuples);
     // A copy holding only the tuples at `rows` (ascending), in that order.
     // Columns whose every tuple stays are shared, not copied.
     Relation withRows(const std::vector<std::uint32_t>& rows) const;
+    // The memory that appending the tuples of `from` at `rows` takes (cells
+    // and their ends), checked against the memory budget when it is large:
+    // throws std::bad_alloc when it cannot be had.
+    static void requireRoomFor(const Relation& from, const std::vector<std::uint32_t>& rows);
     // Index of the first attribute named `name`, or -1.
     int attributeIndex(std::string_view name) const;
-    // Prints "name count" and the number of values: the insertion trace.
-    static void printTrace(std::string_view tableName, int attributeCount, std::size_t values);
+    // Prints the insertion trace `times` times: "name count" and the number
+    // of values given, as appending that many tuples one by one would.
+    // Interruptible between blocks of traces.
+    static void printTrace(std::string_view tableName, std::size_t attributeCount,
+                           std::size_t values, std::size_t times = 1);
 
   private:
     std::string tableName;
     std::vector<Attribute> attributes;
-    std::int32_t attributeCount = 0;
+};
+
+// Takes back every tuple appended to the given relations after its
+// construction when it is destroyed undismissed: a statement that appends to
+// several relations, or many tuples, holds one for as long as it appends, so
+// that any unwinding (an interrupt, a failed allocation, an error) leaves
+// the relations as they were. The relations must outlive it.
+class AppendRollback {
+  public:
+    explicit AppendRollback(std::vector<Relation*> relations);
+    ~AppendRollback();
+    AppendRollback(const AppendRollback&) = delete;
+    AppendRollback& operator=(const AppendRollback&) = delete;
+    // The appends are kept.
+    void dismiss() { relations_.clear(); }
+
+  private:
+    std::vector<Relation*> relations_;
+    std::vector<std::size_t> tuples_;
 };

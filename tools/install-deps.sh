@@ -8,7 +8,7 @@ set -u
 wanted=(
     "/usr/include/histedit.h libedit-dev line editing at a terminal"
     "/usr/include/csv.h libcsv-dev the CSV companion dbms-csv"
-    "/usr/include/CLI/CLI.hpp libcli11-dev the CSV companion dbms-csv"
+    "/usr/include/CLI/CLI.hpp libcli11-dev the companions dbms-csv and dbms-explain"
 )
 missing=()
 for entry in "${wanted[@]}"; do

@@ -162,9 +162,9 @@ class Exporter {
 };
 
 bool Exporter::replay(DBEngine& engine) {
-    std::vector<std::string_view> tokens{name_, ";"};
+    std::string line = name_ + " ;";
     try {
-        openCMD(TokenList(tokens), engine);
+        openCMD(TokenList(line), engine);
     } catch (const SessionEnd& end) {
         out().flush();
         if (end.status == 0) {
@@ -201,7 +201,6 @@ bool Exporter::evaluate(DBEngine& engine, Relation& result) {
     // all of what the expression prints is kept (about as much as its result).
     out().captureInto(&watch_.printed);
     const std::string& wanted = options_.relation;
-    // As the query assignment hands it on: the expression, then the final ";".
     std::vector<std::string_view> tokens = tokenize(wanted);
     // One token is a relation name, as SHOW takes it.
     const Relation* named = tokens.size() == 1 ? engine.findRelation(tokens.front()) : nullptr;
@@ -213,9 +212,10 @@ bool Exporter::evaluate(DBEngine& engine, Relation& result) {
         }
         return true;
     }
-    tokens.emplace_back(";");
+    // As the query assignment hands it on: the expression, then the final ";".
+    std::string line = wanted + " ;";
     try {
-        result = expression(TokenList(tokens), engine).relation;
+        result = expression(TokenList(line), engine).relation;
     } catch (const StatementAbandoned&) {
         out().flush();
         report(file_, std::string(msg::kCsvEvaluationFailed) + wanted);
@@ -233,7 +233,7 @@ bool Exporter::evaluate(DBEngine& engine, Relation& result) {
         return false;
     }
     if (result.getSize() == 0) {
-        if (tokens.size() == 2) {
+        if (tokens.size() == 1) {
             report(file_, std::string(msg::kCsvNoRelation) + wanted);
         } else {
             report(file_, std::string(msg::kCsvEmptyResult) + wanted);
@@ -265,7 +265,7 @@ bool Exporter::write(const Relation& relation) {
                 row += options_.delimiter;
             }
             const Attribute& a = attributes[i];
-            appendCsvField(row, t < a.cellCountExact() ? a.cell(t) : std::string_view(),
+            appendCsvField(row, t < a.cellCount() ? a.cell(t) : std::string_view(),
                            options_.delimiter, alone);
         }
         row += end;

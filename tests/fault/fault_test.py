@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Faults around the program: its streams closed or broken, huge or endless
-input, a disk that fills up while a script is written.
+input, a disk that fills up while a script is written, memory that runs out
+(an address-space limit set with prlimit).
 
   fault_test.py PROGRAM CASE [SHIM...]
 
@@ -12,6 +13,7 @@ stored. As in run_case.py, DBMS_E2E_WRAPPER runs the program under another
 tool (then standard error is not checked).
 """
 import os
+import re
 import shlex
 import subprocess
 import sys
@@ -258,6 +260,130 @@ def million_statements(program, cwd, shims):
           got[-300:].decode(errors="replace"))
 
 
+def deep_statements(levels):
+    """One statement of each form that recurses, nested `levels` deep, on D."""
+    def nest(opening, innermost, closing_extra=0):
+        return opening * levels + innermost + " )" * (levels + closing_extra)
+    return [
+        "x <- D + ( " + nest("D + ( ", "D + D", 1) + " ;",
+        "x <- " + nest("rename ( n ) ( ", "D + D") + " ;",
+        "x <- select ( n == n ) ( " + nest("D * ( ", "D * D", 1) + " ;",
+        "INSERT INTO D VALUES FROM RELATION ( " + nest("D - ( ", "D - D", 1) + " ;",
+        "SHOW ( " + nest("D + ( ", "D + D", 1) + " ;",
+    ]
+
+
+def small_stack(program, cwd, shim):
+    # A process started with a small stack (ulimit -s) gets fewer levels of
+    # parentheses and of scripts opening scripts, never a crash: each deep
+    # statement runs or is refused with its message, and the run goes on.
+    import resource
+    depth_message = re.compile(rb"Failure to evaluate: the expression nests more than (\d+) "
+                               rb"levels of parentheses\.\n")
+    statements = deep_statements(990)
+    for k in range(63):  # s0 opens s1 ... opens s63: as deep as scripts may go
+        with open(os.path.join(cwd, f"s{k}.txt"), "w") as f:
+            f.write(f"OPEN s{k + 1} ;\n")
+    with open(os.path.join(cwd, "s63.txt"), "w") as f:
+        f.write("\n".join(statements) + "\n")
+    lines = (["CREATE TABLE D ( n INTEGER ) ;", "INSERT INTO D VALUES FROM ( 1 ) ;"] +
+             statements + ["OPEN s0 ;", "SHOW MoarFood ;"])
+    data = ("\n".join(lines) + "\n").encode()
+    hard = resource.getrlimit(resource.RLIMIT_STACK)[1]
+    for kilobytes in (160, 300, 600, 8192):
+        size = kilobytes * 1024
+        if hard != resource.RLIM_INFINITY and size > hard:
+            continue
+        status, got, err = run(program, cwd, data, preexec=lambda size=size: resource.setrlimit(
+            resource.RLIMIT_STACK, (size, hard)))
+        where = f"with a stack of {kilobytes} KB"
+        check(status >= 0, f"{where}: ended by signal {-status}")
+        # An OPEN refused as nested too deeply is a failed OPEN: status 1.
+        quiet(status, err, 1 if b"Failure to open: " in got else 0)
+        check(got.endswith(b"Potato Chips\n" + b"-" * 13 + b"\n" + b"-" * 26 + b"\n" + PROMPT),
+              f"{where}: the run did not go on to the last statement")
+        levels = [int(m) for m in depth_message.findall(got)]
+        check(all(0 <= n <= 1000 for n in levels), f"{where}: depth messages name {levels}")
+        if kilobytes == 8192:
+            check(not levels and b"nested too deeply" not in got,
+                  f"{where}: statements within the limits were refused")
+        else:
+            check(levels, f"{where}: no statement was refused, so the test shows nothing")
+
+
+OUT_OF_MEMORY = b"Failure to evaluate: not enough memory.\n"
+
+
+def capped(megabytes):
+    """The program's command under an address-space limit of that many MiB."""
+    return ["prlimit", f"--as={megabytes << 20}"]
+
+
+def run_capped(program, cwd, megabytes, data, timeout=120):
+    proc = subprocess.run(capped(megabytes) + [program], cwd=cwd, input=data,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
+    return proc.returncode, proc.stdout, proc.stderr
+
+
+def line_beyond_memory(program, cwd, shim):
+    # A token longer than the process may hold is dropped with the memory
+    # message and the run goes on; a long line of short tokens costs little
+    # more than its own bytes, so it fits where one token per allocation
+    # would not.
+    huge = b"a" * (300 << 20)
+    words = b"x " * (60 << 20)
+    data = huge + b"\n" + words + b"\nSHOW MoarFood ;\n"
+    status, got, err = run_capped(program, cwd, 512, data)
+    quiet(status, err, 0)
+    show = (b"-" * 26 + b"\nMoarFood\n" + b"-" * 13 + b"\nDessert\nVARCHAR(20)\n\nIce Cream Sundae\n"
+            b"Chocolate Bar\n" + b"-" * 13 + b"\n" + b"-" * 13 +
+            b"\nMidnight Snack\nVARCHAR(20)\n\nHummus and Carrots\nPotato Chips\n" + b"-" * 13 +
+            b"\n" + b"-" * 26 + b"\n")
+    expected = (banner(program, cwd) + PROMPT + OUT_OF_MEMORY + PROMPT +
+                b"ERROR! missing semicolon \n" + PROMPT + ECHO + b"SHOW\n" + show + PROMPT)
+    check(got == expected, "output differs:\n" + got[-400:].decode(errors="replace"))
+
+
+def product_refused_before_traces(program, cwd, shim):
+    # A product far beyond the memory limit prints the memory message and no
+    # insertion trace, stores nothing, and leaves the command log: SAVE then
+    # writes every line but those. One beyond any tuple count a relation may
+    # have is refused the same way.
+    lines = [b"CREATE TABLE x ( a INTEGER ) ;"]
+    lines += [b"INSERT INTO x VALUES FROM ( %d ) ;" % i for i in range(50000)]
+    lines += [b'y <- select ( a < "20000" ) x ;']
+    # 2.5e9 tuples (more than a relation may hold), then 1e9 (more than the limit holds).
+    steps = [b"p <- x * x ;", b"q <- x * y ;", b"SAVE db ;", b"CLOSE x ;"]
+    status, got, err = run_capped(program, cwd, 1024, b"\n".join(lines + steps) + b"\n")
+    quiet(status, err, 0)
+    tail = (PROMPT + b"Passing query to dbEngine.\n" + OUT_OF_MEMORY + PROMPT +
+            b"Passing query to dbEngine.\n" + OUT_OF_MEMORY + PROMPT + ECHO + b"SAVE\n" + PROMPT +
+            ECHO + b"CLOSE\n" + PROMPT)
+    check(got.endswith(tail), "the products did not fail cleanly:\n" +
+          got[-400:].decode(errors="replace"))
+    check(b"TEMP 2" not in got, "a trace of the refused product was printed")
+    with open(os.path.join(cwd, "db.txt"), "rb") as f:
+        check(f.read() == b"\n".join(lines) + b"\n", "db.txt does not hold exactly the lines before")
+
+
+def scripts_replaying_exponentially(program, cwd, shim):
+    # Each of 41 scripts replays the next one twice: 2^40 replays. The
+    # command log, which keeps every replayed line, reaches the memory limit
+    # and the whole OPEN ends there with the memory message; the run goes on.
+    pad = b" " * 1200
+    for i in range(41):
+        with open(os.path.join(cwd, f"s{i}.txt"), "wb") as f:
+            if i < 40:
+                f.write(b"OPEN s%d ;\n%s\nOPEN s%d ;\n" % (i + 1, pad, i + 1))
+            else:
+                f.write(pad + b"\n")
+    status, got, err = run_capped(program, cwd, 256, b"OPEN s0 ;\nCLOSE Food ;\n")
+    quiet(status, err, 0)
+    check(got.count(OUT_OF_MEMORY) == 1, "not one memory message")
+    check(got.endswith(OUT_OF_MEMORY + PROMPT + ECHO + b"CLOSE\n" + PROMPT),
+          "the run did not go on after the memory message:\n" + got[-300:].decode(errors="replace"))
+
+
 SCRIPT = b"CREATE TABLE t ( a INTEGER ) ;\n"
 
 
@@ -410,9 +536,11 @@ def save_syncs_folder(program, cwd, shims):
 
 
 CASES = {f.__name__: f for f in (stdin_closed, long_line, save_fails_part_way, stdout_closed,
-                                 stdout_full, broken_pipe, million_statements, stdin_folder,
-                                 stdin_nonblocking, stdout_slow_reader, save_through_links,
-                                 save_keeps_permissions, save_long_names, save_syncs_folder)}
+                                 stdout_full, broken_pipe, million_statements, line_beyond_memory,
+                                 product_refused_before_traces, scripts_replaying_exponentially,
+                                 small_stack, stdin_folder, stdin_nonblocking, stdout_slow_reader,
+                                 save_through_links, save_keeps_permissions, save_long_names,
+                                 save_syncs_folder)}
 
 
 def main():

@@ -23,9 +23,9 @@ Two kinds of example are checked:
 - A fenced block right after a line `<!-- shell -->` shows shell commands,
   each on a line that starts with "$ ", followed by what it prints. Each is
   run with sh in a fresh folder where build/ is the program's own folder (so
-  `build/dbms-csv` is the companion built beside it), and its standard output
-  and exit status 0 must match. Without the companion its examples are left
-  out.
+  `build/dbms-csv` and `build/dbms-explain` are the companions built beside
+  it), and its standard output and exit status 0 must match. Without a
+  companion its examples are left out.
 At least one session must be found among the pages.
 """
 import os
@@ -39,6 +39,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import transcript  # noqa: E402
 
 PROMPT = transcript.PROMPT
+# Programs built beside dbms when their libraries are there.
+COMPANIONS = ("dbms-csv", "dbms-explain")
 ELIDED = "[...]"
 EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
 
@@ -81,10 +83,10 @@ def shell_block_differs(program, block):
 
 def check_shell_blocks(program, page, name):
     """(passed, failed) over the page's shell examples."""
-    companion = os.path.exists(os.path.join(os.path.dirname(program), "dbms-csv"))
+    missing = [c for c in COMPANIONS if not os.path.exists(os.path.join(os.path.dirname(program), c))]
     passed = failed = 0
     for line, block in blocks_after(page, "<!-- shell -->"):
-        if not companion and any("dbms-csv" in b for b in block):
+        if any(c in b for c in missing for b in block):
             continue
         differs = shell_block_differs(program, block)
         if differs:

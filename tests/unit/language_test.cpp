@@ -1,9 +1,15 @@
-// The condition evaluator's integer reading and literal texts.
+// The condition evaluator's integer reading and literal texts; tokens.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "engine/command_text.h"
 #include "language/condition.h"
+#include "language/literal_value.h"
 #include "shell/tokenizer.h"
+#include "store/messages.h"
 
 namespace {
 
@@ -53,6 +59,34 @@ TEST(Tokenizer, FirstTokenIsTheTokenizersFirst) {
     }
 }
 
+// The one test of a literal against its column's type, shared by INSERT and
+// UPDATE: what is stored, or which mismatch is reported.
+TEST(LiteralValue, FitsTheColumnType) {
+    struct Case {
+        const char* type;
+        const char* token;
+        std::string_view text;
+        std::string_view mismatch;
+    };
+    const Case cases[] = {
+        {"INTEGER", "5", "5", ""},
+        {"INTEGER", "five,", "five,", ""},
+        {"INTEGER", "\"5\"", "", msg::kInsertedString},
+        {"VARCHAR", "\"Pizza\",", "Pizza", ""},
+        {"VARCHAR", "\"Ice", "Ice", ""},
+        {"VARCHAR", "5", "", msg::kInsertedInteger},
+        {"CHAR", "\"x\"", "x", ""},
+        {"integer", "5", "", msg::kInsertedInteger},
+    };
+    for (const Case& c : cases) {
+        LiteralValue value = literalFor(c.type, c.token);
+        EXPECT_EQ(value.mismatch, c.mismatch) << c.type << " " << c.token;
+        if (c.mismatch.empty()) {
+            EXPECT_EQ(value.text, c.text) << c.type << " " << c.token;
+        }
+    }
+}
+
 TEST(Tokenizer, Rules) {
     struct Case {
         const char* line;
@@ -74,6 +108,51 @@ TEST(Tokenizer, Rules) {
     }
     std::string withNul("a\0b c", 5);
     EXPECT_EQ(tokenize(withNul), (std::vector<std::string_view>{std::string_view("a\0b", 3), "c"}));
+}
+
+// A token list finds its tokens in the line as it walks it; every way of
+// reading it must agree with the tokens listed at once, also on windows that
+// takeUntil cuts out, whose quoted tokens may hold the closing token.
+TEST(TokenList, ReadsAsTheTokensListedAtOnce) {
+    const char* lines[] = {
+        "",
+        "  SHOW\tFood  ; ",
+        "x == \"Turkey Sandwich\" ;",
+        "\"Ice Cream ;",
+        "select ( a == \"x ) y\" ) Food ;",
+        "a\"b c\" ) d",
+    };
+    // Each check, on a list over the line and on one over the listed tokens.
+    auto check = [](std::string_view line, const std::vector<std::string_view>& all, TokenList t) {
+        EXPECT_EQ(t.size(), all.size()) << line;
+        EXPECT_TRUE(t.hasAtLeast(all.size())) << line;
+        EXPECT_FALSE(t.hasAtLeast(all.size() + 1)) << line;
+        EXPECT_EQ(t.back(), all.empty() ? std::string_view() : all.back()) << line;
+        for (std::size_t i = 0; i <= all.size(); ++i) {
+            EXPECT_EQ(t.at(i), i < all.size() ? all[i] : std::string_view()) << line << " " << i;
+        }
+        EXPECT_EQ(t.rest().strings(),
+                  std::vector<std::string>(all.begin() + (all.empty() ? 0 : 1), all.end()))
+            << line;
+
+        // takeUntil(")") splits the tokens at the first ")" token.
+        TokenList rest = t;
+        TokenList taken;
+        auto close = std::find(all.begin(), all.end(), ")");
+        ASSERT_EQ(rest.takeUntil(")", taken), close != all.end()) << line;
+        if (close == all.end()) {
+            EXPECT_EQ(rest.size(), all.size()) << "unchanged: " << line;
+            return;
+        }
+        EXPECT_EQ(taken.strings(), std::vector<std::string>(all.begin(), close)) << line;
+        EXPECT_EQ(taken.back(), close == all.begin() ? std::string_view() : *(close - 1)) << line;
+        EXPECT_EQ(rest.strings(), std::vector<std::string>(close + 1, all.end())) << line;
+    };
+    for (std::string_view line : lines) {
+        std::vector<std::string_view> all = tokenize(line);
+        check(line, all, TokenList(line));
+        check(line, all, TokenList(all));
+    }
 }
 
 }  // namespace

@@ -92,6 +92,23 @@ TEST(Relation, InsertTupleTraceAndSizeCheck) {
     EXPECT_EQ(captured.take(), "E 0\n0\n");
 }
 
+// Traces printed in blocks read exactly as the same traces printed one by
+// one, on both sides of every block boundary.
+TEST(Relation, RepeatedTracesEqualSingleTraces) {
+    CapturedOutput captured;
+    Relation::printTrace("Pets", 2, 3);
+    std::string one = captured.take();
+    EXPECT_EQ(one, "Pets 2\n3\n");
+    for (std::size_t times : {0, 1, 2, 1023, 1024, 1025, 2048, 5000}) {
+        Relation::printTrace("Pets", 2, 3, times);
+        std::string expected;
+        for (std::size_t i = 0; i < times; ++i) {
+            expected += one;
+        }
+        EXPECT_EQ(captured.take(), expected) << times << " traces";
+    }
+}
+
 TEST(Relation, RemoveTupleBounds) {
     CapturedOutput captured;
     Relation r = pets();

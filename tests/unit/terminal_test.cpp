@@ -425,8 +425,8 @@ TEST(RecoveryFile, ReplayingItsOwnFileEnds) {
     ASSERT_EQ(files.size(), 1u);
     std::string own = files.front().string();
     // Without the guard the replay would not end: a bound on the log turns
-    // that into an interrupted statement.
-    engine.setWorkLimits({.tuples = 0, .attributes = 0, .loggedLines = 1000});
+    // that into a statement stopped at the limit.
+    engine.setTestWorkLimits({.tuples = 0, .attributes = 0, .loggedLines = 1000});
     EXPECT_NO_THROW(parse("OPEN " + own.substr(0, own.size() - 4) + " ;", engine));
     parse("INSERT INTO t VALUES FROM ( 2 ) ;", engine);
     setErrorPolicy(ErrorPolicy::EndRun);

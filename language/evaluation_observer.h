@@ -1,0 +1,84 @@
+// What the expression and condition evaluators report while they work.
+//
+// The evaluators call the active observer, when there is one, at each step
+// that decides a result: an evaluation begins, its form is recognised, an
+// operand names a relation, a list is read, a form ends empty (and why), an
+// evaluation returns, a condition is about to choose tuples and how many it
+// chose. The default is no observer at all: every report is then a single
+// test of a null pointer outside any loop over tuples, so the shell pays
+// nothing measurable. An explainer installs one to rebuild the tree of an
+// evaluation with the real results, so that it can never disagree with the
+// evaluator.
+//
+// Tokens passed to an observer are views into the line being evaluated;
+// relations are passed by reference and are valid only during the call. The
+// active observer is one for the process, not one per thread, so an
+// evaluation run on a helper thread reports to the observer installed by the
+// thread that started it.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "language/token_list.h"
+#include "store/relation.h"
+
+class EvaluationObserver {
+  public:
+    enum class Form { Select, Project, Rename, Union, Difference, Product };
+    // Why a form yielded the empty relation instead of a result.
+    enum class Ending {
+        NotAForm,                // the first token begins no form
+        NoOpenParenthesis,       // "select" without "(" after it
+        NoOperator,              // a relation name followed by no + - *
+        NoOperand,               // where an operand belongs stands neither a name nor "("
+        UnknownAfterParenthesis  // "(" followed by a name that names no relation
+    };
+
+    EvaluationObserver() = default;
+    EvaluationObserver(const EvaluationObserver&) = delete;
+    EvaluationObserver& operator=(const EvaluationObserver&) = delete;
+    virtual ~EvaluationObserver() = default;
+
+    // An evaluation begins at `token` (a form keyword, a name or "(").
+    virtual void entered(std::string_view /*token*/) {}
+    // The current evaluation is this form; `token` is its keyword or operator.
+    virtual void recognised(Form /*form*/, std::string_view /*token*/) {}
+    // A condition of select, or the names of a project list.
+    virtual void listRead(TokenList /*list*/) {}
+    // A new name taken by rename, in order.
+    virtual void nameTaken(std::string_view /*token*/) {}
+    // An operand given by name: the catalogue's relation.
+    virtual void operandNamed(std::string_view /*token*/, const Relation& /*relation*/) {}
+    // The current evaluation yields the empty relation because of `token`.
+    virtual void endedEmpty(Ending /*why*/, std::string_view /*token*/) {}
+    // The current evaluation returns `result`; `tokensLeft` were not read.
+    virtual void left(const Relation& /*result*/, TokenList /*tokensLeft*/) {}
+    // A condition is about to choose tuples of `relation`.
+    virtual void conditionStarted(TokenList /*tokens*/, const Relation& /*relation*/) {}
+    // The condition just started chose this many tuples.
+    virtual void conditionChose(std::size_t /*tuples*/) {}
+};
+
+namespace observer_detail {
+inline EvaluationObserver* active = nullptr;
+}  // namespace observer_detail
+
+// The observer the evaluators report to, or nullptr (the default). Inline, so
+// that a report costs the evaluator one load and one test.
+inline EvaluationObserver* evaluationObserver() {
+    return observer_detail::active;
+}
+
+// Makes `observer` the active one for its lifetime, then restores the one
+// that was active before.
+class ObservedEvaluation {
+  public:
+    explicit ObservedEvaluation(EvaluationObserver& observer);
+    ~ObservedEvaluation();
+    ObservedEvaluation(const ObservedEvaluation&) = delete;
+    ObservedEvaluation& operator=(const ObservedEvaluation&) = delete;
+
+  private:
+    EvaluationObserver* previous_;
+};

@@ -1,0 +1,95 @@
+// Token lists; see token_list.h.
+#include "language/token_list.h"
+
+TokenList::TokenList(std::string_view line)
+    : TokenList(line.data(), line.data() + line.size(), line.data() + line.size()) {}
+
+TokenList::TokenList(const char* first, const char* limit, const char* lineEnd)
+    : limit_(limit), lineEnd_(lineEnd) {
+    settle(first);
+}
+
+void TokenList::settle(const char* from) {
+    const char* p = from;
+    while (p != limit_ && isWhiteSpace(*p)) {
+        ++p;
+    }
+    first_ = p;
+    if (p == limit_) {
+        firstEnd_ = p;
+        return;
+    }
+    // Read against the whole line, as when the line was first split (a
+    // quote may close far on): a window ends where a token begins, so no
+    // token of it runs past its limit.
+    firstEnd_ = p + tokenEnd(std::string_view(p, static_cast<std::size_t>(lineEnd_ - p)), 0);
+}
+
+void TokenList::pop() {
+    if (empty()) {
+        return;
+    }
+    if (token_ != nullptr) {
+        ++token_;
+    } else {
+        settle(firstEnd_);
+    }
+}
+
+std::size_t TokenList::size() const {
+    std::size_t count = 0;
+    for (TokenList t = *this; !t.empty(); t.pop()) {
+        ++count;
+    }
+    return count;
+}
+
+bool TokenList::hasAtLeast(std::size_t n) const {
+    TokenList t = *this;
+    for (std::size_t i = 0; i < n; ++i, t.pop()) {
+        if (t.empty()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string_view TokenList::back() const {
+    std::string_view last;
+    for (TokenList t = *this; !t.empty(); t.pop()) {
+        last = t.front();
+    }
+    return last;
+}
+
+std::string_view TokenList::at(std::size_t i) const {
+    TokenList t = *this;
+    for (std::size_t k = 0; k < i && !t.empty(); ++k) {
+        t.pop();
+    }
+    return t.front();
+}
+
+bool TokenList::takeUntil(std::string_view closing, TokenList& taken) {
+    for (TokenList t = *this; !t.empty(); t.pop()) {
+        if (t.front() == closing) {
+            if (token_ != nullptr) {
+                taken = *this;
+                taken.tokenLimit_ = t.token_;
+            } else {
+                taken = TokenList(first_, t.first_, lineEnd_);
+            }
+            *this = t.rest();
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<std::string> TokenList::strings() const {
+    std::vector<std::string> all;
+    for (std::string_view token : *this) {
+        all.emplace_back(token);
+    }
+    return all;
+}

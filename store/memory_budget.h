@@ -1,0 +1,38 @@
+// How much more memory the process can have, and the refusal of work that
+// would need more.
+//
+// On a machine that overcommits, an allocation far beyond what is left
+// succeeds and the kernel's out-of-memory killer ends the process later, when
+// the pages are touched, taking every unsaved change with it. So large
+// allocations and results whose size is known in advance are checked first
+// against the least of: the memory the machine has available, what the
+// process's cgroup (and each cgroup above it) still allows, and what the
+// address-space limit leaves. Work that does not fit throws std::bad_alloc,
+// exactly as a failed allocation does, before anything is changed or printed.
+#pragma once
+
+#include <cstddef>
+
+namespace memory {
+
+// Bytes the process can still allocate, by the three measures above (each
+// one that cannot be read counts as unlimited), less a margin for the rest
+// of the program where going over the edge would end the process (the
+// machine's and the cgroup's memory).
+std::size_t available();
+
+// Throws std::bad_alloc unless `bytes` more fit in what is available.
+void require(std::size_t bytes);
+
+// Requests of at least this many bytes are checked (by the allocator of
+// large arrays, and by the operators that measure a result in advance);
+// smaller ones are left to the heap, which fails them in time by itself.
+inline constexpr std::size_t kCheckedAllocation = std::size_t{16} << 20;
+
+// a * b + c, and a + b, or SIZE_MAX when that does not fit in a size_t.
+std::size_t saturatingMulAdd(std::size_t a, std::size_t b, std::size_t c = 0);
+inline std::size_t saturatingAdd(std::size_t a, std::size_t b) {
+    return saturatingMulAdd(a, 1, b);
+}
+
+}  // namespace memory

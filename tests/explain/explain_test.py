@@ -1,0 +1,419 @@
+#!/usr/bin/env python3
+"""dbms-explain on a small fixture database: trees, notes, statuses and options.
+
+Each case runs its statements, given as arguments, in one run of dbms-explain
+whose database is fixture.txt replayed with --db, and compares the whole
+output and the exit status. The cases are grouped by what they explain: the
+tree of nested forms, tokens left unread, names that name no relation, forms
+that end empty, conditions, lists, union-compatibility, and the two kinds of
+fatal statement, after which the run stops as the shell's would.
+
+  explain_test.py DBMS_EXPLAIN
+"""
+import collections
+import difflib
+import os
+import pty
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+Case = collections.namedtuple("Case", "name statements expected status")
+
+CASES = [
+    Case(
+        "tree",
+        [
+            r'x <- rename ( Thing , N ) ( select ( Count > "0" ) Stock ) ;',
+            r'INSERT INTO Menu VALUES FROM RELATION select ( Item == "scone" ) Menu ;',
+            r'UPDATE Stock SET ( Count = 1 ) WHERE ( Count < "3" ) ;',
+            r'CREATE TABLE T ( a INTEGER ) PRIMARY KEY ( a ) ;',
+            r'SHOW Stock ;',
+            r'DELETE FROM Stock ;',
+        ],
+        r'''
+x <- rename ( Thing , N ) ( select ( Count > "0" ) Stock ) ;
+  rename ( Thing N ): 2 tuples of (Thing, N)
+    select ( Count > "0" ): 2 tuples of (Item, Count)
+      relation Stock: 3 tuples of (Item, Count)
+INSERT INTO Menu VALUES FROM RELATION select ( Item == "scone" ) Menu ;
+  select ( Item == "scone" ): 1 tuple of (Item, Price)
+    relation Menu: 2 tuples of (Item, Price)
+UPDATE Stock SET ( Count = 1 ) WHERE ( Count < "3" ) ;
+  update Stock where ( Count < "3" ): 1 of 3 tuples chosen
+    relation Stock: 3 tuples of (Item, Count)
+CREATE TABLE T ( a INTEGER ) PRIMARY KEY ( a ) ;
+SHOW Stock ;
+DELETE FROM Stock ;
+  delete from Stock: 3 of 3 tuples chosen
+    relation Stock: 3 tuples of (Item, Count)
+''',
+        0,
+    ),
+    Case(
+        "unread",
+        [
+            r'x <- Stock + Stock * Menu ;',
+            r'x <- ( Stock - Stock ) * Menu ;',
+            r'SHOW Stock + Menu ;',
+            r'x <- Stock + Menu',
+        ],
+        r'''
+x <- Stock + Stock * Menu ;
+  union +: 3 tuples of (Item, Count)
+    relation Stock: 3 tuples of (Item, Count)
+    relation Stock: 3 tuples of (Item, Count)
+  x <- Stock + Stock * Menu ;
+                     ^
+  note: `* Menu` is not read: nothing after a complete form is; write `Stock + ( Stock * Menu )`
+x <- ( Stock - Stock ) * Menu ;
+  difference -: 0 tuples of (Item, Count)
+    relation Stock: 3 tuples of (Item, Count)
+    relation Stock: 3 tuples of (Item, Count)
+  x <- ( Stock - Stock ) * Menu ;
+                         ^
+  note: `* Menu` is not read: nothing after a complete form is; nest further operations in parentheses on the right, as in a + ( b * c )
+SHOW Stock + Menu ;
+  SHOW Stock + Menu ;
+             ^
+  note: `+ Menu` is not read: SHOW of a relation name shows that relation alone
+x <- Stock + Menu
+  x <- Stock + Menu
+                   ^
+  note: the statement does not end with a ";" token
+''',
+        0,
+    ),
+    Case(
+        "names",
+        [
+            r'x <- Stok + Menu ;',
+            r'x <- Stock - Menus ;',
+            r'x <- Stock * ( Stok - Stock ) ;',
+            r'x <- Stock * ( select ( Item == "tea" ) Stock ) ;',
+            r'UPDATE Stok SET ( Count = 1 ) ;',
+        ],
+        r'''
+x <- Stok + Menu ;
+  empty relation: 0 tuples, no attributes
+  x <- Stok + Menu ;
+       ^
+  note: `Stok` names no relation, so the result is the empty relation; did you mean Stock?
+x <- Stock - Menus ;
+  empty relation: 0 tuples, no attributes
+    relation Stock: 3 tuples of (Item, Count)
+  x <- Stock - Menus ;
+               ^
+  note: `Menus` names no relation, so the form ends there and the result is the empty relation; did you mean Menu?
+x <- Stock * ( Stok - Stock ) ;
+  product *: 0 tuples of (Item, Count)
+    relation Stock: 3 tuples of (Item, Count)
+    empty relation: 0 tuples, no attributes
+  x <- Stock * ( Stok - Stock ) ;
+                 ^
+  note: `Stok` names no relation (FAILURE TO FIND), so the result is the empty relation; did you mean Stock?
+x <- Stock * ( select ( Item == "tea" ) Stock ) ;
+  product *: 0 tuples of (Item, Count)
+    relation Stock: 3 tuples of (Item, Count)
+    empty relation: 0 tuples, no attributes
+  x <- Stock * ( select ( Item == "tea" ) Stock ) ;
+                 ^
+  note: `select` is looked up as a relation name: after "(" a relation name and + - or * must follow (select, project and rename nest only in the parentheses after rename ( ... ))
+UPDATE Stok SET ( Count = 1 ) ;
+  refused: FAILURE TO FIND: could not locate a Relation with this name.
+  update Stok: stopped
+  UPDATE Stok SET ( Count = 1 ) ;
+         ^
+  note: `Stok` names no relation; did you mean Stock?
+''',
+        0,
+    ),
+    Case(
+        "empty",
+        [
+            r'x <- Stock ;',
+            r'x <- ;',
+            r'x <- + Stock ;',
+            r'x <- select Item == "tea" Stock ;',
+        ],
+        r'''
+x <- Stock ;
+  empty relation: 0 tuples, no attributes
+    relation Stock: 3 tuples of (Item, Count)
+  x <- Stock ;
+             ^
+  note: a relation name alone is not an expression: the result is the empty relation, not a copy of Stock (a copy is Stock + Stock)
+x <- ;
+  empty relation: 0 tuples, no attributes
+  x <- ;
+       ^
+  note: the expression is missing, so the result is the empty relation
+x <- + Stock ;
+  empty relation: 0 tuples, no attributes
+  x <- + Stock ;
+       ^
+  note: `+` begins no form (select, project, rename, a relation name or "("), so the result is the empty relation
+x <- select Item == "tea" Stock ;
+  empty relation: 0 tuples, no attributes
+  x <- select Item == "tea" Stock ;
+              ^
+  note: select needs "(" condition ")" after it, so the result is the empty relation
+''',
+        0,
+    ),
+    Case(
+        "conditions",
+        [
+            r'x <- select ( Item = "tea" ) Stock ;',
+            r'DELETE FROM Stock WHERE ( Item = "tea" ) ;',
+            r'x <- select ( Item == "tea" OR Item == "jam" ) Stock ;',
+            r'x <- select ( Itme == "tea" ) Stock ;',
+            r'x <- select ( Item == tea ) Stock ;',
+            r'x <- select ( Item == "tea ) Stock ;',
+        ],
+        r'''
+x <- select ( Item = "tea" ) Stock ;
+  select ( Item = "tea" ): 3 tuples of (Item, Count)
+    relation Stock: 3 tuples of (Item, Count)
+  x <- select ( Item = "tea" ) Stock ;
+                     ^
+  note: `=` is none of == != >= <= > <, so select keeps every tuple
+DELETE FROM Stock WHERE ( Item = "tea" ) ;
+  refused: Syntax error!
+  delete from Stock where ( Item = "tea" ): stopped
+    relation Stock: 3 tuples of (Item, Count)
+  DELETE FROM Stock WHERE ( Item = "tea" ) ;
+                                 ^
+  note: `=` is none of == != >= <= > <, so the statement is refused
+x <- select ( Item == "tea" OR Item == "jam" ) Stock ;
+  select ( Item == "tea" OR Item == "jam" ): 1 tuple of (Item, Count)
+    relation Stock: 3 tuples of (Item, Count)
+  x <- select ( Item == "tea" OR Item == "jam" ) Stock ;
+                              ^
+  note: `OR Item == "jam"` is not read: a condition is one comparison, and only its first three tokens count
+x <- select ( Itme == "tea" ) Stock ;
+  refused: Failure to return: the requested attribute does not exist.
+  select ( Itme == "tea" ): stopped
+    relation Stock: 3 tuples of (Item, Count)
+  x <- select ( Itme == "tea" ) Stock ;
+                ^
+  note: `Itme` names no attribute of (Item, Count)
+x <- select ( Item == tea ) Stock ;
+  select ( Item == tea ): 0 tuples of (Item, Count)
+    relation Stock: 3 tuples of (Item, Count)
+  x <- select ( Item == tea ) Stock ;
+                        ^
+  note: `tea` names no attribute and is not quoted, so it is compared as the empty text; write "tea"
+x <- select ( Item == "tea ) Stock ;
+  select ( Item == "tea ): 1 tuple of (Item, Count)
+    relation Stock: 3 tuples of (Item, Count)
+  x <- select ( Item == "tea ) Stock ;
+                        ^
+  note: `"tea` opens a quote that no later quote closes: the value is the rest of the token
+''',
+        0,
+    ),
+    Case(
+        "lists",
+        [
+            r'x <- project ( Item , Cuont ) Stock ;',
+            r'x <- project ( Item, Count ) Stock ;',
+            r'x <- select ( Item == "tea" ) (Stock + Stock) ;',
+            r'x <- rename ( A , ) Stock ;',
+        ],
+        r'''
+x <- project ( Item , Cuont ) Stock ;
+  project ( Item , Cuont ): 3 tuples of (Item)
+    relation Stock: 3 tuples of (Item, Count)
+  x <- project ( Item , Cuont ) Stock ;
+                        ^
+  note: `Cuont` names no attribute of (Item, Count): dropped from the projection; did you mean Count?
+x <- project ( Item, Count ) Stock ;
+  project ( Item, Count ): 3 tuples of (Count)
+    relation Stock: 3 tuples of (Item, Count)
+  x <- project ( Item, Count ) Stock ;
+                 ^
+  note: `Item,` names no attribute of (Item, Count): dropped from the projection; did you mean Item?
+  x <- project ( Item, Count ) Stock ;
+                 ^
+  note: `Item,` is one token: parentheses and commas must stand apart, with blanks around them
+x <- select ( Item == "tea" ) (Stock + Stock) ;
+  empty relation: 0 tuples, no attributes
+  x <- select ( Item == "tea" ) (Stock + Stock) ;
+                                ^
+  note: `(Stock` names no relation, so the form ends there and the result is the empty relation; did you mean Stock?
+  x <- select ( Item == "tea" ) (Stock + Stock) ;
+                                ^
+  note: `(Stock` is one token: parentheses and commas must stand apart, with blanks around them
+  x <- select ( Item == "tea" ) (Stock + Stock) ;
+                                         ^
+  note: `Stock)` is one token: parentheses and commas must stand apart, with blanks around them
+x <- rename ( A , ) Stock ;
+  refused: Syntax error! missing )
+  rename ( A ) Stock ; ): stopped
+  x <- rename ( A , ) Stock ;
+                    ^
+  note: `)` is taken as a new name: after a "," rename always takes the next token as a name
+''',
+        0,
+    ),
+    Case(
+        "compatible",
+        [
+            r'x <- Stock + Menu ;',
+            r'x <- Stock - Food ;',
+        ],
+        r'''
+x <- Stock + Menu ;
+  union +: 3 tuples of (Item, Count)
+    relation Stock: 3 tuples of (Item, Count)
+    relation Menu: 2 tuples of (Item, Price)
+  x <- Stock + Menu ;
+             ^
+  note: not union-compatible: attribute 2 is `Count` on the left and `Price` on the right; the result is the left operand unchanged
+x <- Stock - Food ;
+  difference -: 3 tuples of (Item, Count)
+    relation Stock: 3 tuples of (Item, Count)
+    relation Food: 3 tuples of (Breakfast, Lunch, Dinner)
+  x <- Stock - Food ;
+             ^
+  note: not union-compatible: the left operand has 2 attributes and the right 3; the result is the left operand unchanged
+''',
+        0,
+    ),
+    Case(
+        "rename_fatal",
+        [
+            r'x <- rename ( A , , B ) Stock ;',
+            r'SHOW Stock ;',
+        ],
+        r'''
+x <- rename ( A , , B ) Stock ;
+  fatal: FAILURE TO RENAME: number of attributes do not match.
+  rename ( A , B ): stopped
+    relation Stock: 3 tuples of (Item, Count)
+  x <- rename ( A , , B ) Stock ;
+       ^
+  note: rename gives 3 names to a relation of 2 attributes
+  x <- rename ( A , , B ) Stock ;
+                    ^
+  note: `,` is taken as a new name: after a "," rename always takes the next token as a name
+''',
+        1,
+    ),
+    Case(
+        "ordering_fatal",
+        [
+            r'x <- select ( Item > "a" ) ( Stock + Stock ) ;',
+            r'SHOW Stock ;',
+        ],
+        r'''
+x <- select ( Item > "a" ) ( Stock + Stock ) ;
+  fatal: Attribute type is not an INTEGER.
+  select ( Item > "a" ): stopped
+    union +: 3 tuples of (Item, Count)
+      relation Stock: 3 tuples of (Item, Count)
+      relation Stock: 3 tuples of (Item, Count)
+  x <- select ( Item > "a" ) ( Stock + Stock ) ;
+                     ^
+  note: `>` compares integers, but `Item` is not an INTEGER attribute
+''',
+        1,
+    ),
+]
+
+
+def run(program, args, work, given=None, env=None):
+    return subprocess.run([program] + args, input=given, cwd=work, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, timeout=60, env=env)
+
+
+def on_terminal(program, args, work, env):
+    """Standard output of a run whose standard output is a terminal."""
+    main, secondary = pty.openpty()
+    proc = subprocess.Popen([program] + args, cwd=work, stdin=subprocess.DEVNULL,
+                            stdout=secondary, stderr=subprocess.DEVNULL, env=env)
+    os.close(secondary)
+    chunks = []
+    while True:
+        try:
+            chunk = os.read(main, 65536)
+        except OSError:
+            break
+        if not chunk:
+            break
+        chunks.append(chunk)
+    proc.wait(timeout=60)
+    os.close(main)
+    return b"".join(chunks).decode()
+
+
+def main():
+    program = os.path.abspath(sys.argv[1])
+    failures = []
+
+    def check(what, got, want):
+        if got != want:
+            diff = difflib.unified_diff(want.splitlines(True), got.splitlines(True),
+                                        "expected", "actual")
+            failures.append(f"{what}:\n" + "".join(diff))
+
+    with tempfile.TemporaryDirectory(prefix="dbms-explain-") as work:
+        shutil.copy(os.path.join(HERE, "fixture.txt"), work)
+        for case in CASES:
+            done = run(program, ["--db", "fixture"] + case.statements, work)
+            check(case.name, done.stdout.decode(), case.expected.lstrip("\n"))
+            check(case.name + " status", str(done.returncode), str(case.status))
+            check(case.name + " standard error", done.stderr.decode(), "")
+
+        # Statements on standard input, one per line, are explained alike.
+        for case in CASES:
+            given = "".join(s + "\n" for s in case.statements).encode()
+            done = run(program, ["--db", "fixture.txt"], work, given)
+            check(case.name + " from standard input", done.stdout.decode(),
+                  case.expected.lstrip("\n"))
+
+        # Usage errors: a message on standard error, nothing on standard output.
+        shutil.copy(os.path.join(HERE, "fixture.txt"), os.path.join(work, "two words.txt"))
+        for args in (["--no-such-option"], ["--db"], ["--db", "missing"], ["--db", "."],
+                     ["--db", "two words"]):
+            done = run(program, args, work, b"")
+            check(f"usage {args} status", str(done.returncode), "2")
+            check(f"usage {args} output", done.stdout.decode(), "")
+            if not done.stderr.startswith(b"dbms-explain: "):
+                failures.append(f"usage {args}: no message on standard error")
+
+        done = run(program, ["--help"], work)
+        if done.returncode != 0 or b"--db SCRIPT" not in done.stdout:
+            failures.append("--help does not describe --db SCRIPT")
+        done = run(program, ["--version"], work)
+        check("--version", done.stdout.decode(), "dbms-explain 1.0\n")
+
+        # A script whose replay hits a fatal line ends the run with status 1.
+        with open(os.path.join(work, "broken.txt"), "w") as f:
+            f.write('x <- project Item Stock ;\n')
+        done = run(program, ["--db", "broken", "SHOW Stock ;"], work)
+        check("fatal script status", str(done.returncode), "1")
+        check("fatal script output", done.stdout.decode(), "")
+        check("fatal script message", done.stderr.decode(),
+              "dbms-explain: the script stopped at a fatal line: Projection syntax incorrect.\n")
+
+        # Colour only on a terminal, and never with NO_COLOR set.
+        env = {k: v for k, v in os.environ.items() if k != "NO_COLOR"}
+        coloured = on_terminal(program, ["x <- Stock ;"], work, env)
+        if "\033[33m^\033[0m" not in coloured:
+            failures.append("no coloured caret on a terminal:\n" + coloured)
+        plain = on_terminal(program, ["x <- Stock ;"], work, dict(env, NO_COLOR="1"))
+        if "\033[" in plain or "^" not in plain:
+            failures.append("colour on a terminal with NO_COLOR set:\n" + plain)
+
+    for failure in failures:
+        print(failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
