@@ -124,8 +124,12 @@ void CellColumn::appendRows(const CellColumn& other, const std::vector<std::uint
     checkRoom(rows.size());
     Undo undo(*this);
     reserve(size() + rows.size(), bytes_.size() + bytes);
+    // The room is checked and reserved, and `undo` covers the whole append:
+    // each cell goes in without push_back's checks of its own.
     for (std::uint32_t r : rows) {
-        push_back(other[r]);
+        std::string_view cell = other[r];
+        bytes_.insert(bytes_.end(), cell.begin(), cell.end());
+        pushEnd(bytes_.size());
     }
     undo.commit();
 }

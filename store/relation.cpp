@@ -2,6 +2,7 @@
 #include "store/relation.h"
 
 #include <algorithm>
+#include <new>
 
 #include "store/interrupt.h"
 #include "store/memory_budget.h"
@@ -235,13 +236,19 @@ void Relation::requireRoomFor(const Relation& from, const std::vector<std::uint3
     if (bound < memory::kCheckedAllocation) {
         return;
     }
+    // Nor when the bound fits what is left: measuring the cells at `rows`
+    // is a pass over all of them, as long as the copy itself.
+    std::size_t left = memory::available();
+    if (bound <= left) {
+        return;
+    }
     std::size_t needed = 0;
     for (const Attribute& a : from.attributes) {
         needed = memory::saturatingAdd(
             needed, memory::saturatingMulAdd(rows.size(), 8, a.column().bytesAt(rows)));
     }
-    if (needed >= memory::kCheckedAllocation) {
-        memory::require(needed);
+    if (needed >= memory::kCheckedAllocation && needed > left) {
+        throw std::bad_alloc();
     }
 }
 
