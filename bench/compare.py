@@ -44,6 +44,7 @@ LOAD_TARGET = 0.2
 OPERATOR_TARGET = 0.5
 SCALING_TARGET = 2.3
 MEMORY_TARGET = 2.0
+CSV_SECTION = "## dbms-csv"
 
 
 def run(cmd, **kw):
@@ -334,8 +335,15 @@ def main():
     body = "\n".join(text)
     print(body)
     os.makedirs(DOCS, exist_ok=True)
-    with open(os.path.join(DOCS, "bench.md"), "w") as f:
-        f.write(body)
+    report_path = os.path.join(DOCS, "bench.md")
+    kept = ""  # the dbms-csv section, measured by csv_bench.py, stays as it is
+    if os.path.exists(report_path):
+        with open(report_path) as f:
+            previous = f.read()
+        if CSV_SECTION in previous:
+            kept = previous[previous.index(CSV_SECTION):]
+    with open(report_path, "w") as f:
+        f.write(body + ("\n" + kept if kept else ""))
     update_readme(body)
     if not args.no_chart:
         if ensure_gnuplot():
