@@ -40,6 +40,16 @@ class DBEngine {
     void insertValues(std::string_view name, const std::vector<std::string>& values);
     void deleteRelation(std::string_view name);
     std::vector<Relation> getRelations() const;
+    // Calls `visit(const Relation&)` on every relation, in order of creation,
+    // without copying any.
+    template <class Visit>
+    void forEachRelation(Visit&& visit) const {
+        for (std::size_t i = firstLive_; i < relations.size(); ++i) {
+            if (!removed_[i]) {
+                visit(relations[i]);
+            }
+        }
+    }
     bool isRelation(std::string_view name) const { return findRelation(name) != nullptr; }
     // The oldest relation of the name. When there is none, prints the lookup
     // message (no line break) and returns the catalogue's first relation, or,
@@ -72,6 +82,7 @@ class DBEngine {
     // opened again); and whether a SAVE or OPEN reported a failure, which
     // decides the exit status of a scripted run.
     std::vector<std::string>& scriptsReplaying() { return replaying_; }
+    const std::vector<std::string>& scriptsReplaying() const { return replaying_; }
     void noteFileFailure() { fileFailed_ = true; }
     bool fileFailureReported() const { return fileFailed_; }
 

@@ -15,6 +15,14 @@ namespace {
 ErrorPolicy policy = ErrorPolicy::EndRun;
 LineObserver lineObserver = nullptr;
 void* lineObserverContext = nullptr;
+CompletedLineHook completedLineHook = nullptr;
+void* completedLineContext = nullptr;
+
+void tellCompleted(std::string_view line) {
+    if (completedLineHook != nullptr) {
+        completedLineHook(line, completedLineContext);
+    }
+}
 
 using Handler = TokenList (*)(TokenList, DBEngine&);
 
@@ -47,6 +55,11 @@ int runStatus(int status, const DBEngine& engine) {
 void setLineObserver(LineObserver observer, void* context) {
     lineObserver = observer;
     lineObserverContext = context;
+}
+
+void setCompletedLineHook(CompletedLineHook hook, void* context) {
+    completedLineHook = hook;
+    completedLineContext = context;
 }
 
 void par_line(TokenList tokens, DBEngine& engine) {
@@ -111,14 +124,18 @@ void outOfMemory(std::size_t entry, DBEngine& engine) {
 void parse(std::string_view line, DBEngine& engine) {
     RunningLine running;
     std::size_t entry = engine.commandLog().size();
+    std::string_view stored;
     try {
-        std::string_view stored = engine.storeCommands(line);
+        stored = engine.storeCommands(line);
         if (lineObserver != nullptr && !lineObserver(stored, lineObserverContext)) {
+            tellCompleted(stored);  // it stays in the log
             return;
         }
         par_line(TokenList(stored), engine);
+        tellCompleted(stored);
     } catch (const StatementAbandoned& abandoned) {
         if (!abandoned.fatal) {
+            tellCompleted(stored);
             return;
         }
         if (policy == ErrorPolicy::EndRun) {

@@ -40,3 +40,9 @@ void par_line(TokenList tokens, DBEngine& engine);
 // not dispatched, as if it had done nothing.
 using LineObserver = bool (*)(std::string_view line, void* context);
 void setLineObserver(LineObserver observer, void* context);
+
+// Called with each line, typed or replayed, once it has run and stays in the
+// command log (not for a line abandoned, interrupted or ending the run).
+// nullptr: nobody is told.
+using CompletedLineHook = void (*)(std::string_view line, void* context);
+void setCompletedLineHook(CompletedLineHook hook, void* context);

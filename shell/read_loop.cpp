@@ -1,6 +1,7 @@
 // Read loop; see read_loop.h.
 #include "shell/read_loop.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <new>
@@ -8,8 +9,11 @@
 
 #include "engine/line_reader.h"
 #include "engine/statement_error.h"
+#include "shell/completion.h"
 #include "shell/dispatcher.h"
+#include "shell/file_io.h"
 #include "shell/line_editor.h"
+#include "shell/recovery_file.h"
 #include "store/messages.h"
 #include "store/output.h"
 
@@ -23,6 +27,28 @@ void runLine(std::string_view line, DBEngine& engine) {
         parse(line, engine);
     } catch (const StatementInterrupted&) {
         out().put('\n');
+    }
+}
+
+// The recovery file of a session at a terminal, or nullptr.
+RecoveryFile* recovery = nullptr;
+
+// Before each prompt: what the statements appended reaches the disk.
+void syncRecovery() {
+    if (recovery != nullptr) {
+        recovery->sync();
+    }
+}
+
+// Runs a typed line; the recovery file learns whether it replayed the file
+// of an ended session.
+void runTypedLine(std::string_view line, DBEngine& engine) {
+    if (recovery != nullptr) {
+        recovery->typedLineStarts(line);
+    }
+    runLine(line, engine);
+    if (recovery != nullptr) {
+        recovery->typedLineEnded();
     }
 }
 
@@ -46,6 +72,7 @@ int plainLoop(DBEngine& engine) {
     for (;;) {
         o.write(msg::kPrompt);
         if (!input.hasBufferedLine()) {
+            syncRecovery();
             o.flush();
         }
         LineReader::Status status = LineReader::Status::Line;
@@ -76,16 +103,19 @@ int plainLoop(DBEngine& engine) {
         if (status != LineReader::Status::Line) {
             return 0;
         }
-        runLine(line, engine);
+        runTypedLine(line, engine);
     }
 }
 
 // The loop at a terminal: the line editor shows the prompt and reads the line.
 int editedLoop(DBEngine& engine) {
     Output& o = out();
-    LineEditor editor(msg::kPrompt);
+    LineEditor editor(msg::kPrompt, [&engine](std::string_view text, std::size_t cursor) {
+        return complete(text, cursor, engine);
+    });
     std::string line;
     for (;;) {
+        syncRecovery();
         o.flush();
         LineEditor::Status status = LineEditor::Status::End;
         try {
@@ -106,13 +136,31 @@ int editedLoop(DBEngine& engine) {
             o.put('\n');
             return 0;
         }
-        runLine(line, engine);
+        runTypedLine(line, engine);
     }
 }
 
-}  // namespace
+// Says, in one line before the first prompt, where the work of an ended
+// session is and how to load it.
+void announceLeftBehind(const std::vector<std::string>& files) {
+    if (files.empty()) {
+        return;
+    }
+    const std::string& newest = files.front();
+    Output& o = out();
+    o.write(msg::kRecoveryHead);
+    o.write(newest);
+    o.write(msg::kRecoveryOpen);
+    o.write(std::string_view(newest).substr(0, newest.size() - 4));
+    o.write(msg::kRecoveryEnd);
+    if (files.size() > 1) {
+        o.write(msg::kRecoveryOlder);
+        o.writeInt(static_cast<std::int64_t>(files.size() - 1));
+    }
+    o.put('\n');
+}
 
-int runReadLoop(DBEngine& engine) {
+int runLoop(DBEngine& engine) {
     int status = 0;
     try {
         status = LineEditor::wanted() ? editedLoop(engine) : plainLoop(engine);
@@ -120,4 +168,36 @@ int runReadLoop(DBEngine& engine) {
         status = end.status;
     }
     return runStatus(status, engine);
+}
+
+}  // namespace
+
+int runReadLoop(DBEngine& engine) {
+    // Only a person at a terminal gets a recovery file; a piped run touches
+    // no file but the scripts it saves.
+    if (::isatty(STDIN_FILENO) != 1 || ::isatty(STDOUT_FILENO) != 1) {
+        return runLoop(engine);
+    }
+    RecoveryFile file;
+    report(file.start(RecoveryFile::folder()));
+    announceLeftBehind(file.leftBehind());
+    recovery = &file;
+    file.attach(engine);
+    int status = runLoop(engine);
+    file.detach();
+    recovery = nullptr;
+    // An end of input from a terminal that went away is no clean end: the
+    // work stays recoverable. Output to it fails, or the terminal reports
+    // the hang-up.
+    try {
+        out().flush();
+    } catch (const SessionEnd& end) {
+        status = end.status;
+    }
+    pollfd terminal{STDIN_FILENO, 0, 0};
+    bool hungUp = ::poll(&terminal, 1, 0) > 0 && (terminal.revents & (POLLHUP | POLLERR)) != 0;
+    if (status == 0 && !hungUp) {
+        file.finish();  // a clean end: EXIT, Ctrl-D or the end of input
+    }
+    return status;
 }

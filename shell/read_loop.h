@@ -9,9 +9,16 @@
 //
 // When standard input and output are both terminals (and line editing was
 // built in), the line editor reads the lines instead: it shows the prompt,
-// keeps a history of this run's lines, and Ctrl-D at an empty line ends the
-// input. Ctrl-C at the prompt drops the line being typed; during a statement
+// keeps the history and completes words (see line_editor.h), and Ctrl-D at
+// an empty line ends the input. Ctrl-C at the prompt drops the line being typed; during a statement
 // it abandons the statement (StatementInterrupted) and the loop prompts again.
+//
+// With both streams terminals (line editing built in or not), the session
+// also keeps a recovery file (see recovery_file.h): every line that completes
+// and that SAVE would keep is appended to it, it reaches the disk before each
+// prompt, and it is removed at a clean end (EXIT, Ctrl-D, the end of input
+// from a terminal still there). A recovery file of an ended session is named
+// in one line before the first prompt. Piped runs do none of this.
 #pragma once
 
 #include "engine/db_engine.h"

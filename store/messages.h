@@ -106,6 +106,34 @@ inline constexpr std::string_view kFatalMessages[] = {
 
 }  // namespace msg
 
+// At a terminal only: the lasting history and the recovery file.
+namespace msg {
+// Notes on standard error, at most one of each at start-up: kNoteHead, the
+// file, kHistoryNoteTail or kRecoveryNoteTail (or kNoHomeFolder alone), then
+// the system's reason.
+inline constexpr std::string_view kNoteHead = "dbms: ";
+inline constexpr std::string_view kHistoryNoteTail =
+    ": not usable as the history file, so the lines of this run are not kept: ";
+inline constexpr std::string_view kNoHomeFolder =
+    "dbms: no home folder for the lasting history (DBMS_HISTORY may name a file): ";
+inline constexpr std::string_view kRecoveryNoteTail =
+    ": no recovery file for this session (unsaved work is lost if the terminal closes): ";
+// Before the first prompt: kRecoveryHead, the file, kRecoveryOpen, the file
+// without ".txt", kRecoveryEnd; with older files also kRecoveryOlder and
+// their count.
+inline constexpr std::string_view kRecoveryHead =
+    "Unsaved work of a session that did not end cleanly is in ";
+inline constexpr std::string_view kRecoveryOpen = "; to load it: OPEN ";
+inline constexpr std::string_view kRecoveryEnd = " ;";
+inline constexpr std::string_view kRecoveryOlder = " Files of older sessions in the same folder: ";
+}  // namespace msg
+
+// At a terminal only: a second Tab lists the candidates; past the first
+// hundreds, how many more and kMoreCandidates.
+namespace msg {
+inline constexpr std::string_view kMoreCandidates = " more candidates not shown";
+}  // namespace msg
+
 // The CSV companion (dbms-csv). Its messages go to standard error, each after
 // kCsvPrefix and, for a file, the file's name and ": "; a refusal of a value or
 // a name starts with where it stands: "row R, column "NAME": ".

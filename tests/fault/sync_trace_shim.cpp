@@ -1,7 +1,9 @@
-// Preloaded into the program by the fault tests (never linked into it): a
-// record of how a script reaches the disk. Every fsync and rename is passed
-// on and then noted, one line each, in the file named by DBMS_SYNC_TRACE:
+// Preloaded into the program by the fault and terminal tests (never linked
+// into it): a record of how files reach the disk. Every fsync, fdatasync and
+// rename is passed on and then noted, one line each, in the file named by
+// DBMS_SYNC_TRACE:
 //   fsync file | fsync folder | fsync other
+//   fdatasync file | fdatasync other
 //   rename FROM TO
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -46,6 +48,15 @@ extern "C" int fsync(int fd) {
     }
     int result = real(fd);
     note(std::string("fsync ") + kind);
+    return result;
+}
+
+extern "C" int fdatasync(int fd) {
+    static auto real = next<int (*)(int)>("fdatasync");
+    struct stat st {};
+    bool file = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    int result = real(fd);
+    note(std::string("fdatasync ") + (file ? "file" : "other"));
     return result;
 }
 

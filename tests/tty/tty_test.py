@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Drives the program through a pseudo-terminal, as a person at a keyboard.
 
-Usage: tty_test.py PROGRAM (--line-editing | --plain)
+Usage: tty_test.py PROGRAM (--line-editing | --plain) [--sync-trace LIBRARY]
 
 The pseudo-terminal is the program's controlling terminal, so Ctrl-C and
 Ctrl-D mean what they mean at a real keyboard. --line-editing says that the
 program was built with line editing; without it the tests that need cursor
-keys and history are skipped.
+keys and history are skipped. --sync-trace names the preloaded library that
+records fsync and fdatasync (tests/fault/sync_trace_shim.cpp); without it the
+test of when the recovery file reaches the disk is skipped.
 
 What a terminal session must show:
 - an error that would end a scripted run abandons only its line;
@@ -17,7 +19,17 @@ What a terminal session must show:
   of it stored) or a long OPEN (the lines replayed so far stay);
 - Ctrl-D at an empty prompt ends the run with status 0, also after a SAVE or
   OPEN that failed;
-- with standard input not a terminal, SIGINT still ends the program.
+- with standard input not a terminal, SIGINT still ends the program;
+- every byte typed reaches the line, also one that is no UTF-8 character;
+- Tab completes from the catalogue and the folder, and lists on a second Tab;
+- the history lasts across runs in a plain file (its rules, its limit, its
+  mode, turned off, unusable), Ctrl-R searches it, and ~/.editrc wins;
+- a narrower window redraws the line at once;
+- the recovery file holds what SAVE would write, survives a closed terminal,
+  is announced to the next session and goes at a clean end;
+- a piped run touches no file of a person's home.
+Every session gets a home folder of its own (HOME, XDG_STATE_HOME and
+DBMS_HISTORY point into temporary folders), never the real one.
 """
 import fcntl
 import os
@@ -25,6 +37,7 @@ import pty
 import re
 import select
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -34,6 +47,9 @@ import time
 PROMPT = b"Enter DBMS Commands: "
 LEFT, RIGHT, UP = b"\x1b[D", b"\x1b[C", b"\x1b[A"
 CTRL_A, CTRL_C, CTRL_D, BACKSPACE = b"\x01", b"\x03", b"\x04", b"\x7f"
+CTRL_E, CTRL_K, CTRL_U, CTRL_W = b"\x05", b"\x0b", b"\x15", b"\x17"
+ALT_B, ALT_F = b"\x1bb", b"\x1bf"
+HOME, END, DELETE = b"\x1b[H", b"\x1b[F", b"\x1b[3~"
 # What SHOW prints for a name that no relation has: an empty TEMP.
 MISSING = b"-\r\nTEMP\r\n-"
 
@@ -46,9 +62,14 @@ def take_terminal():
 
 def plain_environment(home):
     # No locale settings at all, and a home folder of our own: the program
-    # must neither need the one nor write anything into the other.
-    env = {k: v for k, v in os.environ.items() if not k.startswith("LC_") and k != "LANG"}
+    # must not need the one, and what it keeps for a person (the lasting
+    # history, recovery files) goes into the other, never the real one.
+    env = {k: v for k, v in os.environ.items()
+           if not k.startswith("LC_") and k not in ("LANG", "XDG_STATE_HOME", "DBMS_HISTORY",
+                                                    "EDITRC")}
     env["HOME"] = home
+    env["XDG_STATE_HOME"] = os.path.join(home, "state")
+    env["DBMS_HISTORY"] = os.path.join(home, "history")
     env["TERM"] = "xterm"
     return env
 
@@ -57,15 +78,19 @@ class Session:
     """The program with the terminal as standard input, and as standard output
     too unless `output_to_pipe` (then the plain reader runs at the terminal)."""
 
-    def __init__(self, program, cwd, output_to_pipe=False):
+    def __init__(self, program, cwd, output_to_pipe=False, home=None, env=None,
+                 preexec=take_terminal):
+        env = {k: v for k, v in (plain_environment(home or cwd) | (env or {})).items()
+               if v is not None}
         self.master, slave = pty.openpty()
         self.keyboard = self.master
         output = slave
         if output_to_pipe:
             self.master, output = os.pipe()
         self.proc = subprocess.Popen([program], stdin=slave, stdout=output, stderr=output,
-                                     cwd=cwd, env=plain_environment(cwd), close_fds=True,
-                                     start_new_session=True, preexec_fn=take_terminal)
+                                     cwd=cwd, env=env,
+                                     close_fds=True,
+                                     start_new_session=True, preexec_fn=preexec)
         os.close(slave)
         if output_to_pipe:
             os.close(output)
@@ -156,8 +181,8 @@ def session_test(needs_editing=False, output_to_pipe=False):
         def run(program, editing):
             if needs_editing and not editing:
                 return "skipped (built without line editing)"
-            with tempfile.TemporaryDirectory() as work:
-                s = Session(program, work, output_to_pipe)
+            with tempfile.TemporaryDirectory() as work, tempfile.TemporaryDirectory() as home:
+                s = Session(program, work, output_to_pipe, home)
                 try:
                     s.read_until(PROMPT)
                     test(s, work)
@@ -211,6 +236,14 @@ def test_editing_runs_the_edited_line(s, work):
         (b"HOW Food ;" + CTRL_A + b"S", b"SHOW Food ;"),
         (b"SHOW Foodx ;" + LEFT * 2 + BACKSPACE, b"SHOW Food ;"),
         (b"SHOW Food ;" + LEFT * 6 + b"Mor", b"SHOW MorFood ;"),
+        # The usual emacs keys, and Home, End and Delete as xterm sends them.
+        (b"SHOW Food" + CTRL_A + CTRL_E + b" ;", b"SHOW Food ;"),
+        (b"SHOW Food ; junk" + LEFT * 5 + CTRL_K, b"SHOW Food ;"),
+        (b"junk" + CTRL_U + b"SHOW Food ;", b"SHOW Food ;"),
+        (b"SHOW Food junk" + CTRL_W + b";", b"SHOW Food ;"),
+        (b"SHOW Fo ;" + ALT_B + ALT_F + b"od", b"SHOW Food ;"),
+        (b"XSHOW Food ;" + HOME + DELETE, b"SHOW Food ;"),
+        (b"SHOW Food" + HOME + END + b" ;", b"SHOW Food ;"),
     ]
     for typed, line in cases:
         out = s.keys(typed)
@@ -405,9 +438,372 @@ def test_sigint_ends_piped_run(program, editing):
               f"SIGINT with input from a pipe: status {proc.returncode}")
 
 
+# ---- the terminal layer: typed bytes, completion, lasting history, recovery
+
+TAB = b"\t"
+CTRL_R = b"\x12"
+
+
+class Folders:
+    """A working folder and a home folder of their own, for sessions one after another."""
+
+    def __init__(self, program):
+        self.program = program
+        self._work = tempfile.TemporaryDirectory()
+        self._home = tempfile.TemporaryDirectory()
+        self.work, self.home = self._work.name, self._home.name
+        self.state = os.path.join(self.home, "state")
+        self.history = os.path.join(self.home, "history")
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self._work.cleanup()
+        self._home.cleanup()
+
+    def session(self, preexec=take_terminal, **env):
+        """Starts a session; returns it and what it printed up to the first prompt."""
+        env = {"XDG_STATE_HOME": self.state, "DBMS_HISTORY": self.history} | env
+        s = Session(self.program, self.work, home=self.home, env=env, preexec=preexec)
+        return s, s.read_until(PROMPT)
+
+    def recovery_files(self):
+        folder = os.path.join(self.state, "dbms")
+        if not os.path.isdir(folder):
+            return []
+        return sorted(os.path.join(folder, name) for name in os.listdir(folder))
+
+    def write(self, name, text):
+        with open(os.path.join(self.work, name), "w") as f:
+            f.write(text)
+
+    def read(self, name, mode="r"):
+        with open(os.path.join(self.work, name), mode) as f:
+            return f.read()
+
+
+def end_with_ctrl_d(s):
+    s.send(CTRL_D)
+    check(s.wait() == 0, f"Ctrl-D: status {s.proc.returncode}")
+    s.close()
+
+
+def editing_test(test):
+    def run(program, editing):
+        if not editing:
+            return "skipped (built without line editing)"
+        with Folders(program) as folders:
+            test(folders)
+        return None
+    run.__name__ = test.__name__
+    return run
+
+
+@editing_test
+def test_invalid_byte_is_kept(f):
+    # A byte that is no UTF-8 character stays in the line, and so does the
+    # character after it; editing around it works.
+    s, _ = f.session()
+    s.keys(b"CREATE TABLE caf\xe9 ( v INTEGER ) ;")
+    s.keys(b"INSERT INTO caf\xe9 VALUES FROM ( 5 ) ;")
+    s.keys(b"x <- caf\xe9 + caf ;" + LEFT * 2 + b"\xe9" + CTRL_A + RIGHT)
+    s.statement("SAVE db ;")
+    end_with_ctrl_d(s)
+    check(f.read("db.txt", "rb") == b"CREATE TABLE caf\xe9 ( v INTEGER ) ;\n"
+          b"INSERT INTO caf\xe9 VALUES FROM ( 5 ) ;\nx <- caf\xe9 + caf\xe9 ;\n",
+          "typed bytes were changed:\n" + repr(f.read("db.txt", "rb")))
+
+
+@editing_test
+def test_tab_completes_from_catalogue_and_folder(f):
+    f.write("scripted.txt", "CREATE TABLE fromscript ( id INTEGER ) ;\n")
+    os.mkdir(os.path.join(f.work, "sub"))
+    s, _ = f.session()
+    out = s.keys(b"SHO" + TAB + b"Food ;")
+    check(b"Command: SHOW\r\n" in out and b"Pancakes" in out, out)
+    # (keys typed, the line that must reach the saved script)
+    cases = [
+        (b"CREATE TABLE fresh ( id INTEGER ) ;", b"CREATE TABLE fresh ( id INTEGER ) ;"),
+        (b"INSERT INTO fr" + TAB + b"VALUES FROM ( 4 ) ;", b"INSERT INTO fresh VALUES FROM ( 4 ) ;"),
+        (b"INS" + TAB + b"fresh VAL" + TAB + b"( 6 ) ;", b"INSERT INTO fresh VALUES FROM ( 6 ) ;"),
+        # The operand stands right of the cursor: its attributes complete.
+        (b"x <- project ( Lu ) Food ;" + LEFT * 9 + TAB, b"x <- project ( Lunch ) Food ;"),
+        (b"y <- select ( Des" + TAB + b"== \"x\" ) MoarFood ;",
+         b"y <- select ( Dessert == \"x\" ) MoarFood ;"),
+        (b"OPEN scr" + TAB + b";", None),
+        (b"z <- fromscr" + TAB + b"* fre" + TAB + b";", b"z <- fromscript * fresh ;"),
+    ]
+    for keys, line in cases:
+        s.keys(keys)
+    out = s.statement("SHOW fromscript ;")
+    check(b"fromscript\r\n" in out, "OPEN did not complete the script name:\n" + out.decode())
+    s.statement("SAVE db ;")
+    saved = f.read("db.txt", "rb").splitlines()
+    wanted = [line for _, line in cases if line is not None]
+    check(all(line in saved for line in wanted),
+          "completion typed other lines:\n" + b"\n".join(saved).decode())
+    # Several candidates: the common part goes in, a second Tab lists them
+    # under the line and draws the prompt and the line again.
+    s.statement("CREATE TABLE alpha1 ( id INTEGER ) ;")
+    s.statement("CREATE TABLE alpha2 ( id INTEGER ) ;")
+    s.send(b"SHOW alp" + TAB)
+    s.read_until(b"ha")
+    s.send(TAB)
+    listing = s.read_until(PROMPT)
+    check(re.search(rb"\r\nalpha1 +alpha2\r\n", listing), listing)
+    s.read_until(b"SHOW alpha")
+    out = s.keys(b"2 ;")
+    check(b"Command: SHOW\r\n" in out and b"alpha2\r\n" in out, out)
+    end_with_ctrl_d(s)
+
+
+@editing_test
+def test_history_lasts_across_runs(f):
+    f.write("more.txt", "CREATE TABLE replayed ( id INTEGER ) ;\n")
+    s, _ = f.session()
+    s.statement("CREATE TABLE h ( id INTEGER ) ;")
+    s.statement("INSERT INTO h VALUES FROM ( 1 ) ;")
+    s.statement("INSERT INTO h VALUES FROM ( 1 ) ;")  # the same again: one entry
+    s.statement(" INSERT INTO h VALUES FROM ( 2 ) ;")  # a leading blank keeps it out
+    s.statement("")
+    s.statement("   ")
+    s.statement("OPEN more ;")
+    end_with_ctrl_d(s)
+    with open(f.history, "rb") as h:
+        entries = h.read()
+    check(entries == b"CREATE TABLE h ( id INTEGER ) ;\nINSERT INTO h VALUES FROM ( 1 ) ;\n"
+          b"OPEN more ;\n", "history file holds:\n" + entries.decode())
+    check(os.stat(f.history).st_mode & 0o777 == 0o600, oct(os.stat(f.history).st_mode))
+
+    # The next run reaches them with Up and with Ctrl-R.
+    s, _ = f.session()
+    out = s.keys(UP + UP)
+    check(b"Command: INSERT\r\n" in out, "Up did not reach the earlier run:\n" + out.decode())
+    s.send(CTRL_R + b"id INT")
+    s.read_until(b"CREATE TABLE h ( id INTEGER ) ;")
+    out = s.keys(b"")
+    check(b"Command: CREATE\r\n" in out, "Ctrl-R did not find the statement:\n" + out.decode())
+    s.statement("SAVE db ;")
+    end_with_ctrl_d(s)
+    check(f.read("db.txt").splitlines()[-1] == "CREATE TABLE h ( id INTEGER ) ;",
+          f.read("db.txt"))
+
+
+@editing_test
+def test_history_keeps_the_last_thousand(f):
+    with open(f.history, "w") as h:
+        h.write("".join(f"SHOW t{i} ;\n" for i in range(1100)))
+    s, _ = f.session()
+    with open(f.history) as h:
+        lines = h.read().splitlines()
+    check(lines == [f"SHOW t{i} ;" for i in range(100, 1100)],
+          f"cut to {len(lines)} lines from {lines[0]!r} to {lines[-1]!r}")
+    out = s.keys(UP)
+    check(b"Command: SHOW\r\n" in out, out)
+    s.statement("SHOW last ;")
+    end_with_ctrl_d(s)
+    with open(f.history) as h:
+        lines = h.read().splitlines()
+    check(lines == [f"SHOW t{i} ;" for i in range(101, 1100)] + ["SHOW last ;"],
+          f"after one more line: {len(lines)} lines from {lines[0]!r} to {lines[-1]!r}")
+
+
+@editing_test
+def test_history_off_or_unusable(f):
+    # DBMS_HISTORY set to the empty text: no file, but this run's history works.
+    s, start = f.session(DBMS_HISTORY="")
+    s.statement("CREATE TABLE h ( id INTEGER ) ;")
+    out = s.keys(UP)
+    check(b"Command: CREATE\r\n" in out, out)
+    end_with_ctrl_d(s)
+    check(sorted(os.listdir(f.home)) == ["state"], f"files in home: {os.listdir(f.home)}")
+    check(b"dbms:" not in start, start)
+
+    # The default place is the home folder.
+    s, start = f.session(DBMS_HISTORY=None)
+    s.statement("SHOW Food ;")
+    end_with_ctrl_d(s)
+    with open(os.path.join(f.home, ".dbms_history")) as h:
+        check(h.read() == "SHOW Food ;\n", "default history file")
+
+    # A folder where the file should be: one note at start-up, then a quiet session.
+    os.mkdir(f.history)
+    s, start = f.session()
+    note = f"dbms: {f.history}: not usable as the history file, so the lines of this run are not kept: Is a directory"
+    check(start.count(b"dbms: ") == 1 and (note + "\r\n").encode() in start, start)
+    out = s.statement("SHOW Food ;")
+    out += s.statement("CREATE TABLE h ( id INTEGER ) ;")
+    check(b"dbms:" not in out and b"Pancakes" in out, out)
+    end_with_ctrl_d(s)
+
+
+@editing_test
+def test_own_editrc_wins_and_resize_redraws(f):
+    # The person's ~/.editrc comes after our bindings, so its ^R wins; a line
+    # that libedit cannot read (it stops reading there) does not end the session.
+    with open(os.path.join(f.home, ".editrc"), "w") as rc:
+        rc.write("bind ^R ed-move-to-beg\nno-such-command at all\n")
+    s, _ = f.session()
+    # The editor has the terminal before the prompt shows, so keys typed at
+    # once (Ctrl-R here) reach the editor, not the terminal's own editing.
+    for _ in range(3):
+        check(not termios.tcgetattr(s.master)[3] & termios.ICANON,
+              "the prompt showed while the terminal still edited lines itself")
+        s.statement("")
+    out = s.keys(b"HOW Food ;" + CTRL_R + b"S")
+    check(b"Command: SHOW\r\n" in out and b"Pancakes" in out, out)
+    # A narrower window redraws the line at once, before any key.
+    s.send(b"SHOW" + b" " * 70 + b"Food ;")
+    s.read_until(b"Food ;")
+    fcntl.ioctl(s.master, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 40, 0, 0))
+    s.read_until(b"\x1b[J")
+    s.read_until(PROMPT + b"SHOW")
+    s.read_until(b"Food ;")
+    out = s.keys(b"")
+    check(b"Pancakes" in out, out)
+    end_with_ctrl_d(s)
+
+
+def piped(program, folders, text):
+    # DBMS_HISTORY unset: a terminal session would use ~/.dbms_history.
+    env = plain_environment(folders.home) | {"XDG_STATE_HOME": folders.state}
+    del env["DBMS_HISTORY"]
+    return subprocess.run([program], input=text, capture_output=True, cwd=folders.work,
+                          env=env, timeout=20)
+
+
+def test_recovery_file(program, editing):
+    with Folders(program) as f:
+        f.write("script.txt", "INSERT INTO r VALUES FROM ( 2 ) ;\nSHOW r ;\n")
+        s, start = f.session()
+        check(b"Unsaved work" not in start, start)
+        s.statement("CREATE TABLE r ( id INTEGER ) ;")
+        s.statement("INSERT INTO r VALUES FROM ( 1 ) ;")
+        s.statement("OPEN script ;")
+        s.statement('INSERT INTO r VALUES FROM ( "three" ) ;')  # abandoned: not kept
+        s.statement("SHOW r ;")
+        s.statement("x <- r * Food ;")
+        files = f.recovery_files()
+        check(len(files) == 1, f"recovery files: {files}")
+        recovery = files[0]
+        check(os.stat(recovery).st_mode & 0o777 == 0o600, oct(os.stat(recovery).st_mode))
+        s.statement("SAVE db ;")
+        with open(recovery) as r:
+            kept = r.read()
+        check(kept == f.read("db.txt"), "recovery file differs from what SAVE wrote:\n" + kept)
+        s.statement("CREATE TABLE after ( id INTEGER ) ;")
+        # The terminal closes: the work stays in the recovery file.
+        s.proc.send_signal(signal.SIGHUP)
+        s.wait()
+        s.close()
+        check(f.recovery_files() == [recovery], f"after SIGHUP: {f.recovery_files()}")
+
+        # A piped run never mentions, reads or makes recovery files.
+        run = piped(program, f, b"SHOW Food ;\n")
+        check(b"Unsaved" not in run.stdout and run.stderr == b"", run.stdout[-300:])
+        check(f.recovery_files() == [recovery], f"after a piped run: {f.recovery_files()}")
+
+        # The next session says where the work is, in one line before the
+        # first prompt; ending cleanly without loading it leaves it there.
+        stem = recovery[:-len(".txt")]
+        announcement = f"Unsaved work of a session that did not end cleanly is in {recovery}; to load it: OPEN {stem} ;"
+        announcement = (announcement + "\r\n").encode()
+        s, start = f.session()
+        check(start.endswith(announcement + PROMPT), start[-400:])
+        s.send(b"EXIT ;\r")
+        check(s.wait() == 0, "EXIT")
+        s.close()
+        check(f.recovery_files() == [recovery], f"after EXIT: {f.recovery_files()}")
+
+        # Loading it brings the work back; a clean end then removes both files.
+        s, start = f.session()
+        check(start.count(b"Unsaved work") == 1, start)
+        s.statement(f"OPEN {stem} ;")
+        out = s.statement("SHOW after ;")
+        check(b"after\r\n" in out, "the recovery file lacked the last statement")
+        out = s.statement("SHOW r ;")
+        check(re.search(rb"INTEGER\r\n\r\n1\r\n2\r\n-", out), out)
+        end_with_ctrl_d(s)
+        check(f.recovery_files() == [], f"after a clean end: {f.recovery_files()}")
+
+        # A state folder that cannot be made: one note, and the session goes on.
+        in_the_way = os.path.join(f.home, "not-a-folder")
+        with open(in_the_way, "w"):
+            pass
+        s, start = f.session(XDG_STATE_HOME=in_the_way)
+        note = f"dbms: {in_the_way}/dbms: no recovery file for this session (unsaved work is lost if the terminal closes): Not a directory"
+        check(start.count((note + "\r\n").encode()) == 1, start)
+        out = s.statement("SHOW Food ;")
+        check(b"Pancakes" in out and b"dbms:" not in out, out)
+        end_with_ctrl_d(s)
+
+
+def test_recovery_survives_a_closed_terminal(program, editing):
+    # With SIGHUP ignored (as under nohup), a terminal that closes looks like
+    # the end of input; it is no clean end, and the work stays recoverable.
+    def ignore_hangup_and_take_terminal():
+        signal.signal(signal.SIGHUP, signal.SIG_IGN)
+        take_terminal()
+
+    with Folders(program) as f:
+        s, _ = f.session(preexec=ignore_hangup_and_take_terminal)
+        s.statement("CREATE TABLE kept ( id INTEGER ) ;")
+        os.close(s.master)
+        s.proc.wait(timeout=20)
+        files = f.recovery_files()
+        check(len(files) == 1, f"recovery files {files}")
+        with open(files[0]) as r:
+            check(r.read() == "CREATE TABLE kept ( id INTEGER ) ;\n", "recovery file content")
+
+
+SYNC_TRACE_SHIM = None  # --sync-trace: the library that records fsync and fdatasync
+
+
+def test_recovery_file_syncs_before_each_prompt(program, editing):
+    if SYNC_TRACE_SHIM is None:
+        return "skipped (no sync trace library in this build)"
+    with Folders(program) as f:
+        f.write("many.txt", "".join(f"INSERT INTO t VALUES FROM ( {i} ) ;\n" for i in range(40)))
+        trace = os.path.join(f.home, "trace")
+        s, _ = f.session(LD_PRELOAD=SYNC_TRACE_SHIM, DBMS_SYNC_TRACE=trace, DBMS_HISTORY="")
+
+        def syncs():
+            if not os.path.exists(trace):
+                return []
+            with open(trace) as t:
+                return [line for line in t.read().splitlines() if line.startswith("fdatasync")]
+
+        check(syncs() == [], f"synced before any work: {syncs()}")
+        s.statement("CREATE TABLE t ( id INTEGER ) ;")
+        check(syncs() == ["fdatasync file"], f"after one statement: {syncs()}")
+        # Forty replayed lines, one sync: before the prompt, not per line.
+        s.statement("OPEN many ;")
+        check(len(syncs()) == 2, f"after a replay of 40 lines: {syncs()}")
+        # Nothing SAVE keeps: nothing to sync.
+        s.statement("SHOW t ;")
+        check(len(syncs()) == 2, f"after SHOW: {syncs()}")
+        end_with_ctrl_d(s)
+
+
+def test_piped_run_touches_no_file(program, editing):
+    with Folders(program) as f:
+        with open(os.path.join(f.home, ".dbms_history"), "w") as h:
+            h.write("SHOW Food ;\n")
+        run = piped(program, f, b"CREATE TABLE t ( id INTEGER ) ;\nSHOW t ;\n")
+        check(run.returncode == 0 and run.stderr == b"", run.stderr)
+        check(sorted(os.listdir(f.home)) == [".dbms_history"], os.listdir(f.home))
+        check(os.listdir(f.work) == [], os.listdir(f.work))
+        with open(os.path.join(f.home, ".dbms_history")) as h:
+            check(h.read() == "SHOW Food ;\n", "a piped run changed the history")
+
+
 def main():
+    global SYNC_TRACE_SHIM
     program = os.path.abspath(sys.argv[1])
     editing = "--line-editing" in sys.argv[2:]
+    if "--sync-trace" in sys.argv[2:]:
+        SYNC_TRACE_SHIM = os.path.abspath(sys.argv[sys.argv.index("--sync-trace") + 1])
     tests = [
         test_fatal_error_abandons_line,
         test_editing_runs_the_edited_line,
@@ -420,6 +816,16 @@ def main():
         test_plain_reader_at_terminal,
         test_plain_reader_ctrl_c_after_partial_line,
         test_sigint_ends_piped_run,
+        test_invalid_byte_is_kept,
+        test_tab_completes_from_catalogue_and_folder,
+        test_history_lasts_across_runs,
+        test_history_keeps_the_last_thousand,
+        test_history_off_or_unusable,
+        test_own_editrc_wins_and_resize_redraws,
+        test_recovery_file,
+        test_recovery_survives_a_closed_terminal,
+        test_recovery_file_syncs_before_each_prompt,
+        test_piped_run_touches_no_file,
     ]
     failed = 0
     for test in tests:

@@ -1,0 +1,32 @@
+// Helpers for the terminal layer's files; see file_io.h.
+#include "shell/file_io.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "store/output.h"
+
+bool writeWhole(int fd, std::string_view text) {
+    while (!text.empty()) {
+        ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+bool writeLine(int fd, std::string_view line) {
+    return writeWhole(fd, line) && writeWhole(fd, "\n");
+}
+
+void report(const FileProblem& problem) {
+    if (!problem.head.empty()) {
+        reportOnStandardError(problem.head, problem.error);
+    }
+}

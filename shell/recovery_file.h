@@ -1,0 +1,80 @@
+// The recovery file of a session at a terminal.
+//
+// While a person works at a terminal, this file holds what SAVE would write
+// at that moment: each line that completes and stays in the command log is
+// appended as it completes (lines replayed by OPEN included) when SAVE keeps
+// such lines, and the file is flushed to the disk before each prompt. Closing
+// the terminal, a signal or a power loss then loses nothing that was typed
+// before the last prompt: OPEN of the file (without ".txt") replays it.
+//
+// Files live in $XDG_STATE_HOME/dbms/ (by default ~/.local/state/dbms/),
+// one per session, mode 0600, named session-DATE-TIME-PID.txt. A session
+// holds a lock on its own file for as long as it runs, which is how a later
+// session tells the file of a session that is no longer running. A clean end
+// removes the session's file, and the files of ended sessions it replayed
+// whole.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/db_engine.h"
+#include "shell/file_io.h"
+
+class RecoveryFile {
+  public:
+    // The folder of the recovery files; empty when there is no home folder.
+    static std::string folder();
+
+    RecoveryFile() = default;
+    ~RecoveryFile();
+    RecoveryFile(const RecoveryFile&) = delete;
+    RecoveryFile& operator=(const RecoveryFile&) = delete;
+
+    // Finds the files of sessions that are no longer running (empty ones are
+    // removed, they hold nothing), then creates this session's file. On
+    // failure returns the note for standard error and records nothing.
+    FileProblem start(const std::string& folder);
+    // Paths of the files found by `start`, newest first.
+    const std::vector<std::string>& leftBehind() const { return leftBehind_; }
+
+    // Appends a completed line when SAVE would keep it.
+    void record(std::string_view line);
+    // From now until `detach`, every line that the dispatcher reports as
+    // completed is recorded, except while this session's own file is being
+    // replayed: its lines are in it already, and appending them again would
+    // feed the replay without end.
+    void attach(const DBEngine& engine);
+    void detach();
+    // Flushes what was appended since the last call to the disk.
+    void sync();
+    // Around each typed line: a line that is an OPEN of a file of
+    // `leftBehind()`, and that brought every line of it into this session's
+    // file (not interrupted, no line of it abandoned, the file opened at
+    // all), has replayed that file.
+    void typedLineStarts(std::string_view line);
+    void typedLineEnded();
+    // A clean end: removes this session's file and the ones it replayed whole.
+    void finish();
+
+  private:
+    static void recordCompleted(std::string_view line, void* self);
+    // Sets opening_ and what goes with it when `line` opens a file of leftBehind_.
+    void findOpened(std::string_view line);
+
+    std::string path_;
+    std::string canonical_;  // path_ as OPEN names a script it replays
+    const DBEngine* engine_ = nullptr;
+    int fd_ = -1;
+    bool dirty_ = false;
+    std::size_t recorded_ = 0;  // lines appended to this session's file
+    std::vector<std::string> leftBehind_;
+    std::vector<std::string> replayed_;
+    // The file of an ended session that the running typed line opens, its
+    // lines, and `recorded_` when the line began.
+    std::string opening_;
+    std::size_t openingLines_ = 0;
+    std::size_t recordedBefore_ = 0;
+};
