@@ -32,7 +32,7 @@ class Relation {
     Relation(std::string tableName, std::vector<Attribute> attributes);
 
     // The interface of copies.
-    // (not called by the program, which reads nameRef)
+    // getTableName is not called by the program, which reads nameRef.
     std::string getTableName() const { return tableName; }
     void setTableName(std::string newName) { tableName = std::move(newName); }
     // Copies of the attributes (not called by the program).
