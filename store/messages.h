@@ -189,7 +189,8 @@ inline constexpr std::string_view kCsvReplayEnded = "the replay ends at this lin
 inline constexpr std::string_view kCsvReplayExit = "the replay ends at an EXIT line: ";
 inline constexpr std::string_view kCsvNoRelation = "no relation is named ";
 inline constexpr std::string_view kCsvScriptNameBlank =
-    "a script name holds no white space (OPEN could not name it either)";
+    "a script name is one token, not empty and without white space (OPEN could not name it "
+    "otherwise)";
 inline constexpr std::string_view kCsvNoAttributes = "the relation has no attributes: ";
 inline constexpr std::string_view kCsvEmptyResult =
     "the expression yields the empty relation without attributes: ";

@@ -297,8 +297,9 @@ int Exporter::run() {
         }
     }
     // OPEN takes the script's name as one token: a name with white space in
-    // it would replay the file its first word names instead.
-    if (std::any_of(name_.begin(), name_.end(), isWhiteSpace)) {
+    // it would replay the file its first word names instead, and an empty
+    // one would name ";".
+    if (name_.empty() || std::any_of(name_.begin(), name_.end(), isWhiteSpace)) {
         report(file_, msg::kCsvScriptNameBlank);
         return 1;
     }
