@@ -5,10 +5,10 @@
 
 The map is the table under the README's "| Folder | What is there |" header.
 Every folder at the top of the tree needs a row of its own (a row for
-`companions/csv/` counts for `companions/`), every folder of `companions/`
-too, and every folder of `tests/` must be named, as `NAME/` (or a folder below it), in the row of
-`tests/`. Hidden folders and build folders (those holding a CMakeCache.txt)
-are left out.
+`companions/csv/` counts for `companions/`), and so does every folder of
+`companions/` and of `tests/`, unless the row of its parent names it, as
+`NAME/` or a folder below it (`e2e/cases/`). Hidden folders and build
+folders (those holding a CMakeCache.txt) are left out.
 """
 import os
 import re
@@ -18,6 +18,8 @@ HEADER = "| Folder | What is there |"
 
 
 def folders(path):
+    if not os.path.isdir(path):
+        return []
     return sorted(name for name in os.listdir(path)
                   if not name.startswith(".") and os.path.isdir(os.path.join(path, name))
                   and not os.path.exists(os.path.join(path, name, "CMakeCache.txt"))
@@ -49,13 +51,11 @@ def main():
     for top in folders(root):
         if not any(folder == f"{top}/" or folder.startswith(f"{top}/") for folder in table):
             problems.append(f"no row for {top}/")
-    for companion in folders(os.path.join(root, "companions")):
-        if f"companions/{companion}/" not in table:
-            problems.append(f"no row for companions/{companion}/")
-    named = set(re.findall(r"`([^`/]+)/(?:[^`]*/)?`", table.get("tests/", "")))
-    for sub in folders(os.path.join(root, "tests")):
-        if sub not in named:
-            problems.append(f"the row of tests/ does not name {sub}/")
+    for parent in ("companions", "tests"):
+        named = set(re.findall(r"`([^`/]+)/(?:[^`]*/)?`", table.get(f"{parent}/", "")))
+        for sub in folders(os.path.join(root, parent)):
+            if sub not in named and f"{parent}/{sub}/" not in table:
+                problems.append(f"no row for {parent}/{sub}/, and the row of {parent}/ does not name it")
     for problem in problems:
         print("README.md, map of the code: " + problem)
     if problems:
