@@ -1,8 +1,8 @@
 # The two commands of the README:
 #   make run   builds the program and starts it
 #   make test  builds the program and its tests and runs every test
-# Both configure CMake in build/ on first use and install the one extra
-# package the build wants (see tools/install-deps.sh).
+# Both configure CMake in build/ on first use and install the extra
+# packages the build wants (see tools/install-deps.sh).
 
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)

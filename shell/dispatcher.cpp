@@ -31,7 +31,8 @@ struct Route {
     Handler handler;
 };
 
-// Tried in this order; the first command word that matches wins.
+// A line is routed by its first token, which must equal a command word
+// exactly (SAVE's leftOutOfScripts reads lines by the same test).
 constexpr Route kRoutes[] = {
     {"INSERT", insertCMD}, {"CREATE", createCMD}, {"DELETE", deleteCMD},
     {"UPDATE", updateCMD}, {"SHOW", showCMD},     {"EXIT", exitCMD},

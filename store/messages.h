@@ -188,6 +188,9 @@ inline constexpr std::string_view kCsvNoKey = "--key names no attribute: ";
 inline constexpr std::string_view kCsvReplayEnded = "the replay ends at this line: ";
 inline constexpr std::string_view kCsvReplayExit = "the replay ends at an EXIT line: ";
 inline constexpr std::string_view kCsvNoRelation = "no relation is named ";
+inline constexpr std::string_view kCsvScriptNameBlank =
+    "a script name is one token, not empty and without white space (OPEN could not name it "
+    "otherwise)";
 inline constexpr std::string_view kCsvNoAttributes = "the relation has no attributes: ";
 inline constexpr std::string_view kCsvEmptyResult =
     "the expression yields the empty relation without attributes: ";

@@ -31,10 +31,10 @@ class Relation {
     explicit Relation(std::string tableName);
     Relation(std::string tableName, std::vector<Attribute> attributes);
 
-    // (not called by the program, which reads nameRef)
+    // The interface of copies.
+    // getTableName is not called by the program, which reads nameRef.
     std::string getTableName() const { return tableName; }
     void setTableName(std::string newName) { tableName = std::move(newName); }
-    // The interface of copies.
     // Copies of the attributes (not called by the program).
     std::vector<Attribute> getAttributes() const { return attributes; }
     // Copy of attribute `index`; a default attribute when out of range (not

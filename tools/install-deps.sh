@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what the build needs beyond a fresh machine's own packages: the
-# libedit headers for line editing at a terminal, and libcsv and CLI11 for the
-# CSV companion dbms-csv. Without them (no root, no network) the build still
-# succeeds: the program uses the plain line reader, and dbms-csv is left out.
+# libedit headers for line editing at a terminal, libcsv for the CSV companion
+# dbms-csv, and CLI11 for the options of both companions (dbms-csv and
+# dbms-explain). Without them (no root, no network) the build still succeeds:
+# the program uses the plain line reader, and a companion whose libraries are
+# missing is left out.
 set -u
 # header that shows the package is there, package, what it is for
 wanted=(
@@ -21,7 +23,7 @@ if [ ${#missing[@]} -eq 0 ]; then
     exit 0
 fi
 note() {
-    echo "note: ${missing[*]} not installed ($1); building without line editing or dbms-csv where they are missing" >&2
+    echo "note: ${missing[*]} not installed ($1); building without what needs them (line editing, a companion)" >&2
 }
 if ! command -v apt-get >/dev/null 2>&1; then
     note "no apt-get"
@@ -36,7 +38,7 @@ if [ "$(id -u)" != 0 ]; then
         exit 0
     fi
 fi
-echo "installing ${missing[*]} (line editing at a terminal, the CSV companion dbms-csv)" >&2
+echo "installing ${missing[*]} (line editing at a terminal, the companions dbms-csv and dbms-explain)" >&2
 if ! { $sudo apt-get update -qq && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"; } >/dev/null; then
     note "the installation failed"
 fi

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -294,6 +295,13 @@ int Exporter::run() {
             report(file_, std::string(msg::kCsvCannotRead) + why);
             return 1;
         }
+    }
+    // OPEN takes the script's name as one token: a name with white space in
+    // it would replay the file its first word names instead, and an empty
+    // one would name ";".
+    if (name_.empty() || std::any_of(name_.begin(), name_.end(), isWhiteSpace)) {
+        report(file_, msg::kCsvScriptNameBlank);
+        return 1;
     }
     DBEngine engine;
     Relation result("TEMP");

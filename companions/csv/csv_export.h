@@ -26,5 +26,8 @@ struct ExportOptions {
 // Exit status: 0 written; 1 refused (a message on standard error, nothing written).
 int exportCsv(const ExportOptions& options);
 
-// Appends `field` to `row` as one CSV field, quoted when it must be.
+// Appends `field` to `row` as one CSV field, quoted when it must be: when it
+// holds a double quote, a line break or the delimiter, and when it is empty
+// and `alone` (the only field of its record, which would otherwise be read
+// as an empty line, no record at all).
 void appendCsvField(std::string& row, std::string_view field, char delimiter, bool alone);

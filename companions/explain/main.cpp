@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "companions/explain/explain_session.h"
+#include "engine/command_text.h"
 #include "engine/line_reader.h"
 #include "store/messages.h"
 #include "store/output.h"
@@ -85,7 +87,7 @@ int main(int argc, char** argv) {
         if (script.ends_with(".txt") && !readableFile(script + ".txt")) {
             script.resize(script.size() - 4);
         }
-        if (script.find_first_of(" \t\n\v\f\r") != std::string::npos) {
+        if (std::any_of(script.begin(), script.end(), isWhiteSpace)) {
             usageError(std::string(m::kScriptNameBlank));
             return kUsageError;
         }

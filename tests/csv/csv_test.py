@@ -337,6 +337,18 @@ def test_exports():
     result = run(["export", "db", " u "], work)
     check(result.returncode == 0 and result.stdout == b'note\nx\n""\ny\n', f"export ' u ': {result.stderr!r}")
     shutil.rmtree(work)
+    # A script name that OPEN cannot take as one token is refused: with white
+    # space OPEN would replay the script of its first word (here my.txt).
+    work = fresh()
+    write(work, "my db.txt", SCRIPT.encode())
+    write(work, "my.txt", SCRIPT.replace('"plain"', '"other"').encode())
+    write(work, ".txt", SCRIPT.encode())
+    for given, file in (("my db", "my db.txt"), ("my db.txt", "my db.txt"), (".txt", ".txt")):
+        result = run(["export", given, "t"], work)
+        check(result.returncode == 1 and result.stdout == b"" and
+              f"{file}: a script name is one token, not empty".encode() in result.stderr,
+              f"export of {given!r}: status {result.returncode}, {result.stdout!r}, {result.stderr!r}")
+    shutil.rmtree(work)
     work = fresh()
     result = run(["export", "nowhere", "t"], work)
     check(result.returncode == 1 and b"nowhere.txt: cannot read the file" in result.stderr,
