@@ -89,17 +89,6 @@ void par_line(TokenList tokens, DBEngine& engine) {
 
 namespace {
 
-// Lines being run: 1 for a line read by the shell, more while an OPEN
-// replays its script's lines inside it.
-int linesRunning = 0;
-
-struct RunningLine {
-    RunningLine() { ++linesRunning; }
-    ~RunningLine() { --linesRunning; }
-    RunningLine(const RunningLine&) = delete;
-    RunningLine& operator=(const RunningLine&) = delete;
-};
-
 // A line cut short (interrupted, out of memory, past a work limit) leaves
 // the command log; a line that replayed a script keeps its place, as the
 // replayed lines before it keep theirs.
@@ -110,10 +99,13 @@ void dropUnfinished(std::size_t entry, DBEngine& engine) {
 }
 
 // Memory ran out: the whole line the shell read is abandoned, with the
-// replay it may be running, and the session goes on with the next one.
+// replay it may be running, and the session goes on with the next one. A
+// line of a script is caught here while its OPEN still marks the script as
+// being replayed; the line that began the replay is caught once every OPEN
+// inside it has ended.
 void outOfMemory(std::size_t entry, DBEngine& engine) {
     dropUnfinished(entry, engine);
-    if (linesRunning > 1) {
+    if (!engine.scriptsReplaying().empty()) {
         throw std::bad_alloc();  // on to the line that began the replay
     }
     out().line(msg::kOutOfMemory);
@@ -122,7 +114,6 @@ void outOfMemory(std::size_t entry, DBEngine& engine) {
 }  // namespace
 
 void parse(std::string_view line, DBEngine& engine) {
-    RunningLine running;
     std::size_t entry = engine.commandLog().size();
     std::string_view stored;
     try {
