@@ -19,7 +19,7 @@ std::string_view CommandLog::append(std::string_view line) {
     if (ownBlock || kBlockSize - openUsed_ < line.size()) {
         std::size_t size = ownBlock ? line.size() : kBlockSize;
         memory::require(size);
-        blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+        blocks_.push_back(std::unique_ptr<char[]>(new char[size]));  // left uninitialised
         try {
             ownSizes_.push_back(ownBlock ? size : 0);
         } catch (...) {
