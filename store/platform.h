@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace platform {
 
@@ -28,6 +29,12 @@ std::size_t memoryAvailable();
 void* mapLarge(std::size_t bytes);
 // Gives back a block of mapLarge with the same `bytes`.
 void unmapLarge(void* block, std::size_t bytes);
+
+// The lowest address of the running thread's stack (stacks grow down on
+// every platform the program builds for), or 0 when the system does not
+// say. For the main thread on Linux the system derives it from the stack
+// limit of the process (`ulimit -s`).
+std::uintptr_t stackFloor();
 
 // Flushes what was written to the open file or folder `fd` to its device.
 // False with errno set when that failed.

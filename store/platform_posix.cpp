@@ -2,6 +2,7 @@
 #include "store/platform.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -178,6 +179,18 @@ void* mapLarge(std::size_t bytes) {
 
 void unmapLarge(void* block, std::size_t bytes) {
     ::munmap(block, bytes);
+}
+
+std::uintptr_t stackFloor() {
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0) {
+        return 0;
+    }
+    void* low = nullptr;
+    std::size_t size = 0;
+    int result = pthread_attr_getstack(&attributes, &low, &size);
+    pthread_attr_destroy(&attributes);
+    return result == 0 ? reinterpret_cast<std::uintptr_t>(low) : 0;
 }
 
 bool syncToDevice(int fd) {

@@ -5,6 +5,7 @@
 // system (the page copies them to and from the browser's storage), and it
 // reads no terminal and gets no signal.
 #include <emscripten/heap.h>
+#include <emscripten/stack.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -29,6 +30,10 @@ void* mapLarge(std::size_t bytes) {
 
 void unmapLarge(void* block, std::size_t /*bytes*/) {
     std::free(block);
+}
+
+std::uintptr_t stackFloor() {
+    return emscripten_stack_get_end();
 }
 
 bool syncToDevice(int /*fd*/) {

@@ -688,6 +688,10 @@ void Explainer::render(Output& o, Outcome outcome, std::string_view message, boo
     }
     std::stable_sort(notes_.begin(), notes_.end(),
                      [](const Note& a, const Note& b) { return a.column < b.column; });
+    renderNotes(o, colour);
+}
+
+void Explainer::renderNotes(Output& o, bool colour) const {
     for (const Note& note : notes_) {
         renderNote(o, note, colour);
     }
