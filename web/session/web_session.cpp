@@ -1,6 +1,8 @@
 // The web page's session; see web_session.h.
 #include "web/session/web_session.h"
 
+#include <sys/stat.h>
+
 #include <new>
 #include <utility>
 
@@ -130,6 +132,10 @@ class ScratchLine final : public LineListener {
 }  // namespace
 
 WebSession::WebSession() : engine_(settingsOfThePage(this)), watched_(engine_) {
+    // The runtime starts with a mask that leaves a new file no permission at
+    // all; SAVE gives a new script what a plain create would give it, so
+    // take the mask a system starts a user with.
+    ::umask(022);
     out().captureInto(&printed_);
 }
 

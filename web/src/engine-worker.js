@@ -26,7 +26,7 @@ function scan(folder = HOME, found = new Map()) {
   for (const name of FS.readdir(folder)) {
     if (name === '.' || name === '..') continue;
     const path = `${folder}/${name}`;
-    const stat = FS.stat(path);
+    const stat = FS.lstat(path);
     if (FS.isDir(stat.mode)) {
       scan(path, found);
     } else if (FS.isFile(stat.mode)) {
@@ -110,6 +110,8 @@ self.onmessage = async ({ data: { id, type, ...request } }) => {
     const files = engine ? changedFiles() : { changed: [], removed: [] };
     self.postMessage({ id, result, files });
   } catch (error) {
-    self.postMessage({ id, error: String(error && error.stack ? error.stack : error) });
+    // The runtime's file errors carry only a number.
+    const errno = error && error.errno !== undefined ? ` (errno ${error.errno})` : '';
+    self.postMessage({ id, error: `${error && error.stack ? error.stack : error}${errno}` });
   }
 };

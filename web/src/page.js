@@ -414,6 +414,7 @@ async function main() {
 // For tests and for a person curious at the browser's console.
 window.dbmsPage = {
   state,
+  setInput: (text) => state.editor.setText(text),
   transcript: () => state.transcript.join('') + (state.db && !state.db.ended ? PROMPT : ''),
 };
 
