@@ -21,7 +21,7 @@ build: $(BUILD)/CMakeCache.txt
 run: build
 	@$(BUILD)/dbms
 
-test: build
+test: build web
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # The tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
@@ -44,6 +44,25 @@ bench:
 .PHONY: bench-csv
 bench-csv: build
 	python3 bench/csv_bench.py --build $(BUILD)
+
+# The web page: $(BUILD)/web/, a static folder to put on any web space (see
+# web/build.sh); left out with a note where its compiler cannot be installed.
+.PHONY: web web-serve bench-web screenshots
+web:
+	@tools/install-deps.sh web
+	@web/build.sh $(BUILD) $(JOBS)
+
+# Serves the page on 127.0.0.1 only.
+web-serve: web
+	node web/serve.mjs $(BUILD)/web 8080
+
+# The page in headless Chromium beside the native program: writes docs/bench.md's web part.
+bench-web: build web
+	node bench/web_bench.mjs --build $(BUILD)
+
+# Screenshots of the page in the light and the dark scheme: docs/web-light.png, docs/web-dark.png.
+screenshots: web
+	node web/test/screenshots.mjs $(BUILD)/web docs
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -80,14 +80,24 @@ async function init({ module, files, rebuild }) {
   return { startup, rebuilt, relations: session.relations() };
 }
 
+// dbms-csv's import of an uploaded file into the script TABLE.txt; its
+// messages name the file as the person named it.
 function importCsv({ name, text }) {
+  const FS = engine.FS;
   const base = name.replace(/^.*\//, '');
   const table = base.replace(/\.[^.]*$/, '') || base;
-  const upload = `/tmp/${base}`;
-  engine.FS.writeFile(upload, text);
+  const folder = '/upload';
+  if (!FS.analyzePath(folder).exists) FS.mkdir(folder);
+  FS.writeFile(`${folder}/${base}`, text);
   errors = [];
-  const status = engine.importCsv(upload, '', `${HOME}/${table}.txt`);
-  engine.FS.unlink(upload);
+  FS.chdir(folder);
+  let status;
+  try {
+    status = engine.importCsv(base, '', `${HOME}/${table}.txt`);
+  } finally {
+    FS.chdir(HOME);
+    FS.unlink(`${folder}/${base}`);
+  }
   return { status, table, message: errors.join('\n') };
 }
 
