@@ -58,6 +58,7 @@ web-serve: web
 
 # The page in headless Chromium beside the native program: writes docs/bench.md's web part.
 bench-web: build web
+	python3 -c "import sys; sys.path.insert(0, 'bench'); import compare; compare.ensure_tools()"
 	node bench/web_bench.mjs --build $(BUILD)
 
 # Screenshots of the page in the light and the dark scheme: docs/web-light.png, docs/web-dark.png.

@@ -121,7 +121,14 @@ val run(WebSession& session, const std::string& line) {
     v.set("notes", ran.notes);
     v.set("shown", ran.shown ? relationValue(session, *ran.shown, kShownRows) : val::null());
     v.set("logFrom", static_cast<double>(ran.logFrom));
-    v.set("logLines", stringsValue(ran.logged));
+    // One text, a line break after each line (a logged line holds none):
+    // one string crosses into JavaScript, not one per line of a replay.
+    std::string logged;
+    for (const std::string& line : ran.logged) {
+        logged += line;
+        logged += '\n';
+    }
+    v.set("logText", logged);
     return v;
 }
 

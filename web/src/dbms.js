@@ -190,7 +190,11 @@ class Dbms {
       failed.outcome.message = error.message;
       return failed;
     }
-    this.#log.splice(result.logFrom, Infinity, ...result.logLines);
+    // (no spread: a replay can add a million lines)
+    this.#log.length = Math.min(this.#log.length, result.logFrom);
+    const added = result.logText.split('\n');
+    added.pop();
+    for (const line of added) this.#log.push(line);
     this.#relations = result.relations;
     if (result.endsRun) this.ended = true;
     const { text, explanation, notes, shown } = result;
@@ -204,7 +208,7 @@ class Dbms {
       reported: result.reported,
       fileFailure: result.fileFailure,
     };
-    return { text, outcome, explanation, notes, shown };
+    return { text, outcome, explanation, notes, shown, engineTime: result.engineTime };
   }
 
   // Abandons the running statement: its worker ends, and a new one is built

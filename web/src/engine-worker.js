@@ -103,7 +103,12 @@ function importCsv({ name, text }) {
 
 const handlers = {
   init,
-  run: ({ line }) => ({ ...session.run(line), relations: session.relations() }),
+  run: ({ line }) => {
+    const started = performance.now();
+    const ran = session.run(line);
+    const engineTime = performance.now() - started;
+    return { ...ran, relations: session.relations(), engineTime };
+  },
   complete: ({ line, cursor }) => session.complete(line, cursor),
   explain: ({ line }) => session.explain(line),
   relations: () => session.relations(),

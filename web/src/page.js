@@ -407,6 +407,7 @@ async function main() {
   await offerRestore();
   setBusy(false);
   await openLink();
+  window.dbmsPage.readyAt = performance.now();
   document.body.dataset.ready = '1';
   state.editor.focus();
 }
