@@ -26,6 +26,10 @@
 #include "engine/run_settings.h"
 #include "store/relation.h"
 
+// Watches the evaluators of expressions and conditions
+// (language/evaluation_observer.h); the engine only carries it to them.
+class EvaluationObserver;
+
 // A script that OPEN is replaying, and where in it the replay is.
 struct ReplayedScript {
     std::string path;            // canonical: how OPEN tells a script already being replayed
@@ -93,6 +97,11 @@ class DBEngine {
     RunSettings& settings() { return settings_; }
     const RunSettings& settings() const { return settings_; }
 
+    // The observer of the evaluators working for this engine's statements,
+    // or nullptr (no one watches). ObservedEvaluation sets it for a while.
+    EvaluationObserver* evaluationObserver() const { return observer_; }
+    void setEvaluationObserver(EvaluationObserver* observer) { observer_ = observer; }
+
     // State of the run beside the log. The scripts OPEN is replaying,
     // outermost first (a script already in it is not opened again); and
     // whether a SAVE or OPEN reported a failure, which decides the exit
@@ -145,6 +154,7 @@ class DBEngine {
     CommandLog commands;
     std::vector<ReplayedScript> replaying_;
     RunSettings settings_;
+    EvaluationObserver* observer_ = nullptr;
     std::size_t fileFailures_ = 0;
     std::int32_t relationCount = 0;
     TestWorkLimits limits_;

@@ -39,12 +39,14 @@ bool readScope(TokenList t, std::optional<TokenList>& where) {
 // The tuples of `relation` the scope chooses; nullopt for an operator that is
 // none of the six.
 std::optional<std::vector<bool>> chosen(const Relation& relation,
-                                        const std::optional<TokenList>& where) {
+                                        const std::optional<TokenList>& where,
+                                        const DBEngine& engine) {
     std::size_t tuples = relation.tupleCount();
     if (!where) {
         return std::vector<bool>(tuples, true);
     }
-    std::optional<std::vector<std::uint32_t>> rows = chooseTuples(*where, relation);
+    std::optional<std::vector<std::uint32_t>> rows =
+        chooseTuples(*where, relation, engine.evaluationObserver());
     if (!rows) {
         return std::nullopt;
     }
@@ -151,7 +153,7 @@ TokenList updateCMD(TokenList t, DBEngine& engine) {
             plan.cells.emplace_back(static_cast<std::size_t>(column),
                                     valueFor(attribute.typeRef(), a.token));
         }
-        std::optional<std::vector<bool>> rows = chosen(*target, where);
+        std::optional<std::vector<bool>> rows = chosen(*target, where, engine);
         if (!rows) {
             out().reportLine(msg::kSyntaxError3);
             return t;
@@ -219,7 +221,7 @@ TokenList deleteCMD(TokenList t, DBEngine& engine) {
     }
     std::vector<std::vector<std::uint32_t>> keep;
     for (Relation* target : targets) {
-        std::optional<std::vector<bool>> rows = chosen(*target, where);
+        std::optional<std::vector<bool>> rows = chosen(*target, where, engine);
         if (!rows) {
             out().reportLine(msg::kSyntaxError);
             return t;

@@ -90,8 +90,8 @@ std::optional<std::int32_t> readInteger(std::string_view text) {
     return static_cast<std::int32_t>(value);
 }
 
-std::optional<std::vector<std::uint32_t>> chooseTuples(TokenList tokens, const Relation& relation) {
-    EvaluationObserver* watcher = evaluationObserver();
+std::optional<std::vector<std::uint32_t>> chooseTuples(TokenList tokens, const Relation& relation,
+                                                       EvaluationObserver* watcher) {
     if (watcher != nullptr) {
         watcher->conditionStarted(tokens, relation);
     }
@@ -164,8 +164,8 @@ std::optional<std::vector<std::uint32_t>> chooseTuples(TokenList tokens, const R
     return rows;
 }
 
-Relation condition(TokenList tokens, const Relation& relation) {
-    std::optional<std::vector<std::uint32_t>> rows = chooseTuples(tokens, relation);
+Relation condition(TokenList tokens, const Relation& relation, EvaluationObserver* observer) {
+    std::optional<std::vector<std::uint32_t>> rows = chooseTuples(tokens, relation, observer);
     if (!rows) {
         return relation;
     }

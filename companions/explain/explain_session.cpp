@@ -80,7 +80,7 @@ bool ExplainSession::starting(std::string_view line) {
         explainer_ = std::make_unique<Explainer>(line, tokens, engine_);
         explainer_->noteChangeTarget(engine_);
         if (tokens.front() != "OPEN") {
-            watching_.emplace(*explainer_);
+            watching_.emplace(engine_, *explainer_);
         }
     }
     return true;
