@@ -12,6 +12,7 @@
 #include "language/condition.h"
 #include "language/literal_value.h"
 #include "language/parse_records.h"
+#include "store/grammar.h"
 #include "store/messages.h"
 #include "store/output.h"
 
@@ -24,7 +25,7 @@ bool readScope(TokenList t, std::optional<TokenList>& where) {
         where.reset();
         return true;
     }
-    if (t.front() == "WHERE" && t.at(1) == "(") {
+    if (t.front() == grammar::kWhere && t.at(1) == "(") {
         t.pop();
         t.pop();
         TokenList cond;
@@ -78,7 +79,7 @@ TokenList updateCMD(TokenList t, DBEngine& engine) {
     PRelation relation(std::string(t.front()));
     std::string_view name = t.front();
     t.pop();
-    if (t.front() != "SET") {
+    if (t.front() != grammar::kSet) {
         out().reportLine(msg::kSyntaxError1);
         return t;
     }
@@ -201,7 +202,7 @@ TokenList updateCMD(TokenList t, DBEngine& engine) {
 }
 
 TokenList deleteCMD(TokenList t, DBEngine& engine) {
-    if (t.front() != "FROM") {
+    if (t.front() != grammar::kFrom) {
         out().reportLine(msg::kSyntaxError);
         return t;
     }

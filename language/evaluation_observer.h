@@ -24,11 +24,12 @@
 
 #include "engine/db_engine.h"
 #include "language/token_list.h"
+#include "store/grammar.h"
 #include "store/relation.h"
 
 class EvaluationObserver {
   public:
-    enum class Form { Select, Project, Rename, Union, Difference, Product };
+    using Form = grammar::Form;
     // Why a form yielded the empty relation instead of a result.
     enum class Ending {
         NotAForm,                // the first token begins no form

@@ -10,6 +10,7 @@
 #include "language/condition.h"
 #include "language/evaluation_observer.h"
 #include "language/parse_records.h"
+#include "store/grammar.h"
 #include "store/messages.h"
 #include "store/output.h"
 
@@ -88,20 +89,20 @@ TokenList listUntilClose(TokenList& t) {
 
 // left op operand, with the current token at the operator.
 ExpressionResult twoOperand(Relation left, TokenList t, DBEngine& engine, int depth) {
-    std::string_view op = t.front();
-    if (op != "+" && op != "-" && op != "*") {
+    std::optional<Form> op = grammar::operatorNamed(t.front());
+    if (!op) {
         return endedEmpty(Ending::NoOperator, t, engine);
     }
-    reportForm(op == "+" ? Form::Union : op == "-" ? Form::Difference : Form::Product, op, engine);
+    reportForm(*op, t.front(), engine);
     t.pop();
     std::optional<ExpressionResult> right = operand(t, engine, depth);
     if (!right) {
         return endedEmpty(Ending::NoOperand, t, engine);
     }
-    if (op == "+") {
+    if (*op == Form::Union) {
         return {right->tokensLeft, engine.setUnion(std::move(left), right->relation)};
     }
-    if (op == "-") {
+    if (*op == Form::Difference) {
         return {right->tokensLeft, engine.setDiff(std::move(left), right->relation)};
     }
     return {right->tokensLeft, engine.crossProduct(left, right->relation)};
@@ -171,16 +172,14 @@ ExpressionResult renameForm(TokenList t, DBEngine& engine, int depth) {
 
 ExpressionResult evaluateForm(TokenList t, DBEngine& engine, int depth) {
     std::string_view current = t.front();
-    if (current == "select") {
-        reportForm(Form::Select, current, engine);
-        return selectForm(t.rest(), engine, depth);
-    }
-    if (current == "project") {
-        reportForm(Form::Project, current, engine);
-        return projectForm(t.rest(), engine, depth);
-    }
-    if (current == "rename") {
-        reportForm(Form::Rename, current, engine);
+    if (std::optional<Form> form = grammar::formWordNamed(current)) {
+        reportForm(*form, current, engine);
+        if (*form == Form::Select) {
+            return selectForm(t.rest(), engine, depth);
+        }
+        if (*form == Form::Project) {
+            return projectForm(t.rest(), engine, depth);
+        }
         return renameForm(t.rest(), engine, depth);
     }
     if (const Relation* named = namedOperand(current, engine)) {

@@ -1,6 +1,7 @@
 // Column values; see attribute.h.
 #include "store/attribute.h"
 
+#include "store/grammar.h"
 #include "store/interrupt.h"
 #include "store/output.h"
 
@@ -92,7 +93,7 @@ void Attribute::display() const {
 void Attribute::writeType(std::string_view type, int varcharLength) {
     Output& o = out();
     o.write(type);
-    if (type == "VARCHAR") {
+    if (type == grammar::kVarchar) {
         o.put('(');
         o.writeInt(varcharLength);
         o.put(')');
