@@ -74,8 +74,10 @@ class DBEngine {
     const Relation* findRelation(std::string_view name) const;
     // Every relation of the name, oldest first (valid until the catalogue changes).
     std::vector<Relation*> relationsNamed(std::string_view name);
-    // How many relations the catalogue has made since the run began:
-    // CLOSE does not lower it.
+    // How many relations createTable has added since the engine was made,
+    // every overload and every query result included; removing relations
+    // (deleteRelation, CLOSE) does not lower it. Nothing in the program
+    // reads it.
     int getRelationCount() const { return relationCount; }
 
     // Command log.
@@ -87,9 +89,10 @@ class DBEngine {
 
     // Command scripts. `save(name)` writes the log, less its last entry (the
     // SAVE line itself) and less the lines whose first token is SAVE, SHOW,
-    // OPEN or CLOSE (leftOutOfScripts, command_text.h), to name + ".txt"; `save()` writes the whole
-    // log to "savefile.txt". Both print nothing; false means the file could not be written and any
-    // earlier file of that name is unchanged.
+    // OPEN or CLOSE (leftOutOfScripts, command_text.h), to name + ".txt";
+    // `save()` writes the whole log to "savefile.txt". Both print nothing;
+    // false means the file could not be written and any earlier file of that
+    // name is unchanged.
     bool save(const std::string& name);
     bool save();
 

@@ -11,7 +11,6 @@
 #include "language/commands.h"
 #include "language/condition.h"
 #include "language/literal_value.h"
-#include "language/parse_records.h"
 #include "store/grammar.h"
 #include "store/messages.h"
 #include "store/output.h"
@@ -58,6 +57,16 @@ std::optional<std::vector<bool>> chosen(const Relation& relation,
     return marks;
 }
 
+// Every relation of the name, oldest first; none, said so, when the name
+// names no relation.
+std::vector<Relation*> targetsOrReport(std::string_view name, DBEngine& engine) {
+    std::vector<Relation*> targets = engine.relationsNamed(name);
+    if (targets.empty()) {
+        out().report(msg::kNoSuchRelation);
+    }
+    return targets;
+}
+
 struct Assignment {
     std::string_view attribute;
     std::string_view token;
@@ -76,7 +85,6 @@ std::string_view valueFor(std::string_view type, std::string_view token) {
 }  // namespace
 
 TokenList updateCMD(TokenList t, DBEngine& engine) {
-    PRelation relation(std::string(t.front()));
     std::string_view name = t.front();
     t.pop();
     if (t.front() != grammar::kSet) {
@@ -89,8 +97,6 @@ TokenList updateCMD(TokenList t, DBEngine& engine) {
         return t;
     }
     t.pop();
-    std::vector<PAttribute> attributes;
-    std::vector<std::string> values;
     std::vector<Assignment> assignments;
     bool complete = true;
     while (t.front() != ")") {
@@ -98,9 +104,6 @@ TokenList updateCMD(TokenList t, DBEngine& engine) {
             out().reportLine(msg::kSyntaxError3);
             return t;
         }
-        PAttribute attribute;
-        attribute.setPAttributeName(std::string(t.front()));
-        attributes.push_back(attribute);
         std::string_view attributeName = t.front();
         t.pop();
         if (t.front() == "=") {
@@ -109,7 +112,6 @@ TokenList updateCMD(TokenList t, DBEngine& engine) {
                 out().reportLine(msg::kSyntaxError3);
                 return t;
             }
-            values.emplace_back(t.front());
             assignments.push_back({attributeName, t.front()});
             t.pop();
         } else {
@@ -129,9 +131,8 @@ TokenList updateCMD(TokenList t, DBEngine& engine) {
         out().reportLine(msg::kSyntaxError3);
         return t;
     }
-    std::vector<Relation*> targets = engine.relationsNamed(name);
+    std::vector<Relation*> targets = targetsOrReport(name, engine);
     if (targets.empty()) {
-        out().report(msg::kNoSuchRelation);
         return t;
     }
 
@@ -207,7 +208,6 @@ TokenList deleteCMD(TokenList t, DBEngine& engine) {
         return t;
     }
     t.pop();
-    PRelation relation(std::string(t.front()));
     std::string_view name = t.front();
     t.pop();
     std::optional<TokenList> where;
@@ -215,9 +215,8 @@ TokenList deleteCMD(TokenList t, DBEngine& engine) {
         out().reportLine(msg::kSyntaxError);
         return t;
     }
-    std::vector<Relation*> targets = engine.relationsNamed(name);
+    std::vector<Relation*> targets = targetsOrReport(name, engine);
     if (targets.empty()) {
-        out().report(msg::kNoSuchRelation);
         return t;
     }
     std::vector<std::vector<std::uint32_t>> keep;

@@ -14,7 +14,7 @@ constexpr std::string_view kAttributeRule = "-------------";
 }  // namespace
 
 Attribute::Attribute(std::string name, std::string type, bool key)
-    : Attribute(std::move(name), std::move(type), key, 20) {}
+    : Attribute(std::move(name), std::move(type), key, kDefaultVarcharLength) {}
 
 Attribute::Attribute(std::string name, std::string type, bool key, int length)
     : name(std::move(name)), type(std::move(type)), key(key), varcharLength(length) {}

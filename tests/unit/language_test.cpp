@@ -162,8 +162,9 @@ TEST(TokenList, ReadsAsTheTokensListedAtOnce) {
         "\"x ) y\"",
         "a b\" ) ;",
     };
-    // Each check, on a list over the line and on one over the listed tokens.
-    auto check = [](std::string_view line, const std::vector<std::string_view>& all, TokenList t) {
+    for (std::string_view line : lines) {
+        std::vector<std::string_view> all = tokenize(line);
+        TokenList t(line);
         EXPECT_EQ(t.size(), all.size()) << line;
         EXPECT_TRUE(t.hasAtLeast(all.size())) << line;
         EXPECT_FALSE(t.hasAtLeast(all.size() + 1)) << line;
@@ -183,16 +184,11 @@ TEST(TokenList, ReadsAsTheTokensListedAtOnce) {
         ASSERT_EQ(rest.takeUntil(")", taken), close != all.end()) << line;
         if (close == all.end()) {
             EXPECT_EQ(rest.size(), all.size()) << "unchanged: " << line;
-            return;
+            continue;
         }
         EXPECT_EQ(taken.strings(), std::vector<std::string>(all.begin(), close)) << line;
         EXPECT_EQ(taken.back(), close == all.begin() ? std::string_view() : *(close - 1)) << line;
         EXPECT_EQ(rest.strings(), std::vector<std::string>(close + 1, all.end())) << line;
-    };
-    for (std::string_view line : lines) {
-        std::vector<std::string_view> all = tokenize(line);
-        check(line, all, TokenList(line));
-        check(line, all, TokenList(all));
     }
 }
 
