@@ -54,9 +54,8 @@ package: programs
 # is caught.
 clang:
 	@$(DEPS) programs tests clang
-	CXX=clang++ cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=Debug -DDBMS_WERROR=ON \
-		-DCMAKE_CXX_FLAGS=-stdlib=libc++ -DCMAKE_EXE_LINKER_FLAGS=-stdlib=libc++ \
-		-DCMAKE_MODULE_LINKER_FLAGS=-stdlib=libc++ -DDBMS_GTEST_SOURCE=/usr/src/googletest
+	CC=clang CXX=clang++ cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=Release -DDBMS_WERROR=ON \
+		-DCMAKE_CXX_FLAGS=-stdlib=libc++ -DDBMS_GTEST_SOURCE=/usr/src/googletest
 	cmake --build build-clang -j $(JOBS)
 	ctest --test-dir build-clang --output-on-failure -j $(JOBS)
 
