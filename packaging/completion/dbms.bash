@@ -11,33 +11,25 @@ _dbms_words() {
     mapfile -t COMPREPLY < <(compgen -W "$2" -- "$1")
 }
 
-# COMPREPLY: files and folders that begin with `$1`; with `$2`, files only
-# whose name ends with it.
+# COMPREPLY: the folders and files that begin with `$1`; with `$2`, only the
+# files whose name ends with it, and with `$3` (strip) without that ending.
 _dbms_files() {
     local name names
     COMPREPLY=()
     compopt -o filenames 2>/dev/null
     mapfile -t names < <(compgen -f -- "$1")
     for name in "${names[@]}"; do
-        if [[ -d $name || -z $2 || $name == *"$2" ]]; then
+        if [[ -d $name || -z $2 ]]; then
             COMPREPLY+=("$name")
+        elif [[ $name == *"$2" ]]; then
+            COMPREPLY+=("${name%"${3:+$2}"}")
         fi
     done
 }
 
 # COMPREPLY: the scripts (NAME.txt offered as NAME) and folders that begin with `$1`.
 _dbms_scripts() {
-    local name names
-    COMPREPLY=()
-    compopt -o filenames 2>/dev/null
-    mapfile -t names < <(compgen -f -- "$1")
-    for name in "${names[@]}"; do
-        if [[ -d $name ]]; then
-            COMPREPLY+=("$name")
-        elif [[ $name == *.txt ]]; then
-            COMPREPLY+=("${name%.txt}")
-        fi
-    done
+    _dbms_files "$1" .txt strip
 }
 
 # The number of words before the cursor that are neither options nor the

@@ -138,6 +138,9 @@ def tree(build, version, programs):
 
 
 def package(build, version, programs):
+    for tool in ("dpkg-deb", "dpkg-shlibdeps"):
+        check(shutil.which(tool), f"{tool} is not installed: install dpkg-dev "
+                                  "(tools/install-deps.sh package)")
     with tempfile.TemporaryDirectory(prefix="dbms-package-") as work:
         status, out, err = run(["cpack", "-G", "DEB", "--config",
                                 os.path.join(build, "CPackConfig.cmake"), "-B", work])
