@@ -23,11 +23,21 @@
 #include <vector>
 
 #include "engine/command_log.h"
+#include "engine/run_settings.h"
 #include "store/relation.h"
+
+// A script that OPEN is replaying, and where in it the replay is.
+struct ReplayedScript {
+    std::string path;            // canonical: how OPEN tells a script already being replayed
+    std::string file;            // as the OPEN line named it, with ".txt"
+    std::size_t lineNumber = 0;  // of the line being replayed, from 1
+    std::string_view line;       // that line; valid while it runs
+};
 
 class DBEngine {
   public:
     DBEngine() = default;
+    explicit DBEngine(const RunSettings& settings) : settings_(settings) {}
     DBEngine(const DBEngine&) = delete;
     DBEngine& operator=(const DBEngine&) = delete;
 
@@ -60,6 +70,8 @@ class DBEngine {
     const Relation* findRelation(std::string_view name) const;
     // Every relation of the name, oldest first (valid until the catalogue changes).
     std::vector<Relation*> relationsNamed(std::string_view name);
+    // How many relations the catalogue has made since the run began:
+    // CLOSE does not lower it.
     int getRelationCount() const { return relationCount; }
 
     // Command log.
@@ -77,14 +89,19 @@ class DBEngine {
     bool save(const std::string& name);
     bool save();
 
+    // The settings of the run (run_settings.h).
+    RunSettings& settings() { return settings_; }
+    const RunSettings& settings() const { return settings_; }
+
     // State of the run beside the log. The scripts OPEN is replaying,
-    // outermost first, by canonical path (a script already in it is not
-    // opened again); and whether a SAVE or OPEN reported a failure, which
-    // decides the exit status of a scripted run.
-    std::vector<std::string>& scriptsReplaying() { return replaying_; }
-    const std::vector<std::string>& scriptsReplaying() const { return replaying_; }
-    void noteFileFailure() { fileFailed_ = true; }
-    bool fileFailureReported() const { return fileFailed_; }
+    // outermost first (a script already in it is not opened again); and
+    // whether a SAVE or OPEN reported a failure, which decides the exit
+    // status of a scripted run.
+    std::vector<ReplayedScript>& scriptsReplaying() { return replaying_; }
+    const std::vector<ReplayedScript>& scriptsReplaying() const { return replaying_; }
+    void noteFileFailure() { ++fileFailures_; }
+    bool fileFailureReported() const { return fileFailures_ != 0; }
+    std::size_t fileFailures() const { return fileFailures_; }
 
     // Operators.
     Relation selection(std::string attributeName, std::string value, Relation relation);
@@ -126,8 +143,9 @@ class DBEngine {
     std::size_t removedCount_ = 0;
     std::size_t firstLive_ = 0;
     CommandLog commands;
-    std::vector<std::string> replaying_;
-    bool fileFailed_ = false;
+    std::vector<ReplayedScript> replaying_;
+    RunSettings settings_;
+    std::size_t fileFailures_ = 0;
     std::int32_t relationCount = 0;
     TestWorkLimits limits_;
     // Name -> positions in `relations`, oldest first.

@@ -106,7 +106,7 @@ Relation DBEngine::rename(const std::vector<std::string>& newNames, Relation& re
 
 Relation DBEngine::setUnion(Relation first, const Relation& second) {
     if (!unionCompatible(first, second)) {
-        out().line(msg::kUnionIncompatible);
+        out().reportLine(msg::kUnionIncompatible);
         out().line(msg::kReturningFirst);
         return first;
     }
@@ -145,7 +145,7 @@ Relation DBEngine::setUnion(Relation first, const Relation& second) {
 
 Relation DBEngine::setDiff(Relation first, const Relation& second) {
     if (!unionCompatible(first, second)) {
-        out().line(msg::kDiffIncompatible);
+        out().reportLine(msg::kDiffIncompatible);
         out().line(msg::kReturningFirst);
         return first;
     }

@@ -77,12 +77,12 @@ TokenList updateCMD(TokenList t, DBEngine& engine) {
     std::string_view name = t.front();
     t.pop();
     if (t.front() != "SET") {
-        out().line(msg::kSyntaxError1);
+        out().reportLine(msg::kSyntaxError1);
         return t;
     }
     t.pop();
     if (t.front() != "(") {
-        out().line(msg::kSyntaxError3);
+        out().reportLine(msg::kSyntaxError3);
         return t;
     }
     t.pop();
@@ -92,7 +92,7 @@ TokenList updateCMD(TokenList t, DBEngine& engine) {
     bool complete = true;
     while (t.front() != ")") {
         if (t.empty()) {
-            out().line(msg::kSyntaxError3);
+            out().reportLine(msg::kSyntaxError3);
             return t;
         }
         PAttribute attribute;
@@ -103,14 +103,14 @@ TokenList updateCMD(TokenList t, DBEngine& engine) {
         if (t.front() == "=") {
             t.pop();
             if (t.empty()) {
-                out().line(msg::kSyntaxError3);
+                out().reportLine(msg::kSyntaxError3);
                 return t;
             }
             values.emplace_back(t.front());
             assignments.push_back({attributeName, t.front()});
             t.pop();
         } else {
-            out().line(msg::kSyntaxError2);
+            out().reportLine(msg::kSyntaxError2);
             complete = false;
         }
         if (t.front() == ",") {
@@ -123,12 +123,12 @@ TokenList updateCMD(TokenList t, DBEngine& engine) {
     }
     std::optional<TokenList> where;
     if (!readScope(t, where)) {
-        out().line(msg::kSyntaxError3);
+        out().reportLine(msg::kSyntaxError3);
         return t;
     }
     std::vector<Relation*> targets = engine.relationsNamed(name);
     if (targets.empty()) {
-        out().write(msg::kNoSuchRelation);
+        out().report(msg::kNoSuchRelation);
         return t;
     }
 
@@ -144,7 +144,7 @@ TokenList updateCMD(TokenList t, DBEngine& engine) {
         for (const Assignment& a : assignments) {
             int column = target->attributeIndex(a.attribute);
             if (column < 0) {
-                out().write(msg::kNoSuchAttribute);
+                out().report(msg::kNoSuchAttribute);
                 return t;
             }
             const Attribute& attribute = target->attributeList()[static_cast<std::size_t>(column)];
@@ -153,7 +153,7 @@ TokenList updateCMD(TokenList t, DBEngine& engine) {
         }
         std::optional<std::vector<bool>> rows = chosen(*target, where);
         if (!rows) {
-            out().line(msg::kSyntaxError3);
+            out().reportLine(msg::kSyntaxError3);
             return t;
         }
         plan.rows = std::move(*rows);
@@ -200,7 +200,7 @@ TokenList updateCMD(TokenList t, DBEngine& engine) {
 
 TokenList deleteCMD(TokenList t, DBEngine& engine) {
     if (t.front() != "FROM") {
-        out().line(msg::kSyntaxError);
+        out().reportLine(msg::kSyntaxError);
         return t;
     }
     t.pop();
@@ -209,19 +209,19 @@ TokenList deleteCMD(TokenList t, DBEngine& engine) {
     t.pop();
     std::optional<TokenList> where;
     if (!readScope(t, where)) {
-        out().line(msg::kSyntaxError);
+        out().reportLine(msg::kSyntaxError);
         return t;
     }
     std::vector<Relation*> targets = engine.relationsNamed(name);
     if (targets.empty()) {
-        out().write(msg::kNoSuchRelation);
+        out().report(msg::kNoSuchRelation);
         return t;
     }
     std::vector<std::vector<std::uint32_t>> keep;
     for (Relation* target : targets) {
         std::optional<std::vector<bool>> rows = chosen(*target, where);
         if (!rows) {
-            out().line(msg::kSyntaxError);
+            out().reportLine(msg::kSyntaxError);
             return t;
         }
         std::vector<std::uint32_t> kept;

@@ -1,6 +1,7 @@
 // Condition evaluation; see condition.h.
 #include "language/condition.h"
 
+#include <string>
 #include <utility>
 
 #include "engine/command_text.h"
@@ -33,8 +34,7 @@ bool isOrdering(Op op) {
 std::int32_t integerOrRefuse(std::string_view text) {
     std::optional<std::int32_t> value = readInteger(text);
     if (!value) {
-        out().lineOf({msg::kCompareNotNumberHead, text, msg::kCompareNotNumberTail});
-        refusePrinted();
+        refuseWith({msg::kCompareNotNumberHead, text, msg::kCompareNotNumberTail});
     }
     return *value;
 }
@@ -100,8 +100,8 @@ std::optional<std::vector<std::uint32_t>> chooseTuples(TokenList tokens, const R
     }
     int leftIndex = relation.attributeIndex(tokens.at(0));
     if (leftIndex < 0) {
-        out().write(msg::kNoSuchAttribute);
-        refusePrinted();
+        out().write(msg::kNoSuchAttribute);  // no line break
+        refusePrinted(std::string(msg::kNoSuchAttribute));
     }
     Op op = operatorOf(tokens.at(1));
     std::string_view rightToken = tokens.at(2);

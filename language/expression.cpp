@@ -58,8 +58,7 @@ const Relation* reportNamed(std::string_view token, const Relation* named) {
 // given has no room for another level (the message names the levels open).
 int enterParenthesis(int depth) {
     if (depth >= kMaxNesting || stackNearlyFull()) {
-        out().lineOf(msg::kTooDeepHead, depth, msg::kTooDeepTail);
-        refusePrinted();
+        refuseWith({msg::kTooDeepHead, std::to_string(depth), msg::kTooDeepTail});
     }
     return depth + 1;
 }
@@ -191,7 +190,7 @@ ExpressionResult evaluateForm(TokenList t, DBEngine& engine, int depth) {
         const Relation* named = reportNamed(t.front(), engine.findRelation(t.front()));
         if (named == nullptr) {
             // No stand-in: an operand the user did not name ends the form.
-            out().write(msg::kNoSuchRelation);
+            out().report(msg::kNoSuchRelation);
             return endedEmpty(Ending::UnknownAfterParenthesis, t);
         }
         return twoOperand(*named, t.rest(), engine, depth);

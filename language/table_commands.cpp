@@ -27,8 +27,7 @@ void readType(std::string_view token, PAttribute& column) {
         size = readInteger(token.substr(open + 1));
     }
     if (!size) {
-        out().lineOf({msg::kBadTypeHead, token, msg::kBadTypeTail});
-        refusePrinted();
+        refuseWith({msg::kBadTypeHead, token, msg::kBadTypeTail});
     }
     column.setPAttributeType(std::string(token.substr(0, open)));
     column.setPAttributeSize(*size);
@@ -52,17 +51,19 @@ void printExpectedTypes(const std::vector<ColumnType>& columns) {
 [[noreturn]] void failInsert(std::string_view first, const std::vector<ColumnType>& columns) {
     out().line(first);
     printExpectedTypes(columns);
-    failFatalPrinted();
+    failFatalPrinted(std::string(first));
 }
 
-// head, the column count, tail, then the expected types.
-void printCount(std::string_view head, std::string_view tail,
-                const std::vector<ColumnType>& columns) {
-    Output& o = out();
-    o.write(head);
-    o.writeInt(static_cast<std::int64_t>(columns.size()));
-    o.write(tail);
+// head, the column count, tail, then the expected types; returns the
+// message up to the types.
+std::string printCount(std::string_view head, std::string_view tail,
+                       const std::vector<ColumnType>& columns) {
+    std::string message(head);
+    message += std::to_string(columns.size());
+    message += tail;
+    out().write(message);
     printExpectedTypes(columns);
+    return message;
 }
 
 TokenList insertLiterals(TokenList t, const std::string& target, DBEngine& engine,
@@ -72,8 +73,7 @@ TokenList insertLiterals(TokenList t, const std::string& target, DBEngine& engin
     values.reserve(columns.size());
     for (const ColumnType& column : columns) {
         if (t.empty()) {
-            printCount(msg::kTooFewHead, msg::kTooFewTail, columns);
-            refusePrinted();
+            refusePrinted(printCount(msg::kTooFewHead, msg::kTooFewTail, columns));
         }
         LiteralValue value = literalFor(column.type, t.front());
         if (!value.mismatch.empty()) {
@@ -89,8 +89,7 @@ TokenList insertLiterals(TokenList t, const std::string& target, DBEngine& engin
         refuse(msg::kMissingParenthesis);
     }
     if (t.front() != ")") {
-        printCount(msg::kTooManyHead, msg::kTooManyTail, columns);
-        failFatalPrinted();
+        failFatalPrinted(printCount(msg::kTooManyHead, msg::kTooManyTail, columns));
     }
     engine.insertValues(target, values);
     t.pop();
@@ -149,7 +148,7 @@ TokenList insertFromExpression(TokenList t, const std::string& target, DBEngine&
 
 TokenList createCMD(TokenList t, DBEngine& engine) {
     if (t.front() != "TABLE") {
-        out().line(msg::kSyntaxError1);
+        out().reportLine(msg::kSyntaxError1);
         return t;
     }
     t.pop();
@@ -157,7 +156,7 @@ TokenList createCMD(TokenList t, DBEngine& engine) {
     relation.setPRelation(std::string(t.front()));
     t.pop();
     if (t.front() != "(") {
-        out().line(msg::kSyntaxError2);
+        out().reportLine(msg::kSyntaxError2);
         return t;
     }
     t.pop();
@@ -211,20 +210,20 @@ TokenList createCMD(TokenList t, DBEngine& engine) {
 
 TokenList insertCMD(TokenList t, DBEngine& engine) {
     if (t.front() != "INTO") {
-        out().line(msg::kSyntaxError1);
+        out().reportLine(msg::kSyntaxError1);
         return t;
     }
     t.pop();
     PRelation relation(std::string(t.front()));
     const Relation* target = engine.findRelation(t.front());
     if (target == nullptr) {
-        out().write(msg::kNoSuchRelation);
+        out().report(msg::kNoSuchRelation);
         return t;
     }
     t.pop();
     TokenList from = t.rest();
     if (t.front() != "VALUES" || from.front() != "FROM") {
-        out().line(msg::kSyntaxError2);
+        out().reportLine(msg::kSyntaxError2);
         return t;
     }
     t = from.rest();
@@ -241,7 +240,7 @@ TokenList insertCMD(TokenList t, DBEngine& engine) {
     if (t.front() == "RELATION") {
         return insertFromExpression(t, name, engine, columns);
     }
-    out().line(msg::kSyntaxError3);
+    out().reportLine(msg::kSyntaxError3);
     out().line(msg::kSyntaxError2);
     return t;
 }

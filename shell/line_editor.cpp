@@ -321,8 +321,8 @@ unsigned char completeWord(EditLine* el, int /*key*/) {
 
 }  // namespace
 
-bool LineEditor::wanted() {
-    return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1;
+bool LineEditor::built() {
+    return true;
 }
 
 LineEditor::LineEditor(std::string_view prompt, Completer completer)
@@ -442,7 +442,7 @@ void LineEditor::remember(const std::string& line) {
 
 struct LineEditor::State {};
 
-bool LineEditor::wanted() {
+bool LineEditor::built() {
     return false;
 }
 

@@ -33,8 +33,9 @@ class LineEditor {
     // The candidates for the word ending at byte `cursor` of `line`.
     using Completer = std::function<Completion(std::string_view line, std::size_t cursor)>;
 
-    // True when this build has line editing and both standard streams are terminals.
-    static bool wanted();
+    // True when this build has line editing. The read loop uses it when the
+    // run is at a terminal (RunSettings::atTerminal).
+    static bool built();
 
     LineEditor(std::string_view prompt, Completer completer);
     ~LineEditor();

@@ -1,9 +1,12 @@
 // Program entry: the engine, the sample catalogue, then the read loop. With
 // arguments, no session starts (see command_line.h).
 //
-// Whether standard input is a terminal decides, once, how errors that the
-// language calls fatal are handled (see dispatcher.h), and whether Ctrl-C
-// abandons a statement instead of ending the program.
+// The standard streams are looked at here, once, and what they say becomes
+// the run's settings (engine/run_settings.h): with standard input a terminal
+// a fatal error abandons its line instead of ending the run, and Ctrl-C
+// abandons a statement instead of ending the program; with both streams
+// terminals a person reads, and the read loop edits lines and keeps a
+// recovery file.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -14,7 +17,6 @@
 #include "engine/db_engine.h"
 #include "engine/statement_error.h"
 #include "shell/command_line.h"
-#include "shell/dispatcher.h"
 #include "shell/read_loop.h"
 #include "shell/sample_catalogue.h"
 #include "store/messages.h"
@@ -65,18 +67,21 @@ int main(int argc, char** argv) {
     // A closed or broken standard output shows up as a failed write, which
     // ends the run quietly instead of killing the process with a signal.
     std::signal(SIGPIPE, SIG_IGN);
-    setErrorPolicy(::isatty(STDIN_FILENO) ? ErrorPolicy::AbandonLine : ErrorPolicy::EndRun);
+    bool typed = ::isatty(STDIN_FILENO) == 1;
+    RunSettings settings;
+    settings.errorPolicy = typed ? ErrorPolicy::AbandonLine : ErrorPolicy::EndRun;
+    settings.atTerminal = typed && ::isatty(STDOUT_FILENO) == 1;
 
     out().setBrokenHandler([] { throw SessionEnd{1}; });
     if (outputClosed) {
         out().markBroken();  // what is printed cannot be seen: end at the first flush
     }
 
-    DBEngine engine;
+    DBEngine engine(settings);
     int status = 0;
     try {
         loadSampleCatalogue(engine);
-        if (::isatty(STDIN_FILENO) == 1) {
+        if (typed) {
             catchInterrupts();
         }
         status = runReadLoop(engine);

@@ -16,7 +16,6 @@
 #include <system_error>
 
 #include "engine/command_text.h"
-#include "shell/dispatcher.h"
 #include "shell/file_io.h"
 #include "shell/tokenizer.h"
 #include "store/messages.h"
@@ -148,21 +147,23 @@ FileProblem RecoveryFile::start(const std::string& folder) {
     return {};
 }
 
-void RecoveryFile::attach(const DBEngine& engine) {
+void RecoveryFile::attach(DBEngine& engine) {
     engine_ = &engine;
-    setCompletedLineHook(recordCompleted, this);
+    engine.settings().listener = this;
 }
 
 void RecoveryFile::detach() {
-    setCompletedLineHook(nullptr, nullptr);
+    if (engine_ != nullptr && engine_->settings().listener == this) {
+        engine_->settings().listener = nullptr;
+    }
     engine_ = nullptr;
 }
 
-void RecoveryFile::recordCompleted(std::string_view line, void* self) {
-    RecoveryFile& file = *static_cast<RecoveryFile*>(self);
-    const std::vector<std::string>& replaying = file.engine_->scriptsReplaying();
-    if (std::find(replaying.begin(), replaying.end(), file.canonical_) == replaying.end()) {
-        file.record(line);
+void RecoveryFile::completed(std::string_view line) {
+    const std::vector<ReplayedScript>& replaying = engine_->scriptsReplaying();
+    if (std::none_of(replaying.begin(), replaying.end(),
+                     [this](const ReplayedScript& s) { return s.path == canonical_; })) {
+        record(line);
     }
 }
 

@@ -23,7 +23,7 @@
 #include "engine/db_engine.h"
 #include "shell/file_io.h"
 
-class RecoveryFile {
+class RecoveryFile : public LineListener {
   public:
     // The folder of the recovery files; empty when there is no home folder.
     static std::string folder();
@@ -46,8 +46,10 @@ class RecoveryFile {
     // completed is recorded, except while this session's own file is being
     // replayed: its lines are in it already, and appending them again would
     // feed the replay without end.
-    void attach(const DBEngine& engine);
+    void attach(DBEngine& engine);
     void detach();
+    // The engine's line listener while attached.
+    void completed(std::string_view line) override;
     // Flushes what was appended since the last call to the disk.
     void sync();
     // Around each typed line: a line that is an OPEN of a file of
@@ -60,13 +62,12 @@ class RecoveryFile {
     void finish();
 
   private:
-    static void recordCompleted(std::string_view line, void* self);
     // Sets opening_ and what goes with it when `line` opens a file of leftBehind_.
     void findOpened(std::string_view line);
 
     std::string path_;
     std::string canonical_;  // path_ as OPEN names a script it replays
-    const DBEngine* engine_ = nullptr;
+    DBEngine* engine_ = nullptr;
     int fd_ = -1;
     bool dirty_ = false;
     std::size_t recorded_ = 0;  // lines appended to this session's file

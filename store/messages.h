@@ -245,6 +245,9 @@ inline constexpr std::string_view kStatementsOption = "statements to explain, ea
 inline constexpr std::string_view kProgram = "dbms-explain: ";
 inline constexpr std::string_view kCannotRead = "cannot read ";
 inline constexpr std::string_view kScriptFatal = "the script stopped at a fatal line: ";
+inline constexpr std::string_view kScriptEnded = "the replay ends at this line: ";
+inline constexpr std::string_view kScriptExit =
+    "the script ends the run at an EXIT line, so no statement runs after it";
 inline constexpr std::string_view kScriptNameBlank =
     "a script name holds no blanks (OPEN could not name it either)";
 inline constexpr std::string_view kSeeHelp = " (see dbms-explain --help)";
@@ -271,6 +274,7 @@ inline constexpr std::string_view kChosenOf = " of ";
 inline constexpr std::string_view kChosen = " chosen";
 inline constexpr std::string_view kFatal = "fatal: ";
 inline constexpr std::string_view kRefused = "refused: ";
+inline constexpr std::string_view kFailed = "failed: ";
 inline constexpr std::string_view kNote = "note: ";
 
 // Notes.

@@ -621,11 +621,9 @@ void Explainer::renderNote(Output& o, const Note& note, bool colour) const {
 }
 
 void Explainer::render(Output& o, Outcome outcome, std::string_view message, bool colour) {
-    // UPDATE and DELETE print nothing after the echo of their command word
-    // when they succeed; any message after it refused the statement, which
-    // then changed nothing.
-    if (outcome == Outcome::Done && isChange() &&
-        message != std::string(msg::kCommandEcho) + std::string(tokens_.front())) {
+    // UPDATE and DELETE report nothing when they succeed; a failure they
+    // reported ended them, and they changed nothing.
+    if (outcome == Outcome::Done && isChange() && !message.empty()) {
         outcome = Outcome::Refused;
     }
     if (outcome != Outcome::Done) {
