@@ -7,6 +7,7 @@
 #include "shell/dispatcher.h"
 #include "shell/quiet_replay.h"
 #include "shell/sample_catalogue.h"
+#include "store/grammar.h"
 #include "store/messages.h"
 #include "store/output.h"
 
@@ -77,8 +78,8 @@ bool ExplainSession::starting(std::string_view line) {
         TokenList tokens(line);
         explainer_ = std::make_unique<Explainer>(line, tokens, engine_);
         explainer_->noteChangeTarget(engine_);
-        if (tokens.front() != "OPEN") {
-            watching_.emplace(*explainer_);
+        if (tokens.front() != grammar::kOpen) {
+            watching_.emplace(engine_, *explainer_);
         }
     }
     return true;
