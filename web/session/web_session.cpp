@@ -19,7 +19,8 @@
 // the outermost one, the relation SHOW displays.
 class LineWatch final : public EvaluationObserver {
   public:
-    explicit LineWatch(Explainer& explainer) : explainer_(explainer), watching_(*this) {}
+    LineWatch(DBEngine& engine, Explainer& explainer)
+        : explainer_(explainer), watching_(engine, *this) {}
 
     std::optional<Relation> lastResult;
 
@@ -62,7 +63,7 @@ void WatchedLine::begin(std::string_view line) {
     explainer_ = std::make_unique<Explainer>(line, tokens, engine_);
     explainer_->noteChangeTarget(engine_);
     if (tokens.front() != "OPEN") {
-        watch_ = std::make_unique<LineWatch>(*explainer_);
+        watch_ = std::make_unique<LineWatch>(engine_, *explainer_);
     }
 }
 
