@@ -238,6 +238,10 @@ describe('the page', () => {
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => document.querySelectorAll('#console .entry').length === 1 && document.body.dataset.busy === '0');
     assert.match(await lastEntry(page, 'pre.out'), /Turkey Sandwich/);
+    // Tab completes in the input line; Escape then Tab moves the focus on.
+    await page.keyboard.press('Escape');
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'run');
     await page.context().close();
   });
 });
