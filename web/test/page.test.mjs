@@ -224,6 +224,17 @@ describe('the page', () => {
     await page.context().close();
   });
 
+  it('refuses a product too large for the page\'s memory as the program does, and goes on', async () => {
+    const page = await openPage(env);
+    const long = 'x'.repeat(1000);
+    await page.evaluate((text) => window.dbmsPage.state.db.writeScript('wide.txt', text), script(2000, (i) => `${long}${i}`).replace('VARCHAR(40)', 'VARCHAR(1010)'));
+    await typeLines(page, ['OPEN wide ;', 'p <- t * t ;', 'SHOW Food ;']);
+    const shown = await transcript(page);
+    assert.ok(shown.includes('Enter DBMS Commands: p <- t * t ;\nPassing query to dbEngine.\nFailure to evaluate: not enough memory.\nEnter DBMS Commands: SHOW Food ;\n'), shown.slice(-400));
+    assert.ok(!(await relations(page)).some((t) => t.startsWith('p ')));
+    await page.context().close();
+  });
+
   it('names every control, follows the dark scheme, and fits 360 px', async () => {
     const page = await openPage(env, { colorScheme: 'dark', viewport: { width: 360, height: 740 } });
     const unnamed = await page.evaluate(() => [...document.querySelectorAll('button, select, input, [contenteditable]')]
