@@ -48,7 +48,7 @@ const fastest = (xs) => Math.min(...xs);
 function nativeTimes(work) {
   const bench = path.join(root, 'build-bench');
   execFileSync('cmake', ['-S', root, '-B', bench, '-DCMAKE_BUILD_TYPE=Release', '-DDBMS_BENCH=ON', '-DDBMS_TESTS=OFF'], { stdio: 'ignore' });
-  execFileSync('cmake', ['--build', bench, '-j', String(os.cpus().length), '--target', 'dbms_line_times'], { stdio: 'ignore' });
+  execFileSync('cmake', ['--build', bench, '-j', '6', '--target', 'dbms_line_times'], { stdio: 'ignore' });
   const tool = path.join(bench, 'bench', 'dbms_line_times');
   const load = JSON.parse(execFileSync(tool, [work, '3', LOAD], { encoding: 'utf8' }))[LOAD];
   const ops = JSON.parse(execFileSync(tool, [work, '7', ...OPERATORS.map(([, line]) => line)], { encoding: 'utf8', maxBuffer: 1 << 26 }));
@@ -69,7 +69,7 @@ async function webTimes(env, script) {
     const result = await window.dbmsPage.state.db.run(l);
     const took = performance.now() - t0;
     if (result.outcome.end !== 'ran') throw new Error(`${l}: ${result.outcome.end} ${result.outcome.message}`);
-    return [took / 1000, result.engineTime / 1000];
+    return [took / 1000, result.workerTime / 1000, result.engineTime / 1000];
   }, line);
   const load = [];
   for (let i = 0; i < 3; i += 1) {
@@ -77,6 +77,7 @@ async function webTimes(env, script) {
     load.push(await timed(LOAD));
   }
   const ops = {};
+  const worker = {};
   const engine = {};
   for (const [name, line] of OPERATORS) {
     const times = [];
@@ -85,14 +86,17 @@ async function webTimes(env, script) {
       await p.evaluate(() => window.dbmsPage.state.db.run('CLOSE r ;'));
     }
     ops[name] = fastest(times.map(([t]) => t));
-    engine[name] = fastest(times.map(([, e]) => e));
+    worker[name] = fastest(times.map(([, w]) => w));
+    engine[name] = fastest(times.map(([, , e]) => e));
   }
   await p.context().close();
   return {
     ready: median(ready),
     load: median(load.map(([t]) => t)),
-    loadEngine: median(load.map(([, e]) => e)),
+    loadWorker: median(load.map(([, w]) => w)),
+    loadEngine: median(load.map(([, , e]) => e)),
     ops,
+    worker,
     engine,
   };
 }
@@ -111,8 +115,8 @@ function pageSize() {
 const ms = (s) => `${(s * 1000).toFixed(1)} ms`;
 
 function report(native, web, size) {
-  const rows = [['load (`OPEN db ;`)', native.load, web.load, web.loadEngine],
-    ...OPERATORS.map(([name, line]) => [`${name} (\`${line.replace(/^r <- /, '').replace(/ ;$/, '')}\`)`, native.ops[name], web.ops[name], web.engine[name]])];
+  const rows = [['load (`OPEN db ;`)', native.load, web.load, web.loadWorker, web.loadEngine],
+    ...OPERATORS.map(([name, line]) => [`${name} (\`${line.replace(/^r <- /, '').replace(/ ;$/, '')}\`)`, native.ops[name], web.ops[name], web.worker[name], web.engine[name]])];
   const missed = [];
   if (web.ready > READY_GOAL_MS) missed.push(`ready after ${web.ready.toFixed(0)} ms (goal ${READY_GOAL_MS} ms)`);
   if (size.gzipped > SIZE_GOAL) missed.push(`the page is ${(size.gzipped / 1024).toFixed(0)} KiB gzipped (goal 1024 KiB)`);
@@ -125,13 +129,13 @@ function report(native, web, size) {
     '',
     'Web is the time around `db.run()` in the page; in the worker, the time of the engine\'s call alone (the line run and its result made into JavaScript values), without the messages between the page and the worker.',
     '',
-    '| measure | native | web | web / native | in the worker | worker / native |',
-    '|---|---:|---:|---:|---:|---:|',
+    '| measure | native | web | web / native | in the worker | worker / native | engine call | engine / native |',
+    '|---|---:|---:|---:|---:|---:|---:|---:|',
   ];
   const ratioText = (r) => (Number.isFinite(r) ? r.toFixed(2) : '—');
-  for (const [label, n, w, e] of rows) {
+  for (const [label, n, w, k, e] of rows) {
     const ratio = w / n;
-    lines.push(`| ${label} | ${ms(n)} | ${ms(w)} | ${ratioText(ratio)} | ${ms(e)} | ${ratioText(e / n)} |`);
+    lines.push(`| ${label} | ${ms(n)} | ${ms(w)} | ${ratioText(ratio)} | ${ms(k)} | ${ratioText(k / n)} | ${ms(e)} | ${ratioText(e / n)} |`);
     if (!(ratio <= RATIO_GOAL)) missed.push(`${label}: ${ratioText(ratio)} times the native time (goal ${RATIO_GOAL})`);
   }
   lines.push('', `Goals: ready within ${READY_GOAL_MS} ms, every line within ${RATIO_GOAL} times the native time, the page within 1 MiB gzipped.`);

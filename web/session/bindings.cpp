@@ -1,15 +1,26 @@
 // What the web page's worker calls: the session (web_session.h) and the CSV
-// companion's import, as JavaScript values (embind). The worker is the only
-// caller; web/src/dbms.js documents the values for a page.
+// companion's import. The worker is the only caller; web/src/dbms.js
+// documents the values for a page.
+//
+// Texts cross into JavaScript as views onto the engine's memory (Uint8Array
+// over the WebAssembly heap), which the worker decodes or copies out in one
+// pass each: embind's own string conversion walks every byte in
+// JavaScript, which for the megabytes a SHOW or an OPEN prints costs more
+// than the statement. The small parts of an answer (the outcome, the
+// relations, the rows a table shows) come as one JSON text. A view is
+// valid until the next call into the session.
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "companions/csv/csv_import.h"
 #include "shell/quiet_replay.h"
+#include "web/session/json_text.h"
 #include "web/session/web_session.h"
 
 using emscripten::val;
@@ -36,143 +47,215 @@ const char* endName(LineEnd end) {
     return "ran";
 }
 
-val placeValue(const ScriptPlace& place) {
+void writePlace(JsonText& json, std::string_view key, const ScriptPlace& place) {
+    json.key(key);
     if (place.file.empty()) {
-        return val::null();
+        json.null();
+        return;
     }
-    val v = val::object();
-    v.set("file", place.file);
-    v.set("line", static_cast<double>(place.lineNumber));
-    v.set("text", place.line);
-    v.set("where", placeText(place));
-    return v;
+    json.open('{');
+    json.field("file", place.file);
+    json.field("line", place.lineNumber);
+    json.field("text", place.line);
+    json.field("where", placeText(place));
+    json.close('}');
 }
 
-val reportValue(const std::optional<LineReport>& report) {
+void writeReport(JsonText& json, std::string_view key, const std::optional<LineReport>& report) {
+    json.key(key);
     if (!report) {
-        return val::null();
+        json.null();
+        return;
     }
-    val v = val::object();
-    v.set("message", report->message);
-    v.set("place", placeValue(report->place));
-    return v;
+    json.open('{');
+    json.field("message", report->message);
+    writePlace(json, "place", report->place);
+    json.close('}');
 }
 
-val outcomeValue(const LineOutcome& outcome) {
-    val v = val::object();
-    v.set("end", std::string(endName(outcome.end)));
-    v.set("endsRun", outcome.endsRun);
-    v.set("status", outcome.status);
-    v.set("logged", outcome.logged);
-    v.set("message", outcome.message);
-    v.set("place", placeValue(outcome.place));
-    v.set("reported", reportValue(outcome.reported));
-    v.set("fileFailure", reportValue(outcome.fileFailure));
-    return v;
-}
-
-val stringsValue(const std::vector<std::string>& strings) {
-    val array = val::array();
-    for (const std::string& s : strings) {
-        array.call<void>("push", s);
-    }
-    return array;
+// The fields of an outcome, into the object being written.
+void writeOutcome(JsonText& json, const LineOutcome& outcome) {
+    json.field("end", endName(outcome.end));
+    json.field("endsRun", outcome.endsRun);
+    json.field("status", outcome.status);
+    json.field("logged", outcome.logged);
+    json.field("message", outcome.message);
+    writePlace(json, "place", outcome.place);
+    writeReport(json, "reported", outcome.reported);
+    writeReport(json, "fileFailure", outcome.fileFailure);
 }
 
 // A relation: its name, attributes (name, type as SHOW prints it, key) and
-// tuple count, and, with `rows` above 0, its first `rows` tuples.
-val relationValue(WebSession& session, const Relation& relation, std::size_t rows) {
-    val v = val::object();
-    v.set("name", relation.nameRef());
-    val attributes = val::array();
+// tuple count, and, with `rows` above 0, its first `rows` tuples as
+// "rows": [[cell, ...], ...].
+void writeRelation(JsonText& json, WebSession& session, const Relation& relation,
+                   std::size_t rows) {
+    json.open('{');
+    json.field("name", relation.nameRef());
+    json.key("attributes");
+    json.open('[');
     for (const Attribute& attribute : relation.attributeList()) {
-        val a = val::object();
-        a.set("name", attribute.nameRef());
-        a.set("type", session.typeText(attribute));
-        a.set("key", attribute.isKey());
-        attributes.call<void>("push", a);
+        json.open('{');
+        json.field("name", attribute.nameRef());
+        json.field("type", session.typeText(attribute));
+        json.field("key", attribute.isKey());
+        json.close('}');
     }
-    v.set("attributes", attributes);
+    json.close(']');
     std::size_t tuples = relation.tupleCount();
-    v.set("tuples", static_cast<double>(tuples));
+    json.field("tuples", tuples);
     if (rows > 0) {
-        val table = val::array();
+        json.key("rows");
+        json.open('[');
         std::size_t shown = tuples < rows ? tuples : rows;
         for (std::size_t i = 0; i < shown; ++i) {
-            val row = val::array();
+            json.open('[');
             for (const Attribute& attribute : relation.attributeList()) {
-                row.call<void>("push", std::string(attribute.cell(i)));
+                json.value(attribute.cell(i));
             }
-            table.call<void>("push", row);
+            json.close(']');
         }
-        v.set("rows", table);
+        json.close(']');
     }
-    return v;
+    json.close('}');
+}
+
+void writeRelations(JsonText& json, WebSession& session) {
+    json.open('[');
+    session.engine().forEachRelation(
+        [&](const Relation& relation) { writeRelation(json, session, relation, 0); });
+    json.close(']');
+}
+
+val view(const std::string& text) {
+    return val(emscripten::typed_memory_view(text.size(), text.data()));
 }
 
 // The rows of a table the page shows at most.
 constexpr std::size_t kShownRows = 500;
 
-val run(WebSession& session, const std::string& line) {
-    WebSession::Ran ran = session.run(line);
-    val v = outcomeValue(ran.outcome);
-    v.set("text", ran.text);
-    v.set("explanation", ran.explanation);
-    v.set("notes", ran.notes);
-    v.set("shown", ran.shown ? relationValue(session, *ran.shown, kShownRows) : val::null());
-    v.set("logFrom", static_cast<double>(ran.logFrom));
-    // One text, a line break after each line (a logged line holds none):
-    // one string crosses into JavaScript, not one per line of a replay.
-    std::string logged;
-    for (const std::string& line : ran.logged) {
-        logged += line;
-        logged += '\n';
+// One session as the worker holds it: the session and the texts of the
+// last answer, which the views it handed out point into.
+class PageSession {
+  public:
+    std::string start() { return session_.start(); }
+
+    // Runs `line`. Returns { answer, printed, logged }: views of the JSON
+    // answer (the outcome's fields, explanation, notes, shown, logFrom,
+    // loggedLines and relations, which is null when the relations are as
+    // the last answer gave them), of what the line printed and of the
+    // loggedLines lines it logged, each followed by a line break.
+    val run(const std::string& line) {
+        session_.run(line, ran_);
+        JsonText json(answer_);
+        json.open('{');
+        writeOutcome(json, ran_.outcome);
+        json.field("explanation", ran_.explanation);
+        json.field("notes", ran_.notes);
+        json.key("shown");
+        if (ran_.shown) {
+            writeRelation(json, session_, *ran_.shown, kShownRows);
+        } else {
+            json.null();
+        }
+        json.field("logFrom", ran_.logFrom);
+        json.field("loggedLines", session_.engine().commandLog().size() - ran_.logFrom);
+        json.key("relations");
+        std::string relations;
+        JsonText listed(relations);
+        writeRelations(listed, session_);
+        if (relations == lastRelations_) {
+            json.null();
+        } else {
+            json.raw(relations);
+            lastRelations_.swap(relations);
+        }
+        json.close('}');
+        val v = val::object();
+        v.set("answer", view(answer_));
+        v.set("printed", view(ran_.text));
+        v.set("logged", view(ran_.logText));
+        return v;
     }
-    v.set("logText", logged);
-    return v;
-}
 
-val relations(WebSession& session) {
-    val array = val::array();
-    session.engine().forEachRelation([&](const Relation& relation) {
-        array.call<void>("push", relationValue(session, relation, 0));
-    });
-    return array;
-}
-
-val table(WebSession& session, const std::string& name, int rows) {
-    const Relation* relation = session.engine().findRelation(name);
-    if (relation == nullptr) {
-        return val::null();
+    // The JSON list of the relations (as run's "relations").
+    val relations() {
+        JsonText json(answer_);
+        writeRelations(json, session_);
+        lastRelations_ = answer_;
+        return view(answer_);
     }
-    return relationValue(session, *relation, rows > 0 ? static_cast<std::size_t>(rows) : 0);
-}
 
-std::string explain(WebSession& session, const std::string& line) {
-    return session.explain(line);
-}
-
-val rebuild(WebSession& session, const val& lines) {
-    std::vector<std::string> all = emscripten::vecFromJSArray<std::string>(lines);
-    std::optional<LineOutcome> stopped = session.rebuild(all);
-    return stopped ? outcomeValue(*stopped) : val::null();
-}
-
-val completeAt(WebSession& session, const std::string& line, int cursor) {
-    Completion completion =
-        session.complete(line, cursor > 0 ? static_cast<std::size_t>(cursor) : 0);
-    val v = val::object();
-    v.set("start", static_cast<double>(completion.wordStart));
-    v.set("prefix", completion.prefix);
-    v.set("candidates", stringsValue(completion.candidates));
-    v.set("common", commonPrefix(completion.candidates));
-    val blanks = val::array();
-    for (const std::string& candidate : completion.candidates) {
-        blanks.call<void>("push", wantsBlankAfter(candidate));
+    // The JSON of relation `name` with its first `rows` tuples, or null.
+    val table(const std::string& name, int rows) {
+        const Relation* relation = session_.engine().findRelation(name);
+        if (relation == nullptr) {
+            return val::null();
+        }
+        JsonText json(answer_);
+        writeRelation(json, session_, *relation, rows > 0 ? static_cast<std::size_t>(rows) : 0);
+        return view(answer_);
     }
-    v.set("blankAfter", blanks);
-    return v;
-}
+
+    std::string explain(const std::string& line) { return session_.explain(line); }
+
+    // Room for `bytes` bytes of input that the worker writes into the heap
+    // at the address returned, for the call that takes it (rebuild).
+    std::uintptr_t inputRoom(std::size_t bytes) {
+        input_.resize(bytes);
+        return reinterpret_cast<std::uintptr_t>(input_.data());
+    }
+
+    // Rebuilds the session from the command log put in the input room
+    // (lines each followed by a line break). The JSON of the outcome of a
+    // line that stopped it, or null.
+    val rebuild() {
+        std::optional<LineOutcome> stopped = session_.rebuild(input_);
+        std::string().swap(input_);
+        if (!stopped) {
+            return val::null();
+        }
+        JsonText json(answer_);
+        json.open('{');
+        writeOutcome(json, *stopped);
+        json.close('}');
+        return view(answer_);
+    }
+
+    // The JSON of the completion at byte `cursor` of `line`.
+    val complete(const std::string& line, int cursor) {
+        Completion completion =
+            session_.complete(line, cursor > 0 ? static_cast<std::size_t>(cursor) : 0);
+        JsonText json(answer_);
+        json.open('{');
+        json.field("start", completion.wordStart);
+        json.field("prefix", completion.prefix);
+        json.key("candidates");
+        json.open('[');
+        for (const std::string& candidate : completion.candidates) {
+            json.value(candidate);
+        }
+        json.close(']');
+        json.field("common", commonPrefix(completion.candidates));
+        json.key("blankAfter");
+        json.open('[');
+        for (const std::string& candidate : completion.candidates) {
+            json.value(wantsBlankAfter(candidate));
+        }
+        json.close(']');
+        json.close('}');
+        return view(answer_);
+    }
+
+    std::string saveText() const { return session_.saveText(); }
+
+  private:
+    WebSession session_;
+    WebSession::Ran ran_;
+    std::string answer_;
+    std::string lastRelations_;
+    std::string input_;
+};
 
 // dbms-csv import of `file` into the script `output`, the relation named
 // `table` (empty: after the file). Exit status as the companion's; its
@@ -188,15 +271,16 @@ int importCsvFile(const std::string& file, const std::string& table, const std::
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(dbms) {
-    emscripten::class_<WebSession>("Session")
+    emscripten::class_<PageSession>("Session")
         .constructor<>()
-        .function("start", &WebSession::start)
-        .function("run", &run)
-        .function("explain", &explain)
-        .function("rebuild", &rebuild)
-        .function("relations", &relations)
-        .function("table", &table)
-        .function("complete", &completeAt)
-        .function("saveText", &WebSession::saveText);
+        .function("start", &PageSession::start)
+        .function("run", &PageSession::run)
+        .function("explain", &PageSession::explain)
+        .function("inputRoom", &PageSession::inputRoom)
+        .function("rebuild", &PageSession::rebuild)
+        .function("relations", &PageSession::relations)
+        .function("table", &PageSession::table)
+        .function("complete", &PageSession::complete)
+        .function("saveText", &PageSession::saveText);
     emscripten::function("importCsv", &importCsvFile);
 }

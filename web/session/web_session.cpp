@@ -156,13 +156,20 @@ bool WebSession::starting(std::string_view line) {
     return true;
 }
 
-WebSession::Ran WebSession::run(std::string_view line) {
-    Ran ran;
+void WebSession::run(std::string_view line, Ran& ran) {
     std::size_t before = engine_.commandLog().size();
+    ran.explanation.clear();
+    ran.notes.clear();
+    ran.shown.reset();
+    ran.logText.clear();
+    printed_.clear();
     watched_.arm();
     ran.outcome = runLine(line, engine_);
     out().flush();
-    ran.text = std::exchange(printed_, {});
+    // The two texts trade places: each keeps the room it had, so a line
+    // that prints as much as the one before allocates nothing.
+    ran.text.swap(printed_);
+    printed_.clear();
     try {
         watched_.finish(line, ran.outcome, ran.explanation, &ran.notes);
         TokenList tokens(line);
@@ -183,9 +190,9 @@ WebSession::Ran WebSession::run(std::string_view line) {
     const CommandLog& log = engine_.commandLog();
     ran.logFrom = before <= log.size() ? before : log.size();
     for (std::size_t i = ran.logFrom; i < log.size(); ++i) {
-        ran.logged.emplace_back(log[i]);
+        ran.logText += log[i];
+        ran.logText += '\n';
     }
-    return ran;
 }
 
 std::string WebSession::explain(std::string_view line) {
@@ -209,13 +216,16 @@ std::string WebSession::explain(std::string_view line) {
     return text + explanation;
 }
 
-std::optional<LineOutcome> WebSession::rebuild(const std::vector<std::string>& lines) {
+std::optional<LineOutcome> WebSession::rebuild(std::string_view logText) {
     SkipOutputAndFiles skip;
     engine_.settings().listener = &skip;
     std::optional<LineOutcome> stopped;
     {
         QuietOutput quiet;
-        for (const std::string& line : lines) {
+        while (!logText.empty()) {
+            std::size_t end = logText.find('\n');
+            std::string_view line = logText.substr(0, end);
+            logText.remove_prefix(end == std::string_view::npos ? logText.size() : end + 1);
             LineOutcome outcome = runLine(line, engine_);
             if (outcome.end == LineEnd::OutOfMemory || outcome.end == LineEnd::SessionEnded) {
                 stopped = std::move(outcome);

@@ -60,7 +60,8 @@ class WatchedLine {
 
 class WebSession final : private LineListener {
   public:
-    // What one line did.
+    // What one line did. A caller that runs many lines hands the same Ran
+    // to each, so that its texts keep their room from line to line.
     struct Ran {
         LineOutcome outcome;
         std::string text;               // what the shell printed for it, byte for byte
@@ -69,9 +70,10 @@ class WebSession final : private LineListener {
         std::optional<Relation> shown;  // what a SHOW that ran displayed
         // The command log's lines from `logFrom` on, as they stand after the
         // line: what it added (lines an OPEN replayed included), or, when it
-        // took out an entry before that, the log from there.
+        // took out an entry before that, the log from there; each line is
+        // followed by a line break (a logged line holds none).
         std::size_t logFrom = 0;
-        std::vector<std::string> logged;
+        std::string logText;
     };
 
     WebSession();
@@ -82,21 +84,23 @@ class WebSession final : private LineListener {
     // Builds the sample relations; returns the start-up display.
     std::string start();
 
-    // Runs one line as typed at the prompt.
-    Ran run(std::string_view line);
+    // Runs one line as typed at the prompt; what it did goes into `ran`,
+    // whose every part is replaced.
+    void run(std::string_view line, Ran& ran);
 
     // The explanation of `line` on the session's relations, without keeping
     // anything it changes: it runs on copies of them (cheap: cells are
     // shared), and a SAVE in it writes nothing.
     std::string explain(std::string_view line);
 
-    // Runs again, quietly, the lines of another session's command log, in
-    // order, so that this one holds what that one held: every line stays in
-    // the log, and those that only print, write files or replay a script
-    // (SHOW, SAVE, OPEN) are not run, since the lines an OPEN replayed
-    // follow it in the log. Stops at a line that runs out of memory or ends
-    // the session, and returns its outcome; nothing when every line ran.
-    std::optional<LineOutcome> rebuild(const std::vector<std::string>& lines);
+    // Runs again, quietly, the lines of another session's command log
+    // (`logText`: each line followed by a line break), in order, so that
+    // this one holds what that one held: every line stays in the log, and
+    // those that only print, write files or replay a script (SHOW, SAVE,
+    // OPEN) are not run, since the lines an OPEN replayed follow it in the
+    // log. Stops at a line that runs out of memory or ends the session, and
+    // returns its outcome; nothing when every line ran.
+    std::optional<LineOutcome> rebuild(std::string_view logText);
 
     // What SAVE would write now.
     std::string saveText() const;

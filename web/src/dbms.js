@@ -24,7 +24,12 @@
 //
 // The object:
 //   startup                 the start-up display (the sample relations)
-//   run(line)               -> { text, outcome, explanation, notes, shown }
+//   run(line)               -> { text, printed, outcome, explanation, notes, shown }
+//                           text: what the line printed; printed: the same as
+//                           UTF-8 bytes (a Uint8Array), as the engine wrote
+//                           them: text is decoded from them when first read,
+//                           so a page that shows only part of a long output
+//                           decodes only that part
 //                           outcome: { end, endsRun, status, logged, message,
 //                           place, reported, fileFailure }; end is one of
 //                           'ran' 'refused' 'fatal' 'session-ended'
@@ -43,8 +48,12 @@
 //   importCsv(fileName, text) -> { status, table, message }: dbms-csv's
 //                           import into TABLE.txt (0: written; 1: refused,
 //                           with its message)
-//   log()                   the command log; saveText() -> what SAVE would write
-//   restore(log)            runs another session's command log after this one's
+//   log()                   the command log, a list of lines; logBytes() the
+//                           same as UTF-8 bytes, each line followed by a line
+//                           break; logLines() how many; saveText() -> what
+//                           SAVE would write
+//   restore(log)            runs another session's command log (either form)
+//                           after this one's
 //   exampleNames()          the bundled examples
 //   stop()                  abandons the running statement
 //   ended                   true after EXIT; restart() starts a new session
@@ -64,14 +73,96 @@ function compileEngine(url) {
 const utf8 = new TextEncoder();
 const fromUtf8 = new TextDecoder();
 
-function interrupted() {
+// What run() returns: `fields`, with `text` decoded from `printed` when
+// first read.
+function answer(printed, fields) {
+  let text = null;
   return {
-    text: '',
+    ...fields,
+    printed,
+    get text() {
+      if (text === null) text = fromUtf8.decode(printed);
+      return text;
+    },
+  };
+}
+
+function interrupted() {
+  return answer(new Uint8Array(0), {
     outcome: { end: 'interrupted', endsRun: false, status: 0, logged: false, message: '' },
     explanation: '',
     notes: '',
     shown: null,
-  };
+  });
+}
+
+// The session's command log as the worker reported it: the UTF-8 bytes of
+// its lines, each followed by a line break, kept in the pieces they came
+// in (an OPEN of a long script adds one piece of all its lines).
+class LogText {
+  #pieces = []; // { bytes, lines }
+  #lines = 0;
+
+  constructor(log = []) {
+    this.append(log);
+  }
+
+  get lines() {
+    return this.#lines;
+  }
+
+  // Adds `log`: a list of lines, or bytes holding `lines` lines.
+  append(log, lines) {
+    let bytes = log;
+    if (Array.isArray(log)) {
+      bytes = utf8.encode(log.map((line) => `${line}\n`).join(''));
+      lines = log.length;
+    } else if (lines === undefined) {
+      lines = 0;
+      for (let at = bytes.indexOf(10); at >= 0; at = bytes.indexOf(10, at + 1)) lines += 1;
+    }
+    if (lines === 0) return;
+    this.#pieces.push({ bytes, lines });
+    this.#lines += lines;
+  }
+
+  // Keeps the first `lines` lines.
+  truncate(lines) {
+    while (this.#lines > lines) {
+      const last = this.#pieces[this.#pieces.length - 1];
+      const keep = lines - (this.#lines - last.lines);
+      if (keep <= 0) {
+        this.#pieces.pop();
+        this.#lines -= last.lines;
+        continue;
+      }
+      let end = 0;
+      for (let i = 0; i < keep; i += 1) end = last.bytes.indexOf(10, end) + 1;
+      this.#pieces[this.#pieces.length - 1] = { bytes: last.bytes.slice(0, end), lines: keep };
+      this.#lines = lines;
+    }
+  }
+
+  // All of it, in one buffer of its own.
+  bytes() {
+    if (this.#pieces.length === 0) return new Uint8Array(0);
+    if (this.#pieces.length > 1) {
+      const all = new Uint8Array(this.#pieces.reduce((n, { bytes }) => n + bytes.length, 0));
+      let at = 0;
+      for (const { bytes } of this.#pieces) {
+        all.set(bytes, at);
+        at += bytes.length;
+      }
+      this.#pieces = [{ bytes: all, lines: this.#lines }];
+    }
+    return this.#pieces[0].bytes;
+  }
+
+  list() {
+    const lines = fromUtf8.decode(this.bytes()).split('\n');
+    lines.pop();
+    return lines;
+  }
 }
 
 class Dbms {
@@ -81,7 +172,7 @@ class Dbms {
   #storage;
   #files = new Map(); // path -> text: the worker's files, as last reported
   #examples = new Map();
-  #log = [];
+  #log = new LogText();
   #queue = [];
   #current = null;
   #nextId = 1;
@@ -99,7 +190,7 @@ class Dbms {
   async start(files, examples, restore) {
     for (const [path, text] of examples) this.#examples.set(path, text);
     for (const [path, text] of files) this.#files.set(path, text);
-    this.#log = restore ? [...restore] : [];
+    this.#log = new LogText(restore || []);
     const ready = await this.#spawn(this.#log);
     this.startup = ready.startup;
     return ready.rebuilt;
@@ -115,7 +206,7 @@ class Dbms {
       this.#failed(worker, event.message || 'the engine stopped');
     };
     const files = [...this.#examples, ...this.#files].map(([path, text]) => ({ path, text }));
-    const ready = await this.#request('init', { module: this.#module, files, rebuild: log }, true);
+    const ready = await this.#request('init', { module: this.#module, files, log: log.bytes() }, true);
     this.#relations = ready.relations;
     return ready;
   }
@@ -190,14 +281,11 @@ class Dbms {
       failed.outcome.message = error.message;
       return failed;
     }
-    // (no spread: a replay can add a million lines)
-    this.#log.length = Math.min(this.#log.length, result.logFrom);
-    const added = result.logText.split('\n');
-    added.pop();
-    for (const line of added) this.#log.push(line);
-    this.#relations = result.relations;
+    this.#log.truncate(result.logFrom);
+    this.#log.append(result.logged, result.loggedLines);
+    if (result.relations) this.#relations = result.relations;
     if (result.endsRun) this.ended = true;
-    const { text, explanation, notes, shown } = result;
+    const { explanation, notes, shown, engineTime, workerTime } = result;
     const outcome = {
       end: result.end,
       endsRun: result.endsRun,
@@ -208,7 +296,7 @@ class Dbms {
       reported: result.reported,
       fileFailure: result.fileFailure,
     };
-    return { text, outcome, explanation, notes, shown, engineTime: result.engineTime };
+    return answer(result.printed, { outcome, explanation, notes, shown, engineTime, workerTime });
   }
 
   // Abandons the running statement: its worker ends, and a new one is built
@@ -232,9 +320,9 @@ class Dbms {
     this.#worker.terminate();
     this.#worker = null;
     this.#current = null;
-    this.#log = [];
+    this.#log = new LogText();
     this.ended = false;
-    const ready = await this.#spawn([]);
+    const ready = await this.#spawn(this.#log);
     this.startup = ready.startup;
     return ready;
   }
@@ -246,7 +334,7 @@ class Dbms {
     if (this.running) await this.stop();
     this.#worker.terminate();
     this.#worker = null;
-    this.#log = [...this.#log, ...log];
+    this.#log.append(log);
     this.ended = false;
     const ready = await this.#spawn(this.#log);
     return ready.rebuilt;
@@ -313,7 +401,15 @@ class Dbms {
   }
 
   log() {
-    return [...this.#log];
+    return this.#log.list();
+  }
+
+  logBytes() {
+    return this.#log.bytes().slice();
+  }
+
+  logLines() {
+    return this.#log.lines;
   }
 
   saveText() {

@@ -4,8 +4,15 @@
 // statement, then builds the session again in a new one.
 //
 // The session's files are the runtime's in-memory files under /session, its
-// working folder. After every request the worker reports the files that
-// changed, so that the page can keep them in the browser's storage.
+// working folder. After every request that may write one the worker reports
+// the files that changed, so that the page can keep them in the browser's
+// storage.
+//
+// The session hands its texts over as views onto the engine's memory
+// (web/session/bindings.cpp): the small parts of an answer as one JSON
+// text, what a line printed and logged as bytes, which are copied out once
+// and moved to the page (transferred, not copied again); the page decodes
+// only what it shows.
 import createEngine from 'dbms-engine';
 
 const HOME = '/session';
@@ -15,6 +22,18 @@ let session = null;
 // path -> what the file was when last reported: "inode/mtime/size"
 let known = new Map();
 let errors = [];
+const decoder = new TextDecoder();
+const encoder = new TextEncoder();
+
+const parsed = (view) => (view === null ? null : JSON.parse(decoder.decode(view)));
+
+// A result whose buffers move to the page with it.
+class Moved {
+  constructor(value, buffers) {
+    this.value = value;
+    this.buffers = buffers;
+  }
+}
 
 function stamp(stat) {
   return `${stat.ino}/${stat.mtime.getTime()}/${stat.size}`;
@@ -42,7 +61,7 @@ function changedFiles() {
   const changed = [];
   for (const [path, mark] of now) {
     if (known.get(path) !== mark) {
-      changed.push({ path, text: engine.FS.readFile(`${HOME}/${path}`, { encoding: 'utf8' }) });
+      changed.push({ path, text: decoder.decode(engine.FS.readFile(`${HOME}/${path}`)) });
     }
   }
   const removed = [...known.keys()].filter((path) => !now.has(path));
@@ -58,10 +77,19 @@ function writeFile(path, text) {
     folder += `/${part}`;
     if (!FS.analyzePath(folder).exists) FS.mkdir(folder);
   }
-  FS.writeFile(`${HOME}/${path}`, text);
+  FS.writeFile(`${HOME}/${path}`, encoder.encode(text));
 }
 
-async function init({ module, files, rebuild }) {
+// Rebuilds the session from a command log: the UTF-8 bytes of its lines,
+// each followed by a line break, written straight into the engine's memory.
+function rebuild(log) {
+  if (!log || log.length === 0) return null;
+  const at = session.inputRoom(log.length);
+  engine.HEAPU8.set(log, at);
+  return parsed(session.rebuild());
+}
+
+async function init({ module, files, log }) {
   engine = await createEngine({
     instantiateWasm(imports, done) {
       WebAssembly.instantiate(module, imports).then((instance) => done(instance, module));
@@ -76,8 +104,8 @@ async function init({ module, files, rebuild }) {
   known = scan();
   session = new engine.Session();
   const startup = session.start();
-  const rebuilt = rebuild && rebuild.length > 0 ? session.rebuild(rebuild) : null;
-  return { startup, rebuilt, relations: session.relations() };
+  const rebuilt = rebuild(log);
+  return { startup, rebuilt, relations: parsed(session.relations()) };
 }
 
 // dbms-csv's import of an uploaded file into the script TABLE.txt; its
@@ -88,7 +116,7 @@ function importCsv({ name, text }) {
   const table = base.replace(/\.[^.]*$/, '') || base;
   const folder = '/upload';
   if (!FS.analyzePath(folder).exists) FS.mkdir(folder);
-  FS.writeFile(`${folder}/${base}`, text);
+  FS.writeFile(`${folder}/${base}`, encoder.encode(text));
   errors = [];
   FS.chdir(folder);
   let status;
@@ -101,29 +129,48 @@ function importCsv({ name, text }) {
   return { status, table, message: errors.join('\n') };
 }
 
+// A line: the answer's fields, with `printed` and `logged` as bytes. The
+// times, in milliseconds: `engineTime` of the session's call alone,
+// `workerTime` of all the worker did for the line (the answer made into
+// JavaScript values included).
+function run({ line }) {
+  const started = performance.now();
+  const views = session.run(line);
+  const ran = performance.now();
+  const answer = JSON.parse(decoder.decode(views.answer));
+  answer.printed = views.printed.slice();
+  answer.logged = views.logged.slice();
+  answer.engineTime = ran - started;
+  answer.workerTime = performance.now() - started;
+  return new Moved(answer, [answer.printed.buffer, answer.logged.buffer]);
+}
+
+// Each request's handler, and whether it may change the session's files.
 const handlers = {
-  init,
-  run: ({ line }) => {
-    const started = performance.now();
-    const ran = session.run(line);
-    const engineTime = performance.now() - started;
-    return { ...ran, relations: session.relations(), engineTime };
-  },
-  complete: ({ line, cursor }) => session.complete(line, cursor),
-  explain: ({ line }) => session.explain(line),
-  relations: () => session.relations(),
-  saveText: () => session.saveText(),
-  table: ({ name, rows }) => session.table(name, rows),
-  writeFile: ({ path, text }) => writeFile(path, text),
-  removeFile: ({ path }) => engine.FS.unlink(`${HOME}/${path}`),
-  importCsv,
+  init: [init, true],
+  run: [run, true],
+  complete: [({ line, cursor }) => parsed(session.complete(line, cursor)), false],
+  explain: [({ line }) => session.explain(line), false],
+  relations: [() => parsed(session.relations()), false],
+  saveText: [() => session.saveText(), false],
+  table: [({ name, rows }) => parsed(session.table(name, rows)), false],
+  writeFile: [({ path, text }) => writeFile(path, text), true],
+  removeFile: [({ path }) => engine.FS.unlink(`${HOME}/${path}`), true],
+  importCsv: [importCsv, true],
 };
+
+const unchanged = { changed: [], removed: [] };
 
 self.onmessage = async ({ data: { id, type, ...request } }) => {
   try {
-    const result = await handlers[type](request);
-    const files = engine ? changedFiles() : { changed: [], removed: [] };
-    self.postMessage({ id, result, files });
+    const [handler, writes] = handlers[type];
+    const result = await handler(request);
+    const files = engine && writes ? changedFiles() : unchanged;
+    if (result instanceof Moved) {
+      self.postMessage({ id, result: result.value, files }, result.buffers);
+    } else {
+      self.postMessage({ id, result, files });
+    }
   } catch (error) {
     // The runtime's file errors carry only a number.
     const errno = error && error.errno !== undefined ? ` (errno ${error.errno})` : '';

@@ -13,8 +13,8 @@ import { shareLink, readLink, LINK_LIMIT } from './share.js';
 
 const PROMPT = 'Enter DBMS Commands: ';
 const STORAGE = 'dbms';
-// Output longer than this is shown as its beginning and end; all of it can
-// be downloaded.
+// Output longer than this many bytes is shown as its beginning and end;
+// all of it can be downloaded.
 const SHOWN_OUTPUT = 400000;
 const TABLE_ROWS = 500;
 
@@ -26,7 +26,7 @@ const state = {
   storage: null,
   sessionId: crypto.randomUUID(),
   started: Date.now(),
-  transcript: [], // the exact bytes shown, in order
+  transcript: [], // the exact output shown, in order: texts, and bytes of long outputs
   busy: false,
   queue: [],
 };
@@ -52,6 +52,20 @@ function scrollDown() {
   consoleElement.scrollTop = consoleElement.scrollHeight;
 }
 
+const fromUtf8 = new TextDecoder();
+
+// The text of `bytes` from `start` to `end`, cut at whole characters: a
+// character that begins before `start` or runs past `end` is left out.
+function textBetween(bytes, start, end) {
+  let from = start;
+  while (from < end && (bytes[from] & 0xc0) === 0x80) from += 1;
+  let to = end;
+  if (to < bytes.length) {
+    while (to > from && (bytes[to] & 0xc0) === 0x80) to -= 1;
+  }
+  return fromUtf8.decode(bytes.subarray(from, to));
+}
+
 function download(name, text) {
   const url = URL.createObjectURL(new Blob([text], { type: 'text/plain' }));
   const link = element('a', { href: url, download: name });
@@ -61,24 +75,28 @@ function download(name, text) {
   setTimeout(() => URL.revokeObjectURL(url), 60000);
 }
 
-// A piece of the program's transcript.
-function transcriptPiece(text, className = 'out') {
-  state.transcript.push(text);
+// A piece of the program's transcript: a text, or the bytes a line printed,
+// of which only what is shown is decoded.
+function transcriptPiece(output, className = 'out') {
   const pre = element('pre', { class: `tx ${className}` });
-  if (text.length > SHOWN_OUTPUT) {
-    const head = text.slice(0, SHOWN_OUTPUT / 2);
-    const tail = text.slice(text.length - SHOWN_OUTPUT / 2);
-    const hidden = text.length - head.length - tail.length;
+  if (typeof output !== 'string' && output.length > SHOWN_OUTPUT) {
+    state.transcript.push(output);
+    const half = SHOWN_OUTPUT / 2;
+    const head = textBetween(output, 0, half);
+    const tail = textBetween(output, output.length - half, output.length);
+    const hidden = output.length - 2 * half;
     pre.append(
       head,
       element('span', { class: 'hidden-part' },
-        `\n[… ${hidden.toLocaleString()} more characters, not shown: `,
-        element('button', { type: 'button', onclick: () => download('output.txt', text) }, 'download all of it'),
+        `\n[… ${hidden.toLocaleString()} more bytes, not shown: `,
+        element('button', { type: 'button', onclick: () => download('output.txt', output) }, 'download all of it'),
         ' …]\n'),
       tail,
     );
     pre.dataset.full = 'no';
   } else {
+    const text = typeof output === 'string' ? output : fromUtf8.decode(output);
+    state.transcript.push(text);
     pre.textContent = text;
   }
   return pre;
@@ -151,7 +169,8 @@ async function keepForRecovery() {
     id: state.sessionId,
     started: state.started,
     updated: Date.now(),
-    log: state.db.log(),
+    log: state.db.logBytes(),
+    lines: state.db.logLines(),
   });
 }
 
@@ -175,8 +194,8 @@ async function runOne(line) {
   state.transcript.push(PROMPT, `${line}\n`);
   entry.append(echo);
   scrollDown();
-  const { text, outcome, explanation, notes, shown } = await state.db.run(line);
-  const output = transcriptPiece(text);
+  const { printed, outcome, explanation, notes, shown } = await state.db.run(line);
+  const output = transcriptPiece(printed);
   if (shown) {
     entry.append(element('div', { class: 'shown' }, output, relationTable(shown, `SHOW: ${shown.name}`)));
   } else {
@@ -246,13 +265,19 @@ function holdSessionLock() {
   }
 }
 
+// The lines of a recovery record's log (bytes with their count, or, as an
+// earlier page kept it, a list of lines).
+function linesOf(record) {
+  return Array.isArray(record.log) ? record.log.length : record.lines;
+}
+
 async function offerRestore() {
   const left = await state.storage.leftBehind();
   if (left.length === 0) return;
   const [newest] = left;
   const banner = $('banner');
   const when = new Date(newest.updated).toLocaleString();
-  const lines = newest.log.length;
+  const lines = linesOf(newest);
   const close = () => { banner.hidden = true; banner.replaceChildren(); };
   banner.replaceChildren(
     element('span', {}, `A session of ${when} (${lines === 1 ? '1 line' : `${lines} lines`}) was not ended.`),
@@ -277,7 +302,7 @@ async function restore(record) {
   setBusy(true);
   try {
     const stopped = await state.db.restore(record.log);
-    pageNote(`Restored the session of ${new Date(record.updated).toLocaleString()}: ${record.log.length} lines of its command log ran again, quietly.`);
+    pageNote(`Restored the session of ${new Date(record.updated).toLocaleString()}: ${linesOf(record)} lines of its command log ran again, quietly.`);
     if (stopped) pageNote(`It stopped at a line that ended with: ${stopped.message || stopped.end}`, 'failure');
     await keepForRecovery();
     await state.storage.removeSession(record.id);
@@ -416,7 +441,8 @@ async function main() {
 window.dbmsPage = {
   state,
   setInput: (text) => state.editor.setText(text),
-  transcript: () => state.transcript.join('') + (state.db && !state.db.ended ? PROMPT : ''),
+  transcript: () => state.transcript.map((piece) => (typeof piece === 'string' ? piece : fromUtf8.decode(piece))).join('')
+    + (state.db && !state.db.ended ? PROMPT : ''),
 };
 
 main().catch((error) => {
