@@ -50,9 +50,19 @@ function nativeTimes(work) {
   execFileSync('cmake', ['-S', root, '-B', bench, '-DCMAKE_BUILD_TYPE=Release', '-DDBMS_BENCH=ON', '-DDBMS_TESTS=OFF'], { stdio: 'ignore' });
   execFileSync('cmake', ['--build', bench, '-j', '6', '--target', 'dbms_line_times'], { stdio: 'ignore' });
   const tool = path.join(bench, 'bench', 'dbms_line_times');
-  const load = JSON.parse(execFileSync(tool, [work, '3', LOAD], { encoding: 'utf8' }))[LOAD];
-  const ops = JSON.parse(execFileSync(tool, [work, '7', ...OPERATORS.map(([, line]) => line)], { encoding: 'utf8', maxBuffer: 1 << 26 }));
-  return { load: median(load), ops: Object.fromEntries(OPERATORS.map(([name, line]) => [name, fastest(ops[line])])) };
+  const times = (repeats, lines) => JSON.parse(execFileSync(tool, [work, String(repeats), ...lines], { encoding: 'utf8', maxBuffer: 1 << 26 }));
+  // A fresh session of the program is a fresh process, as the page's is a
+  // fresh worker: three processes, one load each.
+  const load = [0, 1, 2].map(() => times(1, [LOAD])[LOAD][0]);
+  // Three sessions one after another in one process, whose later loads
+  // reuse the memory the earlier ones freed.
+  const loadInOneProcess = times(3, [LOAD])[LOAD];
+  const ops = times(7, OPERATORS.map(([, line]) => line));
+  return {
+    load: median(load),
+    loadInOneProcess: median(loadInOneProcess),
+    ops: Object.fromEntries(OPERATORS.map(([name, line]) => [name, fastest(ops[line])])),
+  };
 }
 
 async function webTimes(env, script) {

@@ -6,24 +6,21 @@
 #include "store/memory_budget.h"
 
 std::string_view CommandLog::append(std::string_view line) {
-    if (line.empty()) {
-        entries_.push_back(0);  // block 0, offset 0, length 0: no bytes are read
-        return std::string_view();
-    }
     // Each step below either completes or leaves the log as it was; the log
     // grows only by what the process can still have.
     std::size_t block = 0;
     std::size_t offset = 0;
     std::uint64_t length = line.size();
+    std::size_t stored = line.size() + 1;  // with its line break
     bool ownBlock = line.size() > kShortLine;
-    if (ownBlock || kBlockSize - openUsed_ < line.size()) {
-        std::size_t size = ownBlock ? line.size() : kBlockSize;
+    if (ownBlock || kBlockSize - openUsed_ < stored) {
+        std::size_t size = ownBlock ? stored : kBlockSize;
         memory::require(size);
         // Left uninitialised, as make_unique_for_overwrite would (which not
         // every standard library has yet): each byte is written before it is read.
         blocks_.push_back(std::unique_ptr<char[]>(new char[size]));
         try {
-            ownSizes_.push_back(ownBlock ? size : 0);
+            ownSizes_.push_back(ownBlock ? line.size() : 0);
         } catch (...) {
             blocks_.pop_back();
             throw;
@@ -42,11 +39,14 @@ std::string_view CommandLog::append(std::string_view line) {
         offset = openUsed_;
     }
     char* place = blocks_[block].get() + offset;
-    std::memcpy(place, line.data(), line.size());
+    if (!line.empty()) {
+        std::memcpy(place, line.data(), line.size());
+    }
+    place[line.size()] = '\n';
     entries_.push_back((static_cast<std::uint64_t>(block) << (kOffsetBits + kLengthBits)) |
                        (static_cast<std::uint64_t>(offset) << kLengthBits) | length);
     if (!ownBlock) {
-        openUsed_ += line.size();
+        openUsed_ += stored;
     }
     return std::string_view(place, line.size());
 }
@@ -54,15 +54,32 @@ std::string_view CommandLog::append(std::string_view line) {
 std::string_view CommandLog::operator[](std::size_t index) const {
     std::uint64_t entry = entries_[index];
     std::uint64_t length = entry & kOwnBlock;
-    if (length == 0) {
-        return std::string_view();
-    }
     std::size_t block = entry >> (kOffsetBits + kLengthBits);
     std::size_t offset = (entry >> kLengthBits) & (kBlockSize - 1);
     if (length == kOwnBlock) {
         return std::string_view(blocks_[block].get(), ownSizes_[block]);
     }
     return std::string_view(blocks_[block].get() + offset, length);
+}
+
+std::vector<std::string_view> CommandLog::runsFrom(std::size_t first) const {
+    std::vector<std::string_view> runs;
+    const char* start = nullptr;
+    const char* end = nullptr;
+    for (std::size_t i = first; i < entries_.size(); ++i) {
+        std::string_view line = (*this)[i];
+        if (line.data() != end) {
+            if (start != nullptr) {
+                runs.emplace_back(start, static_cast<std::size_t>(end - start));
+            }
+            start = line.data();
+        }
+        end = line.data() + line.size() + 1;
+    }
+    if (start != nullptr) {
+        runs.emplace_back(start, static_cast<std::size_t>(end - start));
+    }
+    return runs;
 }
 
 void CommandLog::erase(std::size_t index) {

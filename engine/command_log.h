@@ -3,7 +3,9 @@
 //
 // Lines are packed into blocks that never move, so a stored line is a stable
 // view for the rest of the run (the shell tokenizes the stored copy), and
-// each entry is one 64-bit word: block, offset and length. A replayed script
+// each entry is one 64-bit word: block, offset and length. Each line is
+// stored with a line break after it, so that lines logged one after another
+// lie in their blocks as a script holds them (`runsFrom`). A replayed script
 // of two million lines costs its own size plus 16 MiB.
 //
 // Appending is all or nothing, and a new block is taken only when the
@@ -31,11 +33,16 @@ class CommandLog {
     // Takes entry `index` out of the log (a line abandoned at a terminal).
     void erase(std::size_t index);
     std::vector<std::string> lines() const;
+    // The entries from `first` on, as a script holds them (each line
+    // followed by a line break): the byte runs they fill, in order. Views
+    // valid while the log is not changed.
+    std::vector<std::string_view> runsFrom(std::size_t first) const;
 
   private:
     // An entry: block in the top kBlockBits, then offset, then length. A line
     // longer than kShortLine gets a block of its own and the length field
-    // kOwnBlock; its length is the block's size.
+    // kOwnBlock; its length is then in ownSizes_. The line break after a line
+    // is not counted in its length.
     static constexpr int kLengthBits = 17;
     static constexpr int kOffsetBits = 18;
     static constexpr std::size_t kBlockSize = std::size_t{1} << kOffsetBits;
@@ -43,8 +50,9 @@ class CommandLog {
     static constexpr std::uint64_t kOwnBlock = (std::uint64_t{1} << kLengthBits) - 1;
 
     std::vector<std::unique_ptr<char[]>> blocks_;
-    std::vector<std::size_t> ownSizes_;  // per block: the size of a long line's own block
-    std::size_t openBlock_ = 0;          // block that short lines go into
+    std::vector<std::size_t>
+        ownSizes_;               // per block: the length of a long line in a block of its own
+    std::size_t openBlock_ = 0;  // block that short lines go into
     std::size_t openUsed_ = kBlockSize;  // bytes used in it (full: none open yet)
     std::deque<std::uint64_t> entries_;
 };

@@ -24,8 +24,7 @@ constexpr std::uintptr_t kReserve = std::uintptr_t{kSanitized ? 512U : 128U} << 
 }  // namespace
 
 bool stackNearlyFull() {
-    // Asking the system reads /proc for the main thread: once per thread.
-    thread_local const std::uintptr_t floor = platform::stackFloor();
+    std::uintptr_t floor = platform::stackFloor();
     auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
     return floor != 0 && here < floor + kReserve;
 }

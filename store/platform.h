@@ -33,7 +33,8 @@ void unmapLarge(void* block, std::size_t bytes);
 // The lowest address of the running thread's stack (stacks grow down on
 // every platform the program builds for), or 0 when the system does not
 // say. For the main thread on Linux the system derives it from the stack
-// limit of the process (`ulimit -s`).
+// limit of the process (`ulimit -s`). Cheap: a system that must be asked
+// is asked once per thread.
 std::uintptr_t stackFloor();
 
 // Flushes what was written to the open file or folder `fd` to its device.

@@ -181,7 +181,9 @@ void unmapLarge(void* block, std::size_t bytes) {
     ::munmap(block, bytes);
 }
 
-std::uintptr_t stackFloor() {
+namespace {
+
+std::uintptr_t askStackFloor() {
     pthread_attr_t attributes;
     if (pthread_getattr_np(pthread_self(), &attributes) != 0) {
         return 0;
@@ -191,6 +193,14 @@ std::uintptr_t stackFloor() {
     int result = pthread_attr_getstack(&attributes, &low, &size);
     pthread_attr_destroy(&attributes);
     return result == 0 ? reinterpret_cast<std::uintptr_t>(low) : 0;
+}
+
+}  // namespace
+
+std::uintptr_t stackFloor() {
+    // Asking the system reads /proc for the main thread: once per thread.
+    thread_local const std::uintptr_t floor = askStackFloor();
+    return floor;
 }
 
 bool syncToDevice(int fd) {

@@ -233,6 +233,20 @@ TEST(CommandLog, KeepsEveryLineExactly) {
     log.erase(1);
     lines.erase(lines.begin() + 1);
     EXPECT_EQ(log.lines(), lines);
+    // The runs from any entry on read as a script of the lines from there,
+    // across blocks, long lines and the gap the erased entry left.
+    for (std::size_t first : {std::size_t{0}, std::size_t{1}, std::size_t{2}, lines.size() / 2,
+                              lines.size() - 1, lines.size()}) {
+        std::string script;
+        for (std::size_t i = first; i < lines.size(); ++i) {
+            script += lines[i] + '\n';
+        }
+        std::string joined;
+        for (std::string_view run : log.runsFrom(first)) {
+            joined += run;
+        }
+        ASSERT_EQ(joined, script) << first;
+    }
 }
 
 }  // namespace

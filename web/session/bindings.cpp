@@ -9,11 +9,16 @@
 // than the statement. The small parts of an answer (the outcome, the
 // relations, the rows a table shows) come as one JSON text. A view is
 // valid until the next call into the session.
+//
+// An output longer than the caller shows stays here, whole and uncopied:
+// only its beginning and end cross, and the rest when asked for
+// (`output`). The last kKeptOutputBytes of such outputs are kept.
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -134,19 +139,55 @@ val view(const std::string& text) {
 // The rows of a table the page shows at most.
 constexpr std::size_t kShownRows = 500;
 
+// How much of the long outputs the worker keeps for the page to fetch: the
+// newest, up to this many bytes together (and the newest one whatever its
+// size). They take room from the relations, and memory they leave is
+// used again by the next ones, where keeping many would have each long
+// output written into memory never touched before.
+constexpr std::size_t kKeptOutputBytes = std::size_t{8} << 20;
+
+val views(const std::vector<std::string_view>& texts) {
+    val array = val::array();
+    for (std::string_view text : texts) {
+        array.call<void>("push", val(emscripten::typed_memory_view(text.size(), text.data())));
+    }
+    return array;
+}
+
 // One session as the worker holds it: the session and the texts of the
 // last answer, which the views it handed out point into.
 class PageSession {
   public:
     std::string start() { return session_.start(); }
 
-    // Runs `line`. Returns { answer, printed, logged }: views of the JSON
-    // answer (the outcome's fields, explanation, notes, shown, logFrom,
-    // loggedLines and relations, which is null when the relations are as
-    // the last answer gave them), of what the line printed and of the
-    // loggedLines lines it logged, each followed by a line break.
-    val run(const std::string& line) {
+    // Runs `line`. Returns { answer, printed, tail, logged }: views of the
+    // JSON answer (the outcome's fields, explanation, notes, shown,
+    // printedSize, output, logFrom, loggedLines and relations, which is
+    // null when the relations are as the last answer gave them), of what
+    // the line printed, and a list of views that together hold the
+    // loggedLines lines it logged, each followed by a line break. When the
+    // line printed more than `shown` bytes (0: no limit), `printed` is
+    // only its first shown/2 bytes and `tail` its last shown/2, and the
+    // answer's "output" names the whole output for `output`; otherwise
+    // `tail` is empty and "output" 0.
+    val run(const std::string& line, double shown) {
         session_.run(line, ran_);
+        std::size_t printedSize = ran_.text.size();
+        std::size_t half = static_cast<std::size_t>(shown / 2);
+        bool cut = shown > 0 && static_cast<double>(printedSize) > shown;
+        std::uint32_t kept = 0;
+        if (cut) {
+            head_.assign(ran_.text, 0, half);
+            tail_.assign(ran_.text, printedSize - half, half);
+            // The room goes with the text; the next output gets as much
+            // again, so that it need not grow into it.
+            std::size_t room = ran_.text.capacity();
+            kept = keep(std::move(ran_.text));
+            ran_.text = std::string();
+            ran_.text.reserve(room);
+        } else {
+            tail_.clear();
+        }
         JsonText json(answer_);
         json.open('{');
         writeOutcome(json, ran_.outcome);
@@ -158,8 +199,10 @@ class PageSession {
         } else {
             json.null();
         }
+        json.field("printedSize", printedSize);
+        json.field("output", kept);
         json.field("logFrom", ran_.logFrom);
-        json.field("loggedLines", session_.engine().commandLog().size() - ran_.logFrom);
+        json.field("loggedLines", ran_.logLines);
         json.key("relations");
         std::string relations;
         JsonText listed(relations);
@@ -173,9 +216,21 @@ class PageSession {
         json.close('}');
         val v = val::object();
         v.set("answer", view(answer_));
-        v.set("printed", view(ran_.text));
-        v.set("logged", view(ran_.logText));
+        v.set("printed", view(cut ? head_ : ran_.text));
+        v.set("tail", view(tail_));
+        v.set("logged", views(ran_.logRuns));
         return v;
+    }
+
+    // A view of the whole output `id` that run cut, or null when it is no
+    // longer kept.
+    val output(std::uint32_t id) {
+        for (const Kept& k : kept_) {
+            if (k.id == id) {
+                return view(k.text);
+            }
+        }
+        return val::null();
     }
 
     // The JSON list of the relations (as run's "relations").
@@ -250,8 +305,30 @@ class PageSession {
     std::string saveText() const { return session_.saveText(); }
 
   private:
+    struct Kept {
+        std::uint32_t id;
+        std::string text;
+    };
+
+    // Keeps `text`, letting the oldest kept go beyond kKeptOutputBytes;
+    // returns its id.
+    std::uint32_t keep(std::string&& text) {
+        keptBytes_ += text.size();
+        kept_.push_back({++lastKept_, std::move(text)});
+        while (kept_.size() > 1 && keptBytes_ > kKeptOutputBytes) {
+            keptBytes_ -= kept_.front().text.size();
+            kept_.pop_front();
+        }
+        return lastKept_;
+    }
+
     WebSession session_;
     WebSession::Ran ran_;
+    std::string head_;
+    std::string tail_;
+    std::deque<Kept> kept_;
+    std::size_t keptBytes_ = 0;
+    std::uint32_t lastKept_ = 0;
     std::string answer_;
     std::string lastRelations_;
     std::string input_;
@@ -275,6 +352,7 @@ EMSCRIPTEN_BINDINGS(dbms) {
         .constructor<>()
         .function("start", &PageSession::start)
         .function("run", &PageSession::run)
+        .function("output", &PageSession::output)
         .function("explain", &PageSession::explain)
         .function("inputRoom", &PageSession::inputRoom)
         .function("rebuild", &PageSession::rebuild)

@@ -161,7 +161,6 @@ void WebSession::run(std::string_view line, Ran& ran) {
     ran.explanation.clear();
     ran.notes.clear();
     ran.shown.reset();
-    ran.logText.clear();
     printed_.clear();
     watched_.arm();
     ran.outcome = runLine(line, engine_);
@@ -189,10 +188,8 @@ void WebSession::run(std::string_view line, Ran& ran) {
     watched_.lastResult().reset();
     const CommandLog& log = engine_.commandLog();
     ran.logFrom = before <= log.size() ? before : log.size();
-    for (std::size_t i = ran.logFrom; i < log.size(); ++i) {
-        ran.logText += log[i];
-        ran.logText += '\n';
-    }
+    ran.logLines = log.size() - ran.logFrom;
+    ran.logRuns = log.runsFrom(ran.logFrom);
 }
 
 std::string WebSession::explain(std::string_view line) {

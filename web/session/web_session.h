@@ -70,10 +70,13 @@ class WebSession final : private LineListener {
         std::optional<Relation> shown;  // what a SHOW that ran displayed
         // The command log's lines from `logFrom` on, as they stand after the
         // line: what it added (lines an OPEN replayed included), or, when it
-        // took out an entry before that, the log from there; each line is
-        // followed by a line break (a logged line holds none).
+        // took out an entry before that, the log from there: `logLines`
+        // lines, each followed by a line break (a logged line holds none),
+        // in the runs of bytes the log holds them in (CommandLog::runsFrom;
+        // valid until the session next runs a line).
         std::size_t logFrom = 0;
-        std::string logText;
+        std::size_t logLines = 0;
+        std::vector<std::string_view> logRuns;
     };
 
     WebSession();

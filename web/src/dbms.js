@@ -21,15 +21,24 @@
 //   restore   a command log (from `log()`) to build the session from, quietly
 //   baseUrl   where dbms-worker.js and dbms-engine.wasm are (default: beside
 //             this module)
+//   outputLimit  an output longer than this many bytes stays in the worker
+//             but for its first and last outputLimit/2 bytes (see run); a
+//             page that shows no more of it need not wait for the rest
+//             (default: no limit)
 //
 // The object:
 //   startup                 the start-up display (the sample relations)
-//   run(line)               -> { text, printed, outcome, explanation, notes, shown }
+//   run(line)               -> { text, printed, cut, whole, outcome,
+//                           explanation, notes, shown }
 //                           text: what the line printed; printed: the same as
 //                           UTF-8 bytes (a Uint8Array), as the engine wrote
-//                           them: text is decoded from them when first read,
-//                           so a page that shows only part of a long output
-//                           decodes only that part
+//                           them: text is decoded from them when first read.
+//                           An output longer than outputLimit comes as
+//                           cut: { size, head, tail } (its byte count, its
+//                           first and last bytes), text and printed null;
+//                           whole() -> a promise of all its bytes (null once
+//                           the worker no longer keeps it: it keeps the
+//                           newest 8 MiB of them, and none after stop())
 //                           outcome: { end, endsRun, status, logged, message,
 //                           place, reported, fileFailure }; end is one of
 //                           'ran' 'refused' 'fatal' 'session-ended'
@@ -73,27 +82,31 @@ function compileEngine(url) {
 const utf8 = new TextEncoder();
 const fromUtf8 = new TextDecoder();
 
-// What run() returns: `fields`, with `text` decoded from `printed` when
-// first read.
-function answer(printed, fields) {
+// What run() returns: `fields` with the line's output: `printed`, and
+// `text` decoded from it when first read; or, cut, its beginning and end,
+// with `whole` fetching all of it.
+function answer(fields, printed, cut = null, whole = null) {
   let text = null;
   return {
     ...fields,
-    printed,
+    printed: cut ? null : printed,
+    cut,
     get text() {
+      if (cut) return null;
       if (text === null) text = fromUtf8.decode(printed);
       return text;
     },
+    whole: () => (cut ? whole() : Promise.resolve(printed)),
   };
 }
 
 function interrupted() {
-  return answer(new Uint8Array(0), {
+  return answer({
     outcome: { end: 'interrupted', endsRun: false, status: 0, logged: false, message: '' },
     explanation: '',
     notes: '',
     shown: null,
-  });
+  }, new Uint8Array(0));
 }
 
 // The session's command log as the worker reported it: the UTF-8 bytes of
@@ -177,11 +190,14 @@ class Dbms {
   #current = null;
   #nextId = 1;
   #relations = [];
+  #outputLimit;
+  #generation = 0; // of the worker, which names the outputs it keeps
 
-  constructor(module, workerUrl, storage) {
+  constructor(module, workerUrl, storage, outputLimit) {
     this.#module = module;
     this.#workerUrl = workerUrl;
     this.#storage = storage;
+    this.#outputLimit = outputLimit;
     this.startup = '';
     this.ended = false;
     this.running = false;
@@ -199,6 +215,7 @@ class Dbms {
   // A new worker holding the files and, built from `log`, the session.
   async #spawn(log) {
     this.#worker = new Worker(this.#workerUrl, { type: 'module' });
+    this.#generation += 1;
     const worker = this.#worker;
     worker.onmessage = ({ data }) => this.#answered(worker, data);
     worker.onerror = (event) => {
@@ -206,7 +223,9 @@ class Dbms {
       this.#failed(worker, event.message || 'the engine stopped');
     };
     const files = [...this.#examples, ...this.#files].map(([path, text]) => ({ path, text }));
-    const ready = await this.#request('init', { module: this.#module, files, log: log.bytes() }, true);
+    const ready = await this.#request('init', {
+      module: this.#module, files, log: log.bytes(), generation: this.#generation,
+    }, true);
     this.#relations = ready.relations;
     return ready;
   }
@@ -273,7 +292,7 @@ class Dbms {
     if (this.ended) throw new Error('the session has ended; restart() starts a new one');
     let result;
     try {
-      result = await this.#request('run', { line });
+      result = await this.#request('run', { line, shown: this.#outputLimit });
     } catch (error) {
       if (error.interrupted) return interrupted();
       const failed = interrupted();
@@ -296,7 +315,12 @@ class Dbms {
       reported: result.reported,
       fileFailure: result.fileFailure,
     };
-    return answer(result.printed, { outcome, explanation, notes, shown, engineTime, workerTime });
+    const fields = { outcome, explanation, notes, shown, engineTime, workerTime };
+    if (!result.output) return answer(fields, result.printed);
+    const cut = { size: result.printedSize, head: result.printed, tail: result.tail };
+    const id = result.output;
+    const generation = this.#generation;
+    return answer(fields, null, cut, () => this.#request('output', { id, generation }));
   }
 
   // Abandons the running statement: its worker ends, and a new one is built
@@ -436,7 +460,8 @@ export async function createDbms(options = {}) {
       examples.set(`examples/${name}.txt`, text);
     }
   }
-  const db = new Dbms(module, new URL('dbms-worker.js', base).href, storage);
+  const limit = options.outputLimit > 0 && Number.isFinite(options.outputLimit) ? options.outputLimit : 0;
+  const db = new Dbms(module, new URL('dbms-worker.js', base).href, storage, limit);
   db.rebuilt = await db.start(files, examples, options.restore);
   return db;
 }

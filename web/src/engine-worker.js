@@ -12,7 +12,8 @@
 // (web/session/bindings.cpp): the small parts of an answer as one JSON
 // text, what a line printed and logged as bytes, which are copied out once
 // and moved to the page (transferred, not copied again); the page decodes
-// only what it shows.
+// only what it shows. An output longer than the page shows stays in the
+// engine but for its beginning and end, until the page asks for it.
 import createEngine from 'dbms-engine';
 
 const HOME = '/session';
@@ -22,6 +23,7 @@ let session = null;
 // path -> what the file was when last reported: "inode/mtime/size"
 let known = new Map();
 let errors = [];
+let generation = 0;
 const decoder = new TextDecoder();
 const encoder = new TextEncoder();
 
@@ -89,7 +91,8 @@ function rebuild(log) {
   return parsed(session.rebuild());
 }
 
-async function init({ module, files, log }) {
+async function init({ module, files, log, generation: given }) {
+  generation = given;
   engine = await createEngine({
     instantiateWasm(imports, done) {
       WebAssembly.instantiate(module, imports).then((instance) => done(instance, module));
@@ -129,26 +132,51 @@ function importCsv({ name, text }) {
   return { status, table, message: errors.join('\n') };
 }
 
-// A line: the answer's fields, with `printed` and `logged` as bytes. The
-// times, in milliseconds: `engineTime` of the session's call alone,
-// `workerTime` of all the worker did for the line (the answer made into
-// JavaScript values included).
-function run({ line }) {
+// Copies views onto the engine's memory into one buffer of its own.
+function joined(views) {
+  let size = 0;
+  for (const view of views) size += view.length;
+  const bytes = new Uint8Array(size);
+  let at = 0;
+  for (const view of views) {
+    bytes.set(view, at);
+    at += view.length;
+  }
+  return bytes;
+}
+
+// A line: the answer's fields, with `printed` (what it printed, or with
+// `output` not 0 only its first shown/2 bytes), `tail` (then its last
+// shown/2 bytes) and `logged` as bytes. The times, in milliseconds:
+// `engineTime` of the session's call alone, `workerTime` of all the worker
+// did for the line (the answer made into JavaScript values included).
+function run({ line, shown }) {
   const started = performance.now();
-  const views = session.run(line);
+  const views = session.run(line, shown || 0);
   const ran = performance.now();
   const answer = JSON.parse(decoder.decode(views.answer));
   answer.printed = views.printed.slice();
-  answer.logged = views.logged.slice();
+  answer.tail = views.tail.slice();
+  answer.logged = joined(views.logged);
   answer.engineTime = ran - started;
   answer.workerTime = performance.now() - started;
-  return new Moved(answer, [answer.printed.buffer, answer.logged.buffer]);
+  return new Moved(answer, [answer.printed.buffer, answer.tail.buffer, answer.logged.buffer]);
+}
+
+// The whole of an output that run cut, or null when it is no longer kept
+// (or was kept by an earlier worker).
+function output({ id, generation: of }) {
+  const view = of === generation ? session.output(id) : null;
+  if (view === null) return null;
+  const bytes = view.slice();
+  return new Moved(bytes, [bytes.buffer]);
 }
 
 // Each request's handler, and whether it may change the session's files.
 const handlers = {
   init: [init, true],
   run: [run, true],
+  output: [output, false],
   complete: [({ line, cursor }) => parsed(session.complete(line, cursor)), false],
   explain: [({ line }) => session.explain(line), false],
   relations: [() => parsed(session.relations()), false],

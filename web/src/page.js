@@ -13,9 +13,10 @@ import { shareLink, readLink, LINK_LIMIT } from './share.js';
 
 const PROMPT = 'Enter DBMS Commands: ';
 const STORAGE = 'dbms';
-// Output longer than this many bytes is shown as its beginning and end;
-// all of it can be downloaded.
-const SHOWN_OUTPUT = 400000;
+// Output longer than this many bytes is shown as its beginning and end
+// (half of it each), and only those cross from the worker; all of it can
+// be downloaded.
+const SHOWN_OUTPUT = 131072;
 const TABLE_ROWS = 500;
 
 const $ = (id) => document.getElementById(id);
@@ -26,7 +27,7 @@ const state = {
   storage: null,
   sessionId: crypto.randomUUID(),
   started: Date.now(),
-  transcript: [], // the exact output shown, in order: texts, and bytes of long outputs
+  transcript: [], // the exact texts shown, in order
   busy: false,
   queue: [],
 };
@@ -54,16 +55,16 @@ function scrollDown() {
 
 const fromUtf8 = new TextDecoder();
 
-// The text of `bytes` from `start` to `end`, cut at whole characters: a
-// character that begins before `start` or runs past `end` is left out.
-function textBetween(bytes, start, end) {
-  let from = start;
-  while (from < end && (bytes[from] & 0xc0) === 0x80) from += 1;
-  let to = end;
-  if (to < bytes.length) {
-    while (to > from && (bytes[to] & 0xc0) === 0x80) to -= 1;
-  }
-  return fromUtf8.decode(bytes.subarray(from, to));
+// The text of the first bytes of an output, without a character its end cuts.
+function headText(bytes) {
+  return new TextDecoder().decode(bytes, { stream: true });
+}
+
+// The text of the last bytes of an output, without a character its start cuts.
+function tailText(bytes) {
+  let from = 0;
+  while (from < 3 && from < bytes.length && (bytes[from] & 0xc0) === 0x80) from += 1;
+  return fromUtf8.decode(bytes.subarray(from));
 }
 
 function download(name, text) {
@@ -75,27 +76,29 @@ function download(name, text) {
   setTimeout(() => URL.revokeObjectURL(url), 60000);
 }
 
-// A piece of the program's transcript: a text, or the bytes a line printed,
-// of which only what is shown is decoded.
+// Downloads all of what a line printed, which the worker may have let go.
+async function downloadOutput(ran, button) {
+  const bytes = await ran.whole();
+  if (bytes) {
+    download('output.txt', bytes);
+  } else {
+    button.replaceWith('no longer kept; run the statement again to see it');
+  }
+}
+
+// A piece of the program's transcript: a text, or what a line printed (a
+// result of run()), of which only what is shown is decoded.
 function transcriptPiece(output, className = 'out') {
   const pre = element('pre', { class: `tx ${className}` });
-  if (typeof output !== 'string' && output.length > SHOWN_OUTPUT) {
-    state.transcript.push(output);
-    const half = SHOWN_OUTPUT / 2;
-    const head = textBetween(output, 0, half);
-    const tail = textBetween(output, output.length - half, output.length);
-    const hidden = output.length - 2 * half;
-    pre.append(
-      head,
-      element('span', { class: 'hidden-part' },
-        `\n[… ${hidden.toLocaleString()} more bytes, not shown: `,
-        element('button', { type: 'button', onclick: () => download('output.txt', output) }, 'download all of it'),
-        ' …]\n'),
-      tail,
-    );
+  if (typeof output !== 'string' && output.cut) {
+    const { size, head, tail } = output.cut;
+    const shown = [headText(head), `\n[… ${(size - head.length - tail.length).toLocaleString()} more bytes, not shown: `, ' …]\n', tailText(tail)];
+    state.transcript.push(shown.join(''));
+    const button = element('button', { type: 'button', onclick: () => downloadOutput(output, button) }, 'download all of it');
+    pre.append(shown[0], element('span', { class: 'hidden-part' }, shown[1], button, shown[2]), shown[3]);
     pre.dataset.full = 'no';
   } else {
-    const text = typeof output === 'string' ? output : fromUtf8.decode(output);
+    const text = typeof output === 'string' ? output : output.text;
     state.transcript.push(text);
     pre.textContent = text;
   }
@@ -194,8 +197,9 @@ async function runOne(line) {
   state.transcript.push(PROMPT, `${line}\n`);
   entry.append(echo);
   scrollDown();
-  const { printed, outcome, explanation, notes, shown } = await state.db.run(line);
-  const output = transcriptPiece(printed);
+  const ran = await state.db.run(line);
+  const { outcome, explanation, notes, shown } = ran;
+  const output = transcriptPiece(ran);
   if (shown) {
     entry.append(element('div', { class: 'shown' }, output, relationTable(shown, `SHOW: ${shown.name}`)));
   } else {
@@ -393,7 +397,7 @@ function watchDrops() {
 async function main() {
   setBusy(true);
   state.storage = await openStorage(STORAGE);
-  state.db = await createDbms({ storage: STORAGE });
+  state.db = await createDbms({ storage: STORAGE, outputLimit: SHOWN_OUTPUT });
   holdSessionLock();
   state.editor = createEditor($('input'), {
     onRun: (lines) => runLines(lines),
@@ -441,8 +445,7 @@ async function main() {
 window.dbmsPage = {
   state,
   setInput: (text) => state.editor.setText(text),
-  transcript: () => state.transcript.map((piece) => (typeof piece === 'string' ? piece : fromUtf8.decode(piece))).join('')
-    + (state.db && !state.db.ended ? PROMPT : ''),
+  transcript: () => state.transcript.join('') + (state.db && !state.db.ended ? PROMPT : ''),
 };
 
 main().catch((error) => {
