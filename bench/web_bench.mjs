@@ -165,7 +165,7 @@ function writeSection(section) {
 }
 
 const work = mkdtempSync(path.join(os.tmpdir(), 'dbms-web-bench-'));
-const env = await start();
+const env = await start({ isolated: true });
 env.chromium = (await import('../web/test/harness.mjs')).findChromium();
 try {
   execFileSync('python3', [path.join(root, 'bench', 'generate.py'), String(N), work]);

@@ -8,6 +8,7 @@
 #include "engine/statement_error.h"
 #include "language/evaluation_observer.h"
 #include "store/grammar.h"
+#include "store/interrupt.h"
 #include "store/messages.h"
 #include "store/output.h"
 
@@ -111,15 +112,20 @@ std::optional<std::vector<std::uint32_t>> chooseTuples(TokenList tokens, const R
     const CellColumn* rightCells = right != nullptr ? &right->column() : nullptr;
     std::vector<std::uint32_t> rows;
 
+    // Each loop reads the left column's cells in order (CellColumn::read),
+    // a slice at a time with a poll before each.
     if (!ordering) {
         bool wantEqual = op == Comparison::Equal;
-        for (std::size_t i = 0; i < tuples; ++i) {
-            pollInterruptAt(i);
-            std::string_view r = rightCells != nullptr ? (*rightCells)[i] : literal;
-            if ((leftCells[i] == r) == wantEqual) {
-                rows.push_back(static_cast<std::uint32_t>(i));
-            }
-        }
+        leftCells.read(0, [&](auto leftReader) {
+            forEachSlice(tuples, [&](std::size_t begin, std::size_t end) {
+                for (std::size_t i = begin; i < end; ++i) {
+                    std::string_view r = rightCells != nullptr ? (*rightCells)[i] : literal;
+                    if ((leftReader.next() == r) == wantEqual) {
+                        rows.push_back(static_cast<std::uint32_t>(i));
+                    }
+                }
+            });
+        });
         if (watcher != nullptr) {
             watcher->conditionChose(rows.size());
         }
@@ -127,22 +133,25 @@ std::optional<std::vector<std::uint32_t>> chooseTuples(TokenList tokens, const R
     }
 
     std::optional<std::int32_t> literalValue;
-    for (std::size_t i = 0; i < tuples; ++i) {
-        pollInterruptAt(i);
-        std::int32_t l = integerOrRefuse(leftCells[i]);
-        std::int32_t r = 0;
-        if (rightCells != nullptr) {
-            r = integerOrRefuse((*rightCells)[i]);
-        } else {
-            if (!literalValue) {
-                literalValue = integerOrRefuse(literal);
+    leftCells.read(0, [&](auto leftReader) {
+        forEachSlice(tuples, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) {
+                std::int32_t l = integerOrRefuse(leftReader.next());
+                std::int32_t r = 0;
+                if (rightCells != nullptr) {
+                    r = integerOrRefuse((*rightCells)[i]);
+                } else {
+                    if (!literalValue) {
+                        literalValue = integerOrRefuse(literal);
+                    }
+                    r = *literalValue;
+                }
+                if (holds(op, l, r)) {
+                    rows.push_back(static_cast<std::uint32_t>(i));
+                }
             }
-            r = *literalValue;
-        }
-        if (holds(op, l, r)) {
-            rows.push_back(static_cast<std::uint32_t>(i));
-        }
-    }
+        });
+    });
     if (watcher != nullptr) {
         watcher->conditionChose(rows.size());
     }

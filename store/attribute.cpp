@@ -83,10 +83,13 @@ void Attribute::display() const {
     writeType(type, varcharLength);
     o.write("\n\n");
     const CellColumn& col = column();
-    for (std::size_t i = 0; i < col.size(); ++i) {
-        pollInterruptAt(i);
-        o.line(col[i]);
-    }
+    col.read(0, [&](auto cells) {
+        forEachSlice(col.size(), [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) {
+                o.line(cells.next());
+            }
+        });
+    });
     o.line(kAttributeRule);
 }
 

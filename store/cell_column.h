@@ -34,6 +34,39 @@ class CellColumn {
         return std::string_view(bytes_.data() + begin, endAt(index) - begin);
     }
 
+    // Reads the cells in order from one on, each `next()` the following
+    // one, reading one offset per cell (Ends: the width of the offsets).
+    // Valid while the column is not changed.
+    template <typename Ends>
+    class Reader {
+      public:
+        Reader(const char* bytes, const Ends* ends, std::size_t first)
+            : bytes_(bytes), ends_(ends + first), begin_(first == 0 ? 0 : ends[first - 1]) {}
+        std::string_view next() {
+            std::uint64_t end = *ends_++;
+            std::string_view cell(bytes_ + begin_, end - begin_);
+            begin_ = end;
+            return cell;
+        }
+
+      private:
+        const char* bytes_;
+        const Ends* ends_;
+        std::uint64_t begin_;
+    };
+
+    // Calls f(reader) once, with a Reader of the cells from `first` on for
+    // the width the column has, and returns what it returns: the walk is
+    // written once and compiled for each width, with no test of the width
+    // per cell. The reader's next() may be called size() - first times.
+    template <typename F>
+    decltype(auto) read(std::size_t first, F&& f) const {
+        if (wide_) {
+            return f(Reader<std::uint64_t>(bytes_.data(), wideEnds_.data(), first));
+        }
+        return f(Reader<std::uint32_t>(bytes_.data(), ends_.data(), first));
+    }
+
     void push_back(std::string_view cell);
     // Appends cells first..last-1 of `other`.
     void appendRange(const CellColumn& other, std::size_t first, std::size_t last);
@@ -59,6 +92,7 @@ class CellColumn {
     void checkRoom(std::size_t added) const;
     void restore(std::size_t bytes, std::size_t cells) noexcept;
     std::uint64_t endAt(std::size_t i) const { return wide_ ? wideEnds_[i] : ends_[i]; }
+
     void pushEnd(std::uint64_t end);
     void widen();
 

@@ -38,15 +38,17 @@ class Output {
     Output& operator=(const Output&) = delete;
 
     void write(std::string_view text) {
-        if (text.size() > kCapacity - used_) {
+        std::size_t n = text.size();
+        if (n > kCapacity - used_) {
             writeSlow(text);
             return;
         }
-        if (text.empty()) {
-            return;  // an empty view may have no data pointer, which memcpy must not get
+        if (n <= kShort) {
+            copyShort(buffer_ + used_, text.data(), n);
+        } else {
+            std::memcpy(buffer_ + used_, text.data(), n);
         }
-        std::memcpy(buffer_ + used_, text.data(), text.size());
-        used_ += text.size();
+        used_ += n;
     }
     void put(char c) {
         if (used_ == kCapacity) {
@@ -56,6 +58,14 @@ class Output {
     }
     void writeInt(std::int64_t value);
     void line(std::string_view text) {
+        std::size_t n = text.size();
+        if (n <= kShort && n < kCapacity - used_) {
+            // A short line with its line break, with one test for room.
+            copyShort(buffer_ + used_, text.data(), n);
+            buffer_[used_ + n] = '\n';
+            used_ += n + 1;
+            return;
+        }
         write(text);
         put('\n');
     }
@@ -120,6 +130,35 @@ class Output {
 
   private:
     static constexpr std::size_t kCapacity = 1 << 16;
+    // Most writes are a cell, a word or a number: at most kShort bytes,
+    // which copyShort moves with a few fixed-size loads and stores instead
+    // of a call to memcpy (in the WebAssembly build a call into the C
+    // library's byte loop, the larger part of printing a relation).
+    static constexpr std::size_t kShort = 16;
+    static void copyShort(char* to, const char* from, std::size_t n) {
+        // Two moves that overlap in the middle cover every length in their
+        // range, reading and writing only the n bytes.
+        if (n >= 8) {
+            std::uint64_t head;
+            std::uint64_t tail;
+            std::memcpy(&head, from, 8);
+            std::memcpy(&tail, from + n - 8, 8);
+            std::memcpy(to, &head, 8);
+            std::memcpy(to + n - 8, &tail, 8);
+        } else if (n >= 4) {
+            std::uint32_t head;
+            std::uint32_t tail;
+            std::memcpy(&head, from, 4);
+            std::memcpy(&tail, from + n - 4, 4);
+            std::memcpy(to, &head, 4);
+            std::memcpy(to + n - 4, &tail, 4);
+        } else if (n > 0) {
+            // An empty view may have no data pointer: nothing is read then.
+            to[0] = from[0];
+            to[n / 2] = from[n / 2];
+            to[n - 1] = from[n - 1];
+        }
+    }
     void writeSlow(std::string_view text);
     void drain();
     void writeOut();

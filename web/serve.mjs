@@ -8,12 +8,21 @@ import http from 'node:http';
 import path from 'node:path';
 import sirv from 'sirv';
 
-export function serve(folder, port = 0) {
+// With `isolated`, the page is served cross-origin isolated (the headers a
+// static host need not send), which gives it timers of microseconds rather
+// than a tenth of a millisecond: for the benchmark, whose lines take less.
+export function serve(folder, port = 0, { isolated = false } = {}) {
   const files = sirv(path.resolve(folder), { dev: true, etag: true });
-  const server = http.createServer((request, response) => files(request, response, () => {
-    response.statusCode = 404;
-    response.end('not found');
-  }));
+  const server = http.createServer((request, response) => {
+    if (isolated) {
+      response.setHeader('Cross-Origin-Opener-Policy', 'same-origin');
+      response.setHeader('Cross-Origin-Embedder-Policy', 'require-corp');
+    }
+    files(request, response, () => {
+      response.statusCode = 404;
+      response.end('not found');
+    });
+  });
   return new Promise((resolve) => {
     server.listen(port, '127.0.0.1', () => resolve(server));
   });

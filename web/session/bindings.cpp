@@ -160,7 +160,7 @@ class PageSession {
   public:
     std::string start() { return session_.start(); }
 
-    // Runs `line`. Returns { answer, printed, tail, logged }: views of the
+    // Runs `line`. Returns { answer, printed, tail, logged, saved }: views of the
     // JSON answer (the outcome's fields, explanation, notes, shown,
     // printedSize, output, logFrom, loggedLines and relations, which is
     // null when the relations are as the last answer gave them), of what
@@ -169,7 +169,8 @@ class PageSession {
     // line printed more than `shown` bytes (0: no limit), `printed` is
     // only its first shown/2 bytes and `tail` its last shown/2, and the
     // answer's "output" names the whole output for `output`; otherwise
-    // `tail` is empty and "output" 0.
+    // `tail` is empty and "output" 0. `saved`: a SAVE began among the
+    // line's lines, so files may have changed.
     val run(const std::string& line, double shown) {
         session_.run(line, ran_);
         std::size_t printedSize = ran_.text.size();
@@ -219,6 +220,7 @@ class PageSession {
         v.set("printed", view(cut ? head_ : ran_.text));
         v.set("tail", view(tail_));
         v.set("logged", views(ran_.logRuns));
+        v.set("saved", ran_.saved);
         return v;
     }
 

@@ -12,6 +12,7 @@
 #include "language/evaluation_observer.h"
 #include "shell/quiet_replay.h"
 #include "shell/sample_catalogue.h"
+#include "store/grammar.h"
 #include "store/output.h"
 
 // The evaluators' reports of one line, handed on to its explainer; the last
@@ -62,7 +63,7 @@ void WatchedLine::begin(std::string_view line) {
     TokenList tokens(line);
     explainer_ = std::make_unique<Explainer>(line, tokens, engine_);
     explainer_->noteChangeTarget(engine_);
-    if (tokens.front() != "OPEN") {
+    if (tokens.front() != grammar::kOpen) {
         watch_ = std::make_unique<LineWatch>(engine_, *explainer_);
     }
 }
@@ -112,7 +113,7 @@ class SkipOutputAndFiles final : public LineListener {
   public:
     bool starting(std::string_view line) override {
         std::string_view word = firstToken(line);
-        return word != "SHOW" && word != "SAVE" && word != "OPEN";
+        return word != grammar::kShow && word != grammar::kSave && word != grammar::kOpen;
     }
 };
 
@@ -123,7 +124,7 @@ class ScratchLine final : public LineListener {
     explicit ScratchLine(WatchedLine& watched) : watched_(watched) {}
     bool starting(std::string_view line) override {
         watched_.begin(line);
-        return firstToken(line) != "SAVE";
+        return firstToken(line) != grammar::kSave;
     }
 
   private:
@@ -153,6 +154,9 @@ std::string WebSession::start() {
 
 bool WebSession::starting(std::string_view line) {
     watched_.begin(line);
+    if (firstToken(line) == grammar::kSave) {
+        saved_ = true;
+    }
     return true;
 }
 
@@ -162,8 +166,10 @@ void WebSession::run(std::string_view line, Ran& ran) {
     ran.notes.clear();
     ran.shown.reset();
     printed_.clear();
+    saved_ = false;
     watched_.arm();
     ran.outcome = runLine(line, engine_);
+    ran.saved = saved_;
     out().flush();
     // The two texts trade places: each keeps the room it had, so a line
     // that prints as much as the one before allocates nothing.
@@ -172,7 +178,8 @@ void WebSession::run(std::string_view line, Ran& ran) {
     try {
         watched_.finish(line, ran.outcome, ran.explanation, &ran.notes);
         TokenList tokens(line);
-        if (ran.outcome.end == LineEnd::Ran && tokens.size() > 1 && tokens.front() == "SHOW") {
+        if (ran.outcome.end == LineEnd::Ran && tokens.size() > 1 &&
+            tokens.front() == grammar::kShow) {
             if (const Relation* named = engine_.findRelation(tokens.at(1))) {
                 ran.shown = *named;
             } else {

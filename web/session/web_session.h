@@ -68,6 +68,7 @@ class WebSession final : private LineListener {
         std::string explanation;        // the explainer's tree and notes; empty when it has none
         std::string notes;              // the notes alone, as the explanation ends with them
         std::optional<Relation> shown;  // what a SHOW that ran displayed
+        bool saved = false;             // a SAVE began among its lines (files may have changed)
         // The command log's lines from `logFrom` on, as they stand after the
         // line: what it added (lines an OPEN replayed included), or, when it
         // took out an entry before that, the log from there: `logLines`
@@ -122,4 +123,5 @@ class WebSession final : private LineListener {
     DBEngine engine_;
     std::string printed_;  // what out() captures
     WatchedLine watched_;
+    bool saved_ = false;  // a SAVE began since the line began
 };

@@ -300,25 +300,28 @@ class Dbms {
       failed.outcome.message = error.message;
       return failed;
     }
-    this.#log.truncate(result.logFrom);
-    this.#log.append(result.logged, result.loggedLines);
-    if (result.relations) this.#relations = result.relations;
-    if (result.endsRun) this.ended = true;
-    const { explanation, notes, shown, engineTime, workerTime } = result;
+    const ran = JSON.parse(result.answer);
+    this.#log.truncate(ran.logFrom);
+    if (result.logged) this.#log.append(result.logged, ran.loggedLines);
+    if (ran.relations) this.#relations = ran.relations;
+    if (ran.endsRun) this.ended = true;
+    const { explanation, notes, shown } = ran;
     const outcome = {
-      end: result.end,
-      endsRun: result.endsRun,
-      status: result.status,
-      logged: result.logged,
-      message: result.message,
-      place: result.place,
-      reported: result.reported,
-      fileFailure: result.fileFailure,
+      end: ran.end,
+      endsRun: ran.endsRun,
+      status: ran.status,
+      logged: ran.logged,
+      message: ran.message,
+      place: ran.place,
+      reported: ran.reported,
+      fileFailure: ran.fileFailure,
     };
+    const { engineTime, workerTime } = result;
     const fields = { outcome, explanation, notes, shown, engineTime, workerTime };
-    if (!result.output) return answer(fields, result.printed);
-    const cut = { size: result.printedSize, head: result.printed, tail: result.tail };
-    const id = result.output;
+    const printed = result.printed || new Uint8Array(0);
+    if (!ran.output) return answer(fields, printed);
+    const cut = { size: ran.printedSize, head: printed, tail: result.tail || new Uint8Array(0) };
+    const id = ran.output;
     const generation = this.#generation;
     return answer(fields, null, cut, () => this.#request('output', { id, generation }));
   }

@@ -24,6 +24,7 @@ let session = null;
 let known = new Map();
 let errors = [];
 let generation = 0;
+let saved = false; // the line just run began a SAVE
 const decoder = new TextDecoder();
 const encoder = new TextEncoder();
 
@@ -132,10 +133,12 @@ function importCsv({ name, text }) {
   return { status, table, message: errors.join('\n') };
 }
 
-// Copies views onto the engine's memory into one buffer of its own.
+// Copies views onto the engine's memory into one buffer of its own; null
+// when they hold nothing.
 function joined(views) {
   let size = 0;
   for (const view of views) size += view.length;
+  if (size === 0) return null;
   const bytes = new Uint8Array(size);
   let at = 0;
   for (const view of views) {
@@ -145,22 +148,28 @@ function joined(views) {
   return bytes;
 }
 
-// A line: the answer's fields, with `printed` (what it printed, or with
-// `output` not 0 only its first shown/2 bytes), `tail` (then its last
-// shown/2 bytes) and `logged` as bytes. The times, in milliseconds:
-// `engineTime` of the session's call alone, `workerTime` of all the worker
-// did for the line (the answer made into JavaScript values included).
+// A line: { answer, printed, tail, logged, engineTime, workerTime }, the
+// answer's JSON text (which the page parses: a string crosses faster than
+// the values it holds), what the line printed (or, when the answer's
+// "output" is not 0, only its first shown/2 bytes), then its last shown/2
+// bytes, and the lines it logged, as bytes or null for none. The times, in
+// milliseconds: of the session's call alone, and of all the worker did for
+// the line (the answer made into JavaScript values included).
 function run({ line, shown }) {
   const started = performance.now();
   const views = session.run(line, shown || 0);
   const ran = performance.now();
-  const answer = JSON.parse(decoder.decode(views.answer));
-  answer.printed = views.printed.slice();
-  answer.tail = views.tail.slice();
-  answer.logged = joined(views.logged);
-  answer.engineTime = ran - started;
-  answer.workerTime = performance.now() - started;
-  return new Moved(answer, [answer.printed.buffer, answer.tail.buffer, answer.logged.buffer]);
+  const result = {
+    answer: decoder.decode(views.answer),
+    printed: joined([views.printed]),
+    tail: joined([views.tail]),
+    logged: joined(views.logged),
+    engineTime: ran - started,
+  };
+  saved = views.saved;
+  result.workerTime = performance.now() - started;
+  const buffers = [result.printed, result.tail, result.logged].filter((b) => b).map((b) => b.buffer);
+  return new Moved(result, buffers);
 }
 
 // The whole of an output that run cut, or null when it is no longer kept
@@ -172,7 +181,8 @@ function output({ id, generation: of }) {
   return new Moved(bytes, [bytes.buffer]);
 }
 
-// Each request's handler, and whether it may change the session's files.
+// Each request's handler, and whether it may change the session's files
+// (a line, only when a SAVE began among its lines).
 const handlers = {
   init: [init, true],
   run: [run, true],
@@ -192,8 +202,10 @@ const unchanged = { changed: [], removed: [] };
 self.onmessage = async ({ data: { id, type, ...request } }) => {
   try {
     const [handler, writes] = handlers[type];
+    saved = false;
     const result = await handler(request);
-    const files = engine && writes ? changedFiles() : unchanged;
+    const scan = writes && (type !== 'run' || saved);
+    const files = engine && scan ? changedFiles() : unchanged;
     if (result instanceof Moved) {
       self.postMessage({ id, result: result.value, files }, result.buffers);
     } else {

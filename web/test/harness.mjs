@@ -37,9 +37,9 @@ export function missingPrerequisite() {
   return null;
 }
 
-// The server and the browser, for one test file.
-export async function start() {
-  const server = await serve(pageFolder());
+// The server and the browser, for one test file (`options` go to serve).
+export async function start(options = {}) {
+  const server = await serve(pageFolder(), 0, options);
   const url = `http://127.0.0.1:${server.address().port}/`;
   // Chromium's own sandbox cannot run as root; a user keeps it.
   const root = typeof process.getuid === 'function' && process.getuid() === 0;
