@@ -85,9 +85,7 @@ void Attribute::display() const {
     const CellColumn& col = column();
     col.read(0, [&](auto cells) {
         forEachSlice(col.size(), [&](std::size_t begin, std::size_t end) {
-            for (std::size_t i = begin; i < end; ++i) {
-                o.line(cells.next());
-            }
+            o.lines(end - begin, [&cells] { return cells.next(); });
         });
     });
     o.line(kAttributeRule);

@@ -6,6 +6,8 @@
 #include <limits>
 #include <new>
 
+#include "store/byte_copy.h"
+
 void CellColumn::pushEnd(std::uint64_t end) {
     if (!wide_ && end > std::numeric_limits<std::uint32_t>::max()) {
         widen();
@@ -66,7 +68,9 @@ void CellColumn::checkRoom(std::size_t added) const {
 void CellColumn::push_back(std::string_view cell) {
     checkRoom(1);
     Undo undo(*this);
-    bytes_.insert(bytes_.end(), cell.begin(), cell.end());
+    std::size_t start = bytes_.size();
+    bytes_.resize(start + cell.size());  // the new bytes uninitialised, then written
+    copyBytes(bytes_.data() + start, cell.data(), cell.size());
     pushEnd(bytes_.size());
     undo.commit();
 }
@@ -112,25 +116,60 @@ void CellColumn::appendRange(const CellColumn& other, std::size_t first, std::si
 }
 
 std::size_t CellColumn::bytesAt(const std::vector<std::uint32_t>& rows) const {
-    std::size_t bytes = 0;
-    for (std::uint32_t r : rows) {
-        bytes += (*this)[r].size();
-    }
-    return bytes;
+    return withEnds([&](const auto* ends) {
+        std::size_t bytes = 0;
+        for (std::uint32_t r : rows) {
+            bytes += static_cast<std::size_t>(ends[r] - (r == 0 ? 0 : ends[r - 1]));
+        }
+        return bytes;
+    });
 }
+
+namespace {
+
+// Copies the cells at `rows` of a column (its bytes and end offsets) to
+// `out` from byte `at` on, and their new ends, counted from out, to `ends`.
+template <typename From, typename To>
+void gatherRows(const char* bytes, const From* from, const std::vector<std::uint32_t>& rows,
+                char* out, std::uint64_t at, To* ends) {
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        std::uint32_t r = rows[k];
+        std::uint64_t begin = r == 0 ? 0 : from[r - 1];
+        auto n = static_cast<std::size_t>(from[r] - begin);
+        copyBytes(out + at, bytes + begin, n);
+        at += n;
+        ends[k] = static_cast<To>(at);
+    }
+}
+
+}  // namespace
 
 void CellColumn::appendRows(const CellColumn& other, const std::vector<std::uint32_t>& rows) {
     std::size_t bytes = other.bytesAt(rows);
     checkRoom(rows.size());
     Undo undo(*this);
-    reserve(size() + rows.size(), bytes_.size() + bytes);
-    // The room is checked and reserved, and `undo` covers the whole append:
-    // each cell goes in without push_back's checks of its own.
-    for (std::uint32_t r : rows) {
-        std::string_view cell = other[r];
-        bytes_.insert(bytes_.end(), cell.begin(), cell.end());
-        pushEnd(bytes_.size());
+    std::size_t start = bytes_.size();
+    std::size_t base = size();
+    if (!wide_ && start + bytes > std::numeric_limits<std::uint32_t>::max()) {
+        widen();
     }
+    // Sized once, the new bytes and offsets left uninitialised, then
+    // written: each cell goes in without an append's checks of its own,
+    // and `undo` covers the whole append.
+    bytes_.resize(start + bytes);
+    if (wide_) {
+        wideEnds_.resize(base + rows.size());
+    } else {
+        ends_.resize(base + rows.size());
+    }
+    other.withEnds([&](const auto* from) {
+        if (wide_) {
+            gatherRows(other.bytes_.data(), from, rows, bytes_.data(), start,
+                       wideEnds_.data() + base);
+        } else {
+            gatherRows(other.bytes_.data(), from, rows, bytes_.data(), start, ends_.data() + base);
+        }
+    });
     undo.commit();
 }
 

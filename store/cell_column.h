@@ -92,6 +92,14 @@ class CellColumn {
     void checkRoom(std::size_t added) const;
     void restore(std::size_t bytes, std::size_t cells) noexcept;
     std::uint64_t endAt(std::size_t i) const { return wide_ ? wideEnds_[i] : ends_[i]; }
+    // f(ends): the end offsets, of the width the column has.
+    template <typename F>
+    decltype(auto) withEnds(F&& f) const {
+        if (wide_) {
+            return f(wideEnds_.data());
+        }
+        return f(ends_.data());
+    }
 
     void pushEnd(std::uint64_t end);
     void widen();

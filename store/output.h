@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "store/byte_copy.h"
+
 // Told of each message that says something failed while its statement goes
 // on (a name that names nothing, operands that do not fit, a syntax error
 // that ends a command early, a script that could not be read), so that a
@@ -43,11 +45,7 @@ class Output {
             writeSlow(text);
             return;
         }
-        if (n <= kShort) {
-            copyShort(buffer_ + used_, text.data(), n);
-        } else {
-            std::memcpy(buffer_ + used_, text.data(), n);
-        }
+        copyBytes(buffer_ + used_, text.data(), n);
         used_ += n;
     }
     void put(char c) {
@@ -59,15 +57,39 @@ class Output {
     void writeInt(std::int64_t value);
     void line(std::string_view text) {
         std::size_t n = text.size();
-        if (n <= kShort && n < kCapacity - used_) {
+        if (n <= kShortCopy && n < kCapacity - used_) {
             // A short line with its line break, with one test for room.
-            copyShort(buffer_ + used_, text.data(), n);
+            copyShortBytes(buffer_ + used_, text.data(), n);
             buffer_[used_ + n] = '\n';
             used_ += n + 1;
             return;
         }
         write(text);
         put('\n');
+    }
+    // `count` lines, the texts next() returns, each with a line break: the
+    // loop of printing a column, written here so that the place it writes
+    // to stays in registers instead of being read again after every byte
+    // stored (which may be any byte, for all a compiler knows).
+    template <typename Next>
+    void lines(std::size_t count, Next&& next) {
+        char* buffer = buffer_;
+        std::size_t used = used_;
+        for (std::size_t i = 0; i < count; ++i) {
+            std::string_view text = next();
+            std::size_t n = text.size();
+            if (n <= kShortCopy && n < kCapacity - used) {
+                copyShortBytes(buffer + used, text.data(), n);
+                buffer[used + n] = '\n';
+                used += n + 1;
+            } else {
+                used_ = used;
+                line(text);
+                buffer = buffer_;
+                used = used_;
+            }
+        }
+        used_ = used;
     }
     // A message built around values: its parts in order, then a line break.
     // Allocates nothing.
@@ -130,35 +152,6 @@ class Output {
 
   private:
     static constexpr std::size_t kCapacity = 1 << 16;
-    // Most writes are a cell, a word or a number: at most kShort bytes,
-    // which copyShort moves with a few fixed-size loads and stores instead
-    // of a call to memcpy (in the WebAssembly build a call into the C
-    // library's byte loop, the larger part of printing a relation).
-    static constexpr std::size_t kShort = 16;
-    static void copyShort(char* to, const char* from, std::size_t n) {
-        // Two moves that overlap in the middle cover every length in their
-        // range, reading and writing only the n bytes.
-        if (n >= 8) {
-            std::uint64_t head;
-            std::uint64_t tail;
-            std::memcpy(&head, from, 8);
-            std::memcpy(&tail, from + n - 8, 8);
-            std::memcpy(to, &head, 8);
-            std::memcpy(to + n - 8, &tail, 8);
-        } else if (n >= 4) {
-            std::uint32_t head;
-            std::uint32_t tail;
-            std::memcpy(&head, from, 4);
-            std::memcpy(&tail, from + n - 4, 4);
-            std::memcpy(to, &head, 4);
-            std::memcpy(to + n - 4, &tail, 4);
-        } else if (n > 0) {
-            // An empty view may have no data pointer: nothing is read then.
-            to[0] = from[0];
-            to[n / 2] = from[n / 2];
-            to[n - 1] = from[n - 1];
-        }
-    }
     void writeSlow(std::string_view text);
     void drain();
     void writeOut();
