@@ -323,7 +323,7 @@ class Dbms {
     const cut = { size: ran.printedSize, head: printed, tail: result.tail || new Uint8Array(0) };
     const id = ran.output;
     const generation = this.#generation;
-    return answer(fields, null, cut, () => this.#request('output', { id, generation }));
+    return answer(fields, null, cut, () => this.#request('output', { output: id, generation }));
   }
 
   // Abandons the running statement: its worker ends, and a new one is built

@@ -174,7 +174,7 @@ function run({ line, shown }) {
 
 // The whole of an output that run cut, or null when it is no longer kept
 // (or was kept by an earlier worker).
-function output({ id, generation: of }) {
+function output({ output: id, generation: of }) {
   const view = of === generation ? session.output(id) : null;
   if (view === null) return null;
   const bytes = view.slice();

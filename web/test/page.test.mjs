@@ -74,6 +74,14 @@ describe('the page', () => {
     assert.deepEqual(header, ['nameVARCHAR(20)', 'ageINTEGER']);
     const rows = await page.$$eval('#table-view tbody tr', (trs) => trs.map((tr) => [...tr.cells].map((c) => c.textContent)));
     assert.deepEqual(rows, [['Mister Whiskers', '7'], ['Rex', '3']]);
+    // Cells reach the table as the program holds them.
+    const odd = ['back\\slash', 'tab\there', 'café ∑'];
+    await typeLines(page, ['CREATE TABLE odd ( s VARCHAR(20) ) PRIMARY KEY ( s ) ;',
+      ...odd.map((cell) => `INSERT INTO odd VALUES FROM ( "${cell}" ) ;`)]);
+    await page.click('#relations button:has-text("odd")');
+    await page.waitForSelector('#table-view caption:has-text("odd")');
+    const cells = await page.$$eval('#table-view tbody td', (tds) => tds.map((c) => c.textContent));
+    assert.deepEqual(cells, odd);
 
     await typeLine(page, 'SHOW ( pets * MoarFood ) ;');
     const shown = await page.evaluate(() => {
@@ -87,6 +95,52 @@ describe('the page', () => {
     assert.match(shown.transcript, /^\nPassing the following arguments to dbEngine: \nCommand: SHOW\n/);
     assert.deepEqual(shown.header, ['name', 'age', 'Dessert', 'Midnight Snack']);
     assert.equal(shown.rows, 4);
+    await page.context().close();
+  });
+
+  it('shows a long output as its beginning and end, downloads all of it, and lets go of old ones', async () => {
+    const page = await openPage(env);
+    const text = script(4000, (i) => `row ${i} of a long output, all of it kept`);
+    await page.evaluate((t) => window.dbmsPage.state.db.writeScript('long.txt', t), text);
+    await typeLines(page, ['OPEN long ;', 'SHOW t ;']);
+    // All of it, as a session of the API without a limit prints it.
+    const whole = await page.evaluate(async (t) => {
+      const { createDbms } = await import('./dbms.js');
+      const db = await createDbms({ files: { 'long.txt': t }, examples: false });
+      await db.run('OPEN long ;');
+      const shown = (await db.run('SHOW t ;')).text;
+      db.close();
+      return shown;
+    }, text);
+    assert.ok(whole.length > 131072 && whole.includes('row 3999 of a long output'));
+    const entry = await page.evaluate(() => {
+      const pre = [...document.querySelectorAll('#console .entry')].pop().querySelector('pre.out');
+      return { full: pre.dataset.full, head: pre.firstChild.textContent, tail: pre.lastChild.textContent };
+    });
+    assert.equal(entry.full, 'no');
+    assert.ok(whole.startsWith(entry.head) && whole.endsWith(entry.tail));
+    assert.ok(entry.head.length + entry.tail.length <= 131072);
+    const [download] = await Promise.all([
+      page.waitForEvent('download'),
+      page.locator('#console .entry').last().locator('button:has-text("download all of it")').click(),
+    ]);
+    const chunks = [];
+    for await (const chunk of await download.createReadStream()) chunks.push(chunk);
+    assert.equal(Buffer.concat(chunks).toString(), whole);
+    // The worker keeps the newest long outputs, up to 8 MiB; older ones and
+    // those of a stopped session are let go.
+    const kept = await page.evaluate(async () => {
+      const db = window.dbmsPage.state.db;
+      const first = await db.run('SHOW t ;');
+      let last = first;
+      for (let i = 0; i < 50; i += 1) last = await db.run('SHOW t ;');
+      const result = { first: await first.whole(), last: (await last.whole()).length, size: last.cut.size };
+      await db.run('CLOSE t ;');
+      await db.restore([]);
+      result.afterRestart = await last.whole();
+      return result;
+    });
+    assert.deepEqual(kept, { first: null, last: kept.size, size: Buffer.byteLength(whole), afterRestart: null });
     await page.context().close();
   });
 
