@@ -2,15 +2,20 @@
 //
 //   node bench/web_bench.mjs [--build build] [--tuples 100000]
 //
-// Measures, in headless Chromium on the page served from 127.0.0.1:
+// Measures, in headless Chromium on the page served from 127.0.0.1 (cross-
+// origin isolated, for timers of microseconds):
 //   - ready: from the start of navigation to the prompt being usable (the
 //     page's ready mark), median of five fresh visits;
 //   - the load and operator workloads of `make bench` (bench/generate.py) at
 //     N tuples: "OPEN db ;" (median of three fresh sessions) and each
 //     operator stored as r (fastest of seven), timed around the page's
-//     db.run() (the round trip through the worker, the output included);
+//     db.run() (the round trip through the worker, the output included),
+//     with the worker's part and the engine's call alone;
 //   - the same lines natively, in process, by bench/line_times.cpp
-//     (dbms_line_times, built in build-bench/);
+//     (dbms_line_times, built in build-bench/), a load in a fresh process;
+//   - the fixed cost of a line: an empty line, both ways;
+//   - SHOW's whole output crossing to the page, as an API session without
+//     an output limit gets it;
 //   - the page's files, gzipped (level 9).
 // Goals: ready within 1 s, every line within 2 times the native time, the
 // gzipped page within 1 MB. Writes the section "## The web page" of
@@ -29,6 +34,7 @@ const page = path.resolve(root, options.build, 'web');
 process.env.DBMS_WEB_PAGE = page;
 
 const LOAD = 'OPEN db ;';
+const EMPTY = '';
 const OPERATORS = [
   ['union', 'r <- a + b ;'],
   ['difference', 'r <- a - b ;'],
@@ -61,6 +67,7 @@ function nativeTimes(work) {
   return {
     load: median(load),
     loadInOneProcess: median(loadInOneProcess),
+    empty: median(times(25, [EMPTY])[EMPTY]),
     ops: Object.fromEntries(OPERATORS.map(([name, line]) => [name, fastest(ops[line])])),
   };
 }
@@ -99,6 +106,43 @@ async function webTimes(env, script) {
     worker[name] = fastest(times.map(([, w]) => w));
     engine[name] = fastest(times.map(([, , e]) => e));
   }
+  // An empty line: what every line costs beyond the engine's work.
+  const empty = await p.evaluate(async (n) => {
+    const db = window.dbmsPage.state.db;
+    const took = [];
+    const inWorker = [];
+    for (let i = 0; i < n; i += 1) {
+      const t0 = performance.now();
+      const result = await db.run('');
+      took.push(performance.now() - t0);
+      inWorker.push(result.workerTime);
+    }
+    const middle = (xs) => xs.sort((a, b) => a - b)[Math.floor(xs.length / 2)] / 1000;
+    return [middle(took), middle(inWorker)];
+  }, 51);
+  // SHOW's whole output to the page: a session of the API without an
+  // output limit, as an embedding page gets it by default; the bytes, and
+  // the text decoded from them.
+  const whole = await p.evaluate(async ({ show, repeats }) => {
+    const { createDbms } = await import('./dbms.js');
+    const files = Object.fromEntries(window.dbmsPage.state.db.scripts().map(({ path: name, text }) => [name, text]));
+    const db = await createDbms({ files, examples: false });
+    await db.run('OPEN db ;');
+    let bytes = Infinity;
+    let text = Infinity;
+    let size = 0;
+    for (let i = 0; i < repeats; i += 1) {
+      const t0 = performance.now();
+      const result = await db.run(show);
+      const t1 = performance.now();
+      size = result.text.length;
+      const t2 = performance.now();
+      bytes = Math.min(bytes, t1 - t0);
+      text = Math.min(text, t2 - t0);
+    }
+    db.close();
+    return { bytes: bytes / 1000, text: text / 1000, size };
+  }, { show: OPERATORS.find(([name]) => name === 'show')[1], repeats: 7 });
   await p.context().close();
   return {
     ready: median(ready),
@@ -108,6 +152,9 @@ async function webTimes(env, script) {
     ops,
     worker,
     engine,
+    empty: empty[0],
+    emptyWorker: empty[1],
+    whole,
   };
 }
 
@@ -123,6 +170,14 @@ function pageSize() {
 }
 
 const ms = (s) => `${(s * 1000).toFixed(1)} ms`;
+// Seconds as the table shows them: to a tenth of a millisecond from 10 ms
+// up, to a hundredth below, in microseconds below a tenth.
+const fine = (s) => {
+  if (s >= 0.01) return ms(s);
+  if (s >= 0.0001) return `${(s * 1000).toFixed(2)} ms`;
+  return `${(s * 1e6).toFixed(0)} µs`;
+};
+const ratioText = (r) => (Number.isFinite(r) ? r.toFixed(2) : '—');
 
 function report(native, web, size) {
   const rows = [['load (`OPEN db ;`)', native.load, web.load, web.loadWorker, web.loadEngine],
@@ -133,23 +188,44 @@ function report(native, web, size) {
   const lines = [
     '## The web page',
     '',
-    `\`make bench-web\` (bench/web_bench.mjs), in headless ${execFileSync(env.chromium, ['--version'], { encoding: 'utf8' }).trim()} on the page served from 127.0.0.1, beside the native program in the same run; ${N.toLocaleString('en')} tuples (bench/generate.py). Web: around the page's \`db.run()\`, the round trip through the worker with the output; native: in process (bench/line_times.cpp), output captured as the page captures it. Load: median of three fresh sessions; operators: fastest of seven. Load average ${os.loadavg().map((l) => l.toFixed(1)).join(', ')}.`,
+    `\`make bench-web\` (bench/web_bench.mjs), in headless ${execFileSync(env.chromium, ['--version'], { encoding: 'utf8' }).trim()} on the page served from 127.0.0.1 (cross-origin isolated, for timers of microseconds), beside the native program in the same run; ${N.toLocaleString('en')} tuples (bench/generate.py). Load average ${os.loadavg().map((l) => l.toFixed(1)).join(', ')}.`,
     '',
     `Ready (navigation to a usable prompt, median of five visits): ${web.ready.toFixed(0)} ms. The page: ${(size.raw / 1024).toFixed(0)} KiB, ${(size.gzipped / 1024).toFixed(0)} KiB gzipped (all files).`,
     '',
-    'Web is the time around `db.run()` in the page; in the worker, the time of the engine\'s call alone (the line run and its result made into JavaScript values), without the messages between the page and the worker.',
+    'What each column measures:',
     '',
-    '| measure | native | web | web / native | in the worker | worker / native | engine call | engine / native |',
-    '|---|---:|---:|---:|---:|---:|---:|---:|',
+    '- native: the line run in process (bench/line_times.cpp), in a session at a terminal whose output is captured into memory, as the page\'s worker captures it; the load in a fresh process each time, as the page\'s load is in a fresh worker;',
+    '- web: around the page\'s `db.run()`: the line sent to the worker, run there, and its answer back in the page: the outcome, what the line printed and logged, the relations, a SHOW\'s first 100 rows for its table; an output longer than the console shows (32 KiB) crosses as its first and last 16 KiB, the rest when the page asks for it;',
+    '- in the worker: the worker\'s part of that, the engine\'s call and the answer made into JavaScript values (the rest is the two messages);',
+    '- engine call: the engine\'s call alone (the line, its explanation, the answer\'s JSON text).',
+    '',
+    'Load: median of three fresh sessions; the other lines: fastest of seven in one session.',
+    '',
+    '| measure | native | web | web / native | in the worker | engine call | engine / native |',
+    '|---|---:|---:|---:|---:|---:|---:|',
   ];
-  const ratioText = (r) => (Number.isFinite(r) ? r.toFixed(2) : '—');
+  const floor = web.empty;
   for (const [label, n, w, k, e] of rows) {
     const ratio = w / n;
-    lines.push(`| ${label} | ${ms(n)} | ${ms(w)} | ${ratioText(ratio)} | ${ms(k)} | ${ratioText(k / n)} | ${ms(e)} | ${ratioText(e / n)} |`);
-    if (!(ratio <= RATIO_GOAL)) missed.push(`${label}: ${ratioText(ratio)} times the native time (goal ${RATIO_GOAL})`);
+    lines.push(`| ${label} | ${fine(n)} | ${fine(w)} | ${ratioText(ratio)} | ${fine(k)} | ${fine(e)} | ${ratioText(e / n)} |`);
+    if (!(ratio <= RATIO_GOAL)) {
+      const room = RATIO_GOAL * n - floor;
+      const reach = room <= 0
+        ? `out of reach: twice the native ${fine(n)} is less than an empty line takes through the page`
+        : `the engine would have to take at most ${fine(room)}, ${ratioText(room / n)} times its native time`;
+      missed.push(`${label}: ${ratioText(ratio)} times the native time (goal ${RATIO_GOAL}); with ${fine(floor)} for any line, ${reach}`);
+    }
   }
-  lines.push('', `Goals: ready within ${READY_GOAL_MS} ms, every line within ${RATIO_GOAL} times the native time, the page within 1 MiB gzipped.`);
-  lines.push('', missed.length === 0 ? 'All met.' : `Missed:\n${missed.map((m) => `- ${m}`).join('\n')}`);
+  lines.push('',
+    `A line that does nothing (an empty line) takes ${fine(floor)} through the page, ${fine(web.emptyWorker)} of it in the worker: the rest is the message to the worker and the answer back. Natively it takes ${fine(native.empty)}.`,
+    '',
+    `SHOW's whole output crossing to the page (an API session without an output limit, as \`createDbms\` starts one by default): \`${OPERATORS.find(([name]) => name === 'show')[1].replace(/ ;$/, '')}\`, ${(web.whole.size / 1048576).toFixed(1)} MiB of text, takes ${ms(web.whole.bytes)} as bytes, ${ms(web.whole.text)} with the text decoded from them (fastest of seven).`,
+    '',
+    `Natively, three loads one after another in one process (the later ones reuse the memory the earlier ones freed) take ${ms(native.loadInOneProcess)} (median).`,
+    '',
+    `Goals: ready within ${READY_GOAL_MS} ms, every line within ${RATIO_GOAL} times the native time, the page within 1 MiB gzipped.`,
+    '',
+    missed.length === 0 ? 'All met.' : `Missed:\n${missed.map((m) => `- ${m}`).join('\n')}`);
   return `${lines.join('\n')}\n`;
 }
 

@@ -15,23 +15,25 @@
 
 inline constexpr std::size_t kShortCopy = 16;
 
+// Copies n bytes, sizeof(Word) <= n <= 2 * sizeof(Word), as a Word from
+// each end (the two overlap in the middle).
+template <typename Word>
+inline void copyBothEnds(char* to, const char* from, std::size_t n) {
+    Word head;
+    Word tail;
+    std::memcpy(&head, from, sizeof head);
+    std::memcpy(&tail, from + n - sizeof tail, sizeof tail);
+    std::memcpy(to, &head, sizeof head);
+    std::memcpy(to + n - sizeof tail, &tail, sizeof tail);
+}
+
 // Copies n bytes (n <= kShortCopy) from `from` to `to`, which do not overlap.
 // With n == 0 nothing is read, so `from` may be null.
 inline void copyShortBytes(char* to, const char* from, std::size_t n) {
     if (n >= 8) {
-        std::uint64_t head;
-        std::uint64_t tail;
-        std::memcpy(&head, from, 8);
-        std::memcpy(&tail, from + n - 8, 8);
-        std::memcpy(to, &head, 8);
-        std::memcpy(to + n - 8, &tail, 8);
+        copyBothEnds<std::uint64_t>(to, from, n);
     } else if (n >= 4) {
-        std::uint32_t head;
-        std::uint32_t tail;
-        std::memcpy(&head, from, 4);
-        std::memcpy(&tail, from + n - 4, 4);
-        std::memcpy(to, &head, 4);
-        std::memcpy(to + n - 4, &tail, 4);
+        copyBothEnds<std::uint32_t>(to, from, n);
     } else if (n > 0) {
         to[0] = from[0];
         to[n / 2] = from[n / 2];

@@ -136,8 +136,10 @@ val view(const std::string& text) {
     return val(emscripten::typed_memory_view(text.size(), text.data()));
 }
 
-// The rows of a table the page shows at most.
-constexpr std::size_t kShownRows = 500;
+// The rows of the table beside a SHOW's output: what a person looks at
+// there (the whole relation is a choice in the side panel), and no more to
+// lay out after every SHOW of a large relation.
+constexpr std::size_t kShownRows = 100;
 
 // How much of the long outputs the worker keeps for the page to fetch: the
 // newest, up to this many bytes together (and the newest one whatever its

@@ -59,8 +59,11 @@
 //                           with its message)
 //   log()                   the command log, a list of lines; logBytes() the
 //                           same as UTF-8 bytes, each line followed by a line
-//                           break; logLines() how many; saveText() -> what
-//                           SAVE would write
+//                           break; logLines() how many; logChanges() ->
+//                           { from, pieces, lines }: what changed of it since
+//                           the last call, the pieces (bytes of whole lines)
+//                           from `from` on replacing those reported before;
+//                           saveText() -> what SAVE would write
 //   restore(log)            runs another session's command log (either form)
 //                           after this one's
 //   exampleNames()          the bundled examples
@@ -115,6 +118,7 @@ function interrupted() {
 class LogText {
   #pieces = []; // { bytes, lines }
   #lines = 0;
+  #kept = 0; // the pieces changes() reported and that are as they were then
 
   constructor(log = []) {
     this.append(log);
@@ -147,28 +151,34 @@ class LogText {
       if (keep <= 0) {
         this.#pieces.pop();
         this.#lines -= last.lines;
-        continue;
+      } else {
+        let end = 0;
+        for (let i = 0; i < keep; i += 1) end = last.bytes.indexOf(10, end) + 1;
+        this.#pieces[this.#pieces.length - 1] = { bytes: last.bytes.slice(0, end), lines: keep };
+        this.#lines = lines;
       }
-      let end = 0;
-      for (let i = 0; i < keep; i += 1) end = last.bytes.indexOf(10, end) + 1;
-      this.#pieces[this.#pieces.length - 1] = { bytes: last.bytes.slice(0, end), lines: keep };
-      this.#lines = lines;
+      // The last piece is gone or changed.
+      this.#kept = Math.min(this.#kept, this.#pieces.length - (keep <= 0 ? 0 : 1));
     }
+  }
+
+  // What changed since the last call: the pieces from `from` on replace
+  // those reported before; `lines` in all.
+  changes() {
+    const from = this.#kept;
+    this.#kept = this.#pieces.length;
+    return { from, pieces: this.#pieces.slice(from).map(({ bytes }) => bytes), lines: this.#lines };
   }
 
   // All of it, in one buffer of its own.
   bytes() {
-    if (this.#pieces.length === 0) return new Uint8Array(0);
-    if (this.#pieces.length > 1) {
-      const all = new Uint8Array(this.#pieces.reduce((n, { bytes }) => n + bytes.length, 0));
-      let at = 0;
-      for (const { bytes } of this.#pieces) {
-        all.set(bytes, at);
-        at += bytes.length;
-      }
-      this.#pieces = [{ bytes: all, lines: this.#lines }];
+    const all = new Uint8Array(this.#pieces.reduce((n, { bytes }) => n + bytes.length, 0));
+    let at = 0;
+    for (const { bytes } of this.#pieces) {
+      all.set(bytes, at);
+      at += bytes.length;
     }
-    return this.#pieces[0].bytes;
+    return all;
   }
 
   list() {
@@ -432,11 +442,15 @@ class Dbms {
   }
 
   logBytes() {
-    return this.#log.bytes().slice();
+    return this.#log.bytes();
   }
 
   logLines() {
     return this.#log.lines;
+  }
+
+  logChanges() {
+    return this.#log.changes();
   }
 
   saveText() {

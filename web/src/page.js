@@ -8,7 +8,7 @@
 // messages) stands in elements of its own beside that transcript.
 import { createDbms } from './dbms.js';
 import { createEditor } from './editor.js';
-import { openStorage, lockName } from './storage.js';
+import { openStorage, lockName, linesOf } from './storage.js';
 import { shareLink, readLink, LINK_LIMIT } from './share.js';
 
 const PROMPT = 'Enter DBMS Commands: ';
@@ -16,7 +16,7 @@ const STORAGE = 'dbms';
 // Output longer than this many bytes is shown as its beginning and end
 // (half of it each), and only those cross from the worker; all of it can
 // be downloaded.
-const SHOWN_OUTPUT = 131072;
+const SHOWN_OUTPUT = 32768;
 const TABLE_ROWS = 500;
 
 const $ = (id) => document.getElementById(id);
@@ -166,15 +166,16 @@ function showScripts() {
   }));
 }
 
-// Keeps the command log where a later visit finds it when this one is lost.
+// Keeps the command log where a later visit finds it when this one is lost:
+// what changed of it since the last time.
 async function keepForRecovery() {
+  const { from, pieces, lines } = state.db.logChanges();
   await state.storage.saveSession({
     id: state.sessionId,
     started: state.started,
     updated: Date.now(),
-    log: state.db.logBytes(),
-    lines: state.db.logLines(),
-  });
+    lines,
+  }, from, pieces);
 }
 
 function setBusy(busy) {
@@ -269,12 +270,6 @@ function holdSessionLock() {
   }
 }
 
-// The lines of a recovery record's log (bytes with their count, or, as an
-// earlier page kept it, a list of lines).
-function linesOf(record) {
-  return Array.isArray(record.log) ? record.log.length : record.lines;
-}
-
 async function offerRestore() {
   const left = await state.storage.leftBehind();
   if (left.length === 0) return;
@@ -305,7 +300,7 @@ async function offerRestore() {
 async function restore(record) {
   setBusy(true);
   try {
-    const stopped = await state.db.restore(record.log);
+    const stopped = await state.db.restore(await state.storage.sessionLog(record));
     pageNote(`Restored the session of ${new Date(record.updated).toLocaleString()}: ${linesOf(record)} lines of its command log ran again, quietly.`);
     if (stopped) pageNote(`It stopped at a line that ended with: ${stopped.message || stopped.end}`, 'failure');
     await keepForRecovery();

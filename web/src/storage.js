@@ -4,21 +4,31 @@
 // A recovery record holds a session's command log as it stood after its
 // last line, so that a session the page lost (a reload, a closed or crashed
 // tab) can be built again; EXIT removes it, as a clean end at a terminal
-// removes the recovery file. Each page holds a Web Lock named after its
+// removes the recovery file. The log is kept in the pieces it grew by, each
+// a record of its own, so that after a line only what it added is written
+// (an OPEN of a long script adds megabytes once, not after every line). Each page holds a Web Lock named after its
 // session while it lives, which tells the records of sessions still open in
 // another tab from those left behind.
 import { openDB } from 'idb';
 
-const VERSION = 1;
+const VERSION = 2;
 
 export async function openStorage(name) {
   const db = await openDB(name, VERSION, {
-    upgrade(db) {
-      db.createObjectStore('files', { keyPath: 'path' });
-      db.createObjectStore('sessions', { keyPath: 'id' });
+    upgrade(db, oldVersion) {
+      if (oldVersion < 1) {
+        db.createObjectStore('files', { keyPath: 'path' });
+        db.createObjectStore('sessions', { keyPath: 'id' });
+      }
+      if (oldVersion < 2) db.createObjectStore('logs', { keyPath: ['session', 'piece'] });
     },
   });
   return new Storage(db);
+}
+
+// The pieces of one session's log.
+function piecesOf(id, from = 0) {
+  return IDBKeyRange.bound([id, from], [id, Infinity]);
 }
 
 class Storage {
@@ -40,12 +50,36 @@ class Storage {
     await tx.done;
   }
 
-  async saveSession(record) {
-    await this.db.put('sessions', record);
+  // Keeps `record` ({ id, started, updated, lines }) with its log: the
+  // pieces kept before `from`, then `pieces` (UTF-8 bytes of whole lines).
+  async saveSession(record, from, pieces) {
+    const tx = this.db.transaction(['sessions', 'logs'], 'readwrite');
+    const logs = tx.objectStore('logs');
+    logs.delete(piecesOf(record.id, from));
+    pieces.forEach((bytes, k) => logs.put({ session: record.id, piece: from + k, bytes }));
+    tx.objectStore('sessions').put(record);
+    await tx.done;
+  }
+
+  // A record's command log: its lines, or, as an earlier page kept it, a
+  // list of lines in the record itself.
+  async sessionLog(record) {
+    if (Array.isArray(record.log)) return record.log;
+    const pieces = await this.db.getAll('logs', piecesOf(record.id));
+    const all = new Uint8Array(pieces.reduce((n, { bytes }) => n + bytes.length, 0));
+    let at = 0;
+    for (const { bytes } of pieces) {
+      all.set(bytes, at);
+      at += bytes.length;
+    }
+    return all;
   }
 
   async removeSession(id) {
-    await this.db.delete('sessions', id);
+    const tx = this.db.transaction(['sessions', 'logs'], 'readwrite');
+    tx.objectStore('logs').delete(piecesOf(id));
+    tx.objectStore('sessions').delete(id);
+    await tx.done;
   }
 
   // The records of sessions no page holds any more, newest first; those
@@ -60,7 +94,7 @@ class Storage {
     const left = [];
     for (const record of records) {
       if (held.has(lockName(record.id))) continue;
-      if (record.log.length === 0) {
+      if (linesOf(record) === 0) {
         await this.removeSession(record.id);
       } else {
         left.push(record);
@@ -68,6 +102,11 @@ class Storage {
     }
     return left.sort((a, b) => b.updated - a.updated);
   }
+}
+
+// How many lines a record's log holds.
+export function linesOf(record) {
+  return Array.isArray(record.log) ? record.log.length : record.lines;
 }
 
 export function lockName(sessionId) {

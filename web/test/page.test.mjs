@@ -112,14 +112,14 @@ describe('the page', () => {
       db.close();
       return shown;
     }, text);
-    assert.ok(whole.length > 131072 && whole.includes('row 3999 of a long output'));
+    assert.ok(whole.length > 32768 && whole.includes('row 3999 of a long output'));
     const entry = await page.evaluate(() => {
       const pre = [...document.querySelectorAll('#console .entry')].pop().querySelector('pre.out');
       return { full: pre.dataset.full, head: pre.firstChild.textContent, tail: pre.lastChild.textContent };
     });
     assert.equal(entry.full, 'no');
     assert.ok(whole.startsWith(entry.head) && whole.endsWith(entry.tail));
-    assert.ok(entry.head.length + entry.tail.length <= 131072);
+    assert.ok(entry.head.length + entry.tail.length <= 32768);
     const [download] = await Promise.all([
       page.waitForEvent('download'),
       page.locator('#console .entry').last().locator('button:has-text("download all of it")').click(),
