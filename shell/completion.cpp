@@ -428,12 +428,21 @@ std::string commonPrefix(const std::vector<std::string>& candidates) {
         }
         common = common.substr(0, i);
     }
-    // Never end inside a character of several bytes.
-    while (!common.empty() && (static_cast<unsigned char>(common.back()) & 0xC0) == 0x80) {
-        common.remove_suffix(1);
-    }
-    if (!common.empty() && (static_cast<unsigned char>(common.back()) & 0xC0) == 0xC0) {
-        common.remove_suffix(1);
+    // Never end inside a character of several bytes: when a candidate goes
+    // on with a continuation byte, the character it continues is left out.
+    // (Bytes that are no UTF-8 at all are kept: they are what was typed.)
+    auto continuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+    bool split = std::any_of(candidates.begin(), candidates.end(), [&](const std::string& c) {
+        return c.size() > common.size() && continuation(c[common.size()]);
+    });
+    if (split) {
+        std::size_t lead = common.size();
+        while (lead > 0 && common.size() - lead < 3 && continuation(common[lead - 1])) {
+            --lead;
+        }
+        if (lead > 0 && (static_cast<unsigned char>(common[lead - 1]) & 0xC0) == 0xC0) {
+            common = common.substr(0, lead - 1);
+        }
     }
     return std::string(common);
 }

@@ -150,9 +150,14 @@ void announceLeftBehind(const std::vector<std::string>& files) {
     Output& o = out();
     o.write(msg::kRecoveryHead);
     o.write(newest);
-    o.write(msg::kRecoveryOpen);
-    o.write(std::string_view(newest).substr(0, newest.size() - 4));
-    o.write(msg::kRecoveryEnd);
+    std::string name = RecoveryFile::openName(newest);
+    if (name.empty()) {
+        o.write(msg::kRecoveryCopy);  // no token can name it
+    } else {
+        o.write(msg::kRecoveryOpen);
+        o.write(name);
+        o.write(msg::kRecoveryEnd);
+    }
     if (files.size() > 1) {
         o.write(msg::kRecoveryOlder);
         o.writeInt(static_cast<std::int64_t>(files.size() - 1));

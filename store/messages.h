@@ -118,6 +118,21 @@ inline constexpr std::string_view kNoHomeFolder =
     "dbms: no home folder for the lasting history (DBMS_HISTORY may name a file): ";
 inline constexpr std::string_view kRecoveryNoteTail =
     ": no recovery file for this session (unsaved work is lost if the terminal closes): ";
+// Once in a session, when an append fails (a full disk): kNoteHead, the file,
+// the tail, the system's reason. What the file held before stays whole.
+inline constexpr std::string_view kHistoryWriteTail =
+    ": could not be written, so lines typed from now on may be missing from the history: ";
+inline constexpr std::string_view kRecoveryWriteTail =
+    ": could not be written, so the work from here on is not kept for recovery (SAVE it): ";
+// Reasons of the notes above when the system reports no error: a file or
+// folder that could be used against the person is not used at all.
+inline constexpr std::string_view kUnsafeNotFile = "it is not a regular file";
+inline constexpr std::string_view kUnsafeNotFolder = "it is not a folder";
+inline constexpr std::string_view kUnsafeOwner = "it belongs to another user";
+inline constexpr std::string_view kUnsafeOthersWrite = "other users may write it";
+inline constexpr std::string_view kUnsafeFolderOthersWrite = "other users may write its folder";
+inline constexpr std::string_view kUnsafeLink =
+    "it is a symbolic link that another user made or that leads to no file";
 // Before the first prompt: kRecoveryHead, the file, kRecoveryOpen, the file
 // without ".txt", kRecoveryEnd; with older files also kRecoveryOlder and
 // their count.
@@ -125,6 +140,11 @@ inline constexpr std::string_view kRecoveryHead =
     "Unsaved work of a session that did not end cleanly is in ";
 inline constexpr std::string_view kRecoveryOpen = "; to load it: OPEN ";
 inline constexpr std::string_view kRecoveryEnd = " ;";
+// In place of kRecoveryOpen ... kRecoveryEnd when white space in the path
+// keeps OPEN from naming the file.
+inline constexpr std::string_view kRecoveryCopy =
+    "; OPEN cannot name it (its path holds a blank): copy it to a name without blanks and OPEN "
+    "that";
 inline constexpr std::string_view kRecoveryOlder = " Files of older sessions in the same folder: ";
 }  // namespace msg
 
