@@ -384,6 +384,33 @@ def scripts_replaying_exponentially(program, cwd, shim):
           "the run did not go on after the memory message:\n" + got[-300:].decode(errors="replace"))
 
 
+def many_short_lines(program, cwd, shim):
+    # Empty lines cost the command log no bytes of text, only its index (a
+    # word a line): replayed without end, they too end with the memory
+    # message, and the run goes on.
+    with open(os.path.join(cwd, "s0.txt"), "wb") as f:
+        f.write(b"\n" * 65536)
+    for i in range(1, 41):
+        with open(os.path.join(cwd, f"s{i}.txt"), "wb") as f:
+            f.write(b"OPEN s%d ;\n" % (i - 1) * 2)
+    # Each replayed line says "ERROR! missing semicolon": the output is read
+    # as it comes, and only its end kept.
+    proc = subprocess.Popen(capped(64) + [program], cwd=cwd, stdin=subprocess.PIPE,
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    proc.stdin.write(b"OPEN s40 ;\nCLOSE Food ;\n")
+    proc.stdin.close()
+    tail, size = b"", 0
+    while chunk := proc.stdout.read(1 << 20):
+        tail = (tail + chunk)[-4096:]
+        size += len(chunk)
+    status = proc.wait(timeout=120)
+    check(status == 0, f"exit status {status} after {size} bytes of output")
+    check(tail.count(OUT_OF_MEMORY) == 1 and
+          tail.endswith(OUT_OF_MEMORY + PROMPT + ECHO + b"CLOSE\n" + PROMPT),
+          "the run did not end the replay with the memory message and go on:\n" +
+          tail[-300:].decode(errors="replace"))
+
+
 SCRIPT = b"CREATE TABLE t ( a INTEGER ) ;\n"
 
 
@@ -538,6 +565,7 @@ def save_syncs_folder(program, cwd, shims):
 CASES = {f.__name__: f for f in (stdin_closed, long_line, save_fails_part_way, stdout_closed,
                                  stdout_full, broken_pipe, million_statements, line_beyond_memory,
                                  product_refused_before_traces, scripts_replaying_exponentially,
+                                 many_short_lines,
                                  small_stack, stdin_folder, stdin_nonblocking, stdout_slow_reader,
                                  save_through_links, save_keeps_permissions, save_long_names,
                                  save_syncs_folder)}
