@@ -160,19 +160,27 @@ inline constexpr std::string_view kMoreCandidates = " more candidates not shown"
 namespace msg {
 inline constexpr std::string_view kCsvPrefix = "dbms-csv: ";
 inline constexpr std::string_view kCsvHint = "try 'dbms-csv --help'";
+// After the text given in quotes:
 inline constexpr std::string_view kCsvDelimiter =
-    "the delimiter is one character other than a double quote or a line break (or \"tab\")";
+    "is no delimiter: give one character other than a double quote or a line break, or \"tab\" "
+    "or \"space\"";
 inline constexpr std::string_view kCsvStandardInput = "standard input";
 inline constexpr std::string_view kCsvStandardOutput = "standard output";
 // Where a refusal stands: kCsvRow and the record's number in the file (the
-// header is row 1), then kCsvColumn and the attribute's name in quotes.
+// header is row 1), with kCsvLine, the line and ")" when the record begins on
+// another line, then kCsvColumn and the attribute's name in quotes.
 inline constexpr std::string_view kCsvRow = "row ";
+inline constexpr std::string_view kCsvLine = " (line ";
 inline constexpr std::string_view kCsvColumn = ", column ";
 // Progress lines on a terminal: the label, ": ", the rows, " rows", ", " the percent, "%".
 inline constexpr std::string_view kCsvReading = "reading";
 inline constexpr std::string_view kCsvWriting = "writing";
 inline constexpr std::string_view kCsvCannotRead = "cannot read the file: ";  // then the reason
-inline constexpr std::string_view kCsvCannotWrite = "could not write ";       // then the file name
+inline constexpr std::string_view kCsvCannotWrite = "could not write ";  // then the file, ": ", why
+inline constexpr std::string_view kCsvNotWritable =
+    "it is neither a file nor a device or FIFO that takes what is written";
+inline constexpr std::string_view kCsvOutputIsInput =
+    "-o names a file that is read, which writing would destroy: ";  // then the file
 inline constexpr std::string_view kCsvMalformed =
     "not CSV as RFC 4180 reads it: ";  // libcsv's text
 inline constexpr std::string_view kCsvNoHeader =
@@ -192,12 +200,43 @@ inline constexpr std::string_view kCsvNameQuote =
     "the attribute name holds a double quote, which the language reads as a value";
 inline constexpr std::string_view kCsvNameNul = "the attribute name holds a NUL byte";
 inline constexpr std::string_view kCsvNameTwice = "the attribute name appears twice";
+// After a refusal of a header's name, and of a value with a double quote: the
+// option that gets past it.
+inline constexpr std::string_view kCsvTidyHint = " (--tidy-names makes a name of every header)";
+inline constexpr std::string_view kCsvQuoteHint =
+    " (--replace-quote CHAR writes CHAR in its place)";
+// Notes of a successful import, before the script is written:
+// kCsvTypes, then "NAME TYPE" for each attribute, ", " between, and past
+// kCsvMostTypes attributes kCsvMoreTypes and how many more;
+inline constexpr std::string_view kCsvTypes = "types: ";
+inline constexpr std::string_view kCsvMoreTypes = ", and more: ";
+inline constexpr std::size_t kCsvMostTypes = 100;
+// for a VARCHAR attribute whose values are mostly integers: kCsvColumnHead,
+// the name, kCsvMostlyNumbers, its type, kCsvBecauseOf, the place, kCsvHolds,
+// the value in quotes, then kCsvIntegers, how many, kCsvIntegersOf, of how
+// many, kCsvIntegersEnd;
+inline constexpr std::string_view kCsvColumnHead = "column \"";
+inline constexpr std::string_view kCsvMostlyNumbers = "\" is ";
+inline constexpr std::string_view kCsvBecauseOf = ", not INTEGER, because ";
+inline constexpr std::string_view kCsvHolds = " holds ";
+inline constexpr std::string_view kCsvIntegers = " (";
+inline constexpr std::string_view kCsvIntegersOf = " of its ";
+inline constexpr std::string_view kCsvIntegersEnd = " values are integers)";
+// and with --tidy-names, kCsvTidied and each name changed: "old" -> new.
+inline constexpr std::string_view kCsvTidied = "--tidy-names: ";
+// Printed as: kCsvRenameHead, the count given, kCsvFieldsMiddle, the header's.
+inline constexpr std::string_view kCsvRenameHead = "--rename gives ";
+inline constexpr std::string_view kCsvRenameMiddle = " names, but the header has ";
+inline constexpr std::string_view kCsvReplaceQuote =
+    "--replace-quote takes one character other than a double quote, a line break or NUL";
 // Printed as: "row R: ", the field count, kCsvFieldsMiddle, the header's count.
 inline constexpr std::string_view kCsvFieldsMiddle = " fields, but the header has ";
 inline constexpr std::string_view kCsvChanged =
     "the file changed while it was read; nothing is written";
 inline constexpr std::string_view kCsvCannotSpool =
     "cannot make a temporary file to read the input twice: ";  // then the reason
+inline constexpr std::string_view kCsvSpoolFailed =
+    "the temporary copy of the input (in TMPDIR, else /tmp) could not be written: ";
 inline constexpr std::string_view kCsvBadTable =
     "cannot be a relation name (not one token); give a name with --table";
 inline constexpr std::string_view kCsvSampleName =

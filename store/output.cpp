@@ -83,7 +83,8 @@ void Output::writeOut() {
             error = errno;
         }
         broken_ = true;
-        if (error != EPIPE) {
+        failure_ = error;
+        if (error != EPIPE && reportFailures_) {
             reportOnStandardError(msg::kWriteErrorHead, error);
         }
         return;

@@ -79,6 +79,10 @@ class Output {
     // Called once when a write to standard output first fails (nullptr: none).
     // It may throw to end the run.
     void setBrokenHandler(void (*handler)()) { onBroken_ = handler; }
+    // The errno value of the write that failed (0: none has). A program
+    // that reports the failure in words of its own turns the report above off.
+    int failure() const { return failure_; }
+    void reportFailures(bool on) { reportFailures_ = on; }
 
   private:
     static constexpr std::size_t kCapacity = 1 << 16;
@@ -92,6 +96,8 @@ class Output {
     std::size_t captureKeep_ = SIZE_MAX;
     bool discard_ = false;
     bool broken_ = false;
+    bool reportFailures_ = true;
+    int failure_ = 0;
     void (*onBroken_)() = nullptr;
 };
 

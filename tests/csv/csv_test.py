@@ -131,12 +131,19 @@ IMPORTS = [
 ]
 
 
+def types_said(file_name, script):
+    """The note on standard error that names the types of a script's CREATE line."""
+    create = script.splitlines()[0]
+    columns = create[create.index("( ") + 2:create.index(" )")].split(" , ")
+    return f"dbms-csv: {file_name}: types: {', '.join(columns)}\n".encode()
+
+
 def test_imports():
     for name, file_name, data, args, expected in IMPORTS:
         work = fresh()
         write(work, file_name, data)
         result = run(["import", file_name] + args, work)
-        check(result.returncode == 0 and result.stderr == b"",
+        check(result.returncode == 0 and result.stderr == types_said(file_name, expected),
               f"import {name}: status {result.returncode}, {result.stderr!r}")
         check(result.stdout == expected.encode(),
               f"import {name}: wrote\n{result.stdout.decode(errors='replace')}")

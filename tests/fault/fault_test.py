@@ -15,6 +15,7 @@ tool (then standard error is not checked).
 import os
 import re
 import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -472,19 +473,59 @@ def as_nobody():
     os.setuid(NOBODY)
 
 
+def reachable_by_everyone(path):
+    """True when every folder from the root down to `path` lets others through."""
+    path = os.path.realpath(path)
+    while True:
+        if not os.stat(path).st_mode & 0o001:
+            return False
+        if path == "/":
+            return True
+        path = os.path.dirname(path)
+
+
+def folder_for_nobody(cwd):
+    """A fresh folder that an unprivileged user can reach: under `cwd` when
+    that is open to everyone (a checkout may sit in a private folder, and so
+    may TMPDIR), else in the first shared temporary folder that is."""
+    for parent in (cwd, "/tmp", "/var/tmp", "/dev/shm"):
+        if os.path.isdir(parent) and reachable_by_everyone(parent):
+            folder = tempfile.mkdtemp(prefix="dbms-nobody-", dir=parent)
+            os.chmod(folder, 0o755)
+            return folder
+    return None
+
+
 def save_keeps_permissions(program, cwd, shims):
     # A script the user may not write is refused, as opening it would be; a
     # script the user may write keeps its mode, and its owner and group when
     # the program may keep them (as root). Run as an unprivileged user when
-    # the tests run as root.
+    # the tests run as root, from a copy of the program in a folder that user
+    # can reach.
     root = os.geteuid() == 0
     runner = NOBODY if root else os.geteuid()
     preexec = as_nobody if root else None
+    if root:
+        shared = folder_for_nobody(cwd)
+        if shared is None:
+            return "skipped (no folder an unprivileged user can reach)"
+        try:
+            copy = os.path.join(shared, "dbms")
+            shutil.copy(program, copy)
+            os.chmod(copy, 0o755)
+            return check_permissions(copy, os.path.join(shared, "work"), root, runner, preexec)
+        finally:
+            shutil.rmtree(shared, ignore_errors=True)
+    return check_permissions(program, cwd, root, runner, preexec)
+
+
+def check_permissions(program, cwd, root, runner, preexec):
     # (owner of the old script, its mode, whether the runner may replace it)
     cases = [(runner, 0o444, False), (runner, 0o644, True), (runner, 0o600, True),
              (runner, 0o2755, True)]
     if root:
         cases.append((0, 0o644, False))
+    os.makedirs(cwd, exist_ok=True)
     for number, (owner, mode, writable) in enumerate(cases):
         work = os.path.join(cwd, str(number))
         os.makedirs(work)
