@@ -154,7 +154,7 @@ class Exporter {
   private:
     bool replay(DBEngine& engine);
     bool evaluate(DBEngine& engine, Relation& result);
-    bool write(const Relation& relation);
+    bool write(const Relation& relation, Destination& destination);
 
     const ExportOptions& options_;
     std::string name_;  // as OPEN takes it
@@ -244,8 +244,7 @@ bool Exporter::evaluate(DBEngine& engine, Relation& result) {
     return true;
 }
 
-bool Exporter::write(const Relation& relation) {
-    Destination destination(options_.output);
+bool Exporter::write(const Relation& relation, Destination& destination) {
     const std::vector<Attribute>& attributes = relation.attributeList();
     bool alone = attributes.size() == 1;
     std::string_view end = options_.crlf ? "\r\n" : "\n";
@@ -273,9 +272,9 @@ bool Exporter::write(const Relation& relation) {
         destination.write(row);
     }
     if (!destination.finish()) {
-        std::string text(msg::kCsvCannotWrite);
-        text += options_.output.empty() ? std::string(msg::kCsvStandardOutput) : options_.output;
-        report("", text);
+        if (!destination.problem().empty()) {
+            report("", destination.problem());
+        }
         return false;
     }
     return true;
@@ -303,6 +302,12 @@ int Exporter::run() {
         report(file_, msg::kCsvScriptNameBlank);
         return 1;
     }
+    // Checked before the replay: a folder, or the script itself, as -o.
+    Destination destination(options_.output, {file_});
+    if (!destination.problem().empty()) {
+        report("", destination.problem());
+        return 1;
+    }
     DBEngine engine;
     Relation result("TEMP");
     {
@@ -312,7 +317,7 @@ int Exporter::run() {
             return 1;
         }
     }
-    return write(result) ? 0 : 1;
+    return write(result, destination) ? 0 : 1;
 }
 
 }  // namespace

@@ -178,8 +178,8 @@ bool Importer::takeNames(const std::vector<std::string_view>& names, std::string
         if (options_.tidyNames) {
             std::string tidy = tidyName(given[i], "column_" + std::to_string(i + 1));
             for (std::size_t n = 2; taken.contains(tidy); ++n) {
-                tidy = tidyName(given[i], "column_" + std::to_string(i + 1)) + "_" +
-                       std::to_string(n);
+                tidy =
+                    tidyName(given[i], "column_" + std::to_string(i + 1)) + "_" + std::to_string(n);
             }
             if (tidy != given[i]) {
                 tidied_ += tidied_.empty() ? "" : ", ";
@@ -219,8 +219,7 @@ bool Importer::takeNames(const std::vector<std::string_view>& names, std::string
     return true;
 }
 
-const std::vector<std::string_view>& Importer::values(
-    const std::vector<std::string_view>& fields) {
+const std::vector<std::string_view>& Importer::values(const std::vector<std::string_view>& fields) {
     if (options_.replaceQuote.empty()) {
         return fields;
     }
@@ -308,7 +307,8 @@ void Importer::tellTypes() const {
         }
         types += i == 0 ? "" : ", ";
         types += specs_[i].name;
-        types += specs_[i].integer ? " INTEGER" : " VARCHAR(" + std::to_string(specs_[i].length) + ")";
+        types +=
+            specs_[i].integer ? " INTEGER" : " VARCHAR(" + std::to_string(specs_[i].length) + ")";
     }
     report(where_, types);
     for (const Column& column : columns_) {

@@ -27,9 +27,9 @@
 #include <vector>
 
 struct ImportOptions {
-    std::string file;                // "-": standard input
-    bool namesGiven = false;         // the attribute names come from `names`,
-    std::vector<std::string> names;  // and the first row of the file is data
+    std::string file;                  // "-": standard input
+    bool namesGiven = false;           // the attribute names come from `names`,
+    std::vector<std::string> names;    // and the first row of the file is data
     bool renameGiven = false;          // the header's names are replaced by
     std::vector<std::string> renames;  // `renames`, in order
     bool tidyNames = false;

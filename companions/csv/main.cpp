@@ -136,7 +136,8 @@ int main(int argc, char** argv) {
         ->required();
     exporting->add_option("-o,--output", ex.output,
                           "write the CSV to this file, all or nothing (default: standard output)");
-    exporting->add_option("-d,--delimiter", exDelimiter, "field delimiter: , ; tab, space or another")
+    exporting
+        ->add_option("-d,--delimiter", exDelimiter, "field delimiter: , ; tab, space or another")
         ->check(CLI::Validator(delimiterCheck, "CHAR"));
     exporting->add_flag("--crlf", ex.crlf, "end records with CR LF (default: LF)");
 
