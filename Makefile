@@ -32,9 +32,11 @@ sanitize:
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 		ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
 
-# A minute of fuzzing from fuzz/corpus, then the line reader (needs clang++); see fuzz/run.sh.
+# A minute of fuzzing from fuzz/corpus, then the line reader, then a quarter
+# minute for each of CSV import, the explainer, completion and the history
+# and recovery files (needs clang++); see fuzz/run.sh.
 fuzz:
-	fuzz/run.sh 60
+	JOBS=$(JOBS) fuzz/run.sh 60
 
 # The comparison with the sqlite3 shell: writes docs/bench.md and docs/bench.png.
 bench:

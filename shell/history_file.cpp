@@ -135,18 +135,22 @@ Entries readEntries(int fd, std::size_t limit) {
             break;
         }
         offset += n;
-        for (ssize_t i = 0; i < n; ++i) {
-            if (buffer[i] == '\n') {
-                take();
-                continue;
-            }
-            ++lineBytes;
+        std::string_view block(buffer, static_cast<std::size_t>(n));
+        while (!block.empty()) {
+            std::size_t feed = block.find('\n');
+            std::string_view piece = block.substr(0, feed);
+            lineBytes += piece.size();
             if (lineBytes > HistoryFile::kLongestEntry) {
                 overlong = true;
                 pending.clear();
             } else {
-                pending.push_back(buffer[i]);
+                pending.append(piece);
             }
+            if (feed == std::string_view::npos) {
+                break;
+            }
+            take();
+            block.remove_prefix(feed + 1);
         }
     }
     take();  // a last line without its line break is an entry all the same

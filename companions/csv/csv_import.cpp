@@ -36,6 +36,30 @@ struct Column {
     std::string firstText;
 };
 
+// `text` as a message shows it on one line: a control character (a line
+// break, an escape that a terminal would obey) as \n, \r, \t or \xHH.
+std::string shown(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7f) {
+            out += c;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else {
+            constexpr char kHex[] = "0123456789abcdef";
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+        }
+    }
+    return out;
+}
+
 // "row R", and " (line L)" when the record begins on another line.
 std::string rowPlace(std::size_t row, std::size_t line) {
     std::string place = std::string(msg::kCsvRow) + std::to_string(row);
@@ -51,7 +75,7 @@ std::string cellPlace(std::size_t row, std::size_t line, std::string_view column
     std::string place = rowPlace(row, line);
     place += msg::kCsvColumn;
     place += '"';
-    place += column;
+    place += shown(column);
     place += '"';
     return place;
 }
@@ -184,7 +208,7 @@ bool Importer::takeNames(const std::vector<std::string_view>& names, std::string
             if (tidy != given[i]) {
                 tidied_ += tidied_.empty() ? "" : ", ";
                 tidied_ += '"';
-                tidied_ += given[i];
+                tidied_ += shown(given[i]);
                 tidied_ += "\" -> ";
                 tidied_ += tidy;
             }
@@ -195,7 +219,7 @@ bool Importer::takeNames(const std::vector<std::string_view>& names, std::string
         std::string columnPlace(place);
         columnPlace += msg::kCsvColumn;
         columnPlace += std::to_string(i + 1) + " \"";
-        columnPlace += name;
+        columnPlace += shown(name);
         columnPlace += '"';
         // A name from the file can be tidied; one given as an option is the
         // person's own to write again.
@@ -325,7 +349,7 @@ void Importer::tellTypes() const {
         note += rowPlace(column.firstTextRow, column.firstTextLine);
         note += msg::kCsvHolds;
         note += '"';
-        note += column.firstText;
+        note += shown(column.firstText);
         note += '"';
         note += msg::kCsvIntegers;
         note += std::to_string(column.integers);
@@ -344,12 +368,17 @@ int Importer::run() {
     if (options_.tidyNames && options_.table.empty() && !table_.empty()) {
         std::string tidy = tidyName(table_, "t");
         if (tidy != table_) {
-            tidied_ = "\"" + table_ + "\" -> " + tidy;
+            tidied_ = '"';
+            tidied_ += shown(table_);
+            tidied_ += "\" -> ";
+            tidied_ += tidy;
             table_ = tidy;
         }
     }
     if (nameProblem(table_)) {
-        std::string text = "\"" + table_ + "\" ";
+        std::string text(1, '"');
+        text += shown(table_);
+        text += "\" ";
         text += msg::kCsvBadTable;
         report(where_, text);
         return 1;

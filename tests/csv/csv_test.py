@@ -185,7 +185,9 @@ REFUSALS = [
     ("value with a carriage return", b'a\n"one\rtwo"\n', [], 'row 2, column "a": the value holds a line break'),
     ("value with a NUL byte", b'a,b\nx,y\x00z\n', [], 'row 2, column "b": the value holds a NUL byte'),
     ("name with a blank", b'a,first name\n1,x\n', [], 'row 1, column 2 "first name": the attribute name is not one token'),
-    ("name with a tab", b'a,b\tc\n1,x\n', [], 'column 2 "b\tc": the attribute name is not one token'),
+    # Control characters are shown escaped: a message stays one line.
+    ("name with a tab", b'a,b\tc\n1,x\n', [], 'column 2 "b\\tc": the attribute name is not one token'),
+    ("name with a line break", b'a,"b\nc"\n1,x\n', [], 'column 2 "b\\nc": the attribute name is not one token'),
     ("empty name", b'a,,c\n1,2,3\n', [], 'row 1, column 2 "": the attribute name is empty'),
     ("lone semicolon as name", b'a,;\n1,2\n', [], 'column 2 ";": the attribute name is a lone'),
     ("lone parenthesis as name", b'(,b\n1,2\n', [], 'column 1 "(": the attribute name is a lone'),
