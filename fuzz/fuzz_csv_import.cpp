@@ -123,6 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.tidyNames = (choice & 4) != 0;
     options.replaceQuote = (choice & 8) != 0 ? "'" : "";
     std::vector<std::string> given;
+    given.reserve(4);
     for (int i = 0; i < 1 + (names & 3); ++i) {
         given.push_back((names & 4) != 0 && i == 1 ? "n 2" : "n" + std::to_string(i + 1));
     }

@@ -181,13 +181,16 @@ void runInput(std::string_view input) {
         const Relation* stored = shell.findRelation(probe);
         if (stored != nullptr && queryTarget(line)) {
             std::optional<std::size_t> root = explainedRoot(explained);
+            std::string detail = line;
+            detail += '\n';
+            detail += explained;
             if (!root) {
-                fail("a query the shell stored has no finished root in its explanation",
-                     line + "\n" + explained);
+                fail("a query the shell stored has no finished root in its explanation", detail);
             }
             if (*root != stored->tupleCount()) {
-                fail("the explained root count differs from what the shell stored",
-                     line + "\n" + explained + "shell: " + std::to_string(stored->tupleCount()));
+                detail += "shell: ";
+                detail += std::to_string(stored->tupleCount());
+                fail("the explained root count differs from what the shell stored", detail);
             }
         }
         shown.clear();

@@ -126,9 +126,10 @@ void checkState(fuzzsupport::Bytes& bytes) {
             content += static_cast<char>(bytes.next());
         }
         if ((kind & 0x80) != 0) {
-            name = "session-" + name + ".txt";
+            name.insert(0, "session-");
+            name += ".txt";
         } else if ((kind & 7) == 5) {
-            name = ".pending-session-" + name;
+            name.insert(0, ".pending-session-");
         }
         if (name.empty() || name == "." || name == "..") {
             continue;

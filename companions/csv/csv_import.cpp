@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -176,7 +177,7 @@ class Importer {
     std::vector<std::string_view> values_;
     std::vector<std::string> scratch_;
     CsvReader reader_;
-    Destination* destination_ = nullptr;
+    std::unique_ptr<Destination> destination_;
     Progress* progress_ = nullptr;
 };
 
@@ -391,12 +392,12 @@ int Importer::run() {
     if (options_.file != "-") {
         reads.push_back(options_.file);
     }
-    Destination destination(options_.output, reads);
+    destination_ = std::make_unique<Destination>(options_.output, reads);
+    Destination& destination = *destination_;
     if (!destination.problem().empty()) {
         report("", destination.problem());
         return 1;
     }
-    destination_ = &destination;
     if (options_.namesGiven) {
         std::vector<std::string_view> names(options_.names.begin(), options_.names.end());
         if (!takeNames(names, "--names")) {
