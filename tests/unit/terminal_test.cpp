@@ -803,6 +803,12 @@ TEST(RecoveryFile, HostileFolderAndFiles) {
         ASSERT_EQ(::chown(folder.c_str(), kNobody, kNobody), 0);
         RecoveryFile others;
         EXPECT_EQ(others.start(folder).reason, "it belongs to another user");
+    } else {
+        // A folder of this user's that it may not read: the system's reason.
+        ::chmod(folder.c_str(), 0);
+        RecoveryFile unreadable;
+        EXPECT_EQ(unreadable.start(folder).error, EACCES);
+        ::chmod(folder.c_str(), 0700);
     }
 }
 
