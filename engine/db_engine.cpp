@@ -168,7 +168,7 @@ Relation& DBEngine::getTableFromName(std::string_view name) {
     if (Relation* r = findRelation(name)) {
         return *r;
     }
-    out().write(msg::kNoSuchRelation);
+    out().report(msg::kNoSuchRelation);
     if (firstLive_ < relations.size()) {
         return relations[firstLive_];
     }

@@ -23,11 +23,25 @@
 #include <vector>
 
 #include "engine/command_log.h"
+#include "engine/run_settings.h"
 #include "store/relation.h"
+
+// Watches the evaluators of expressions and conditions
+// (language/evaluation_observer.h); the engine only carries it to them.
+class EvaluationObserver;
+
+// A script that OPEN is replaying, and where in it the replay is.
+struct ReplayedScript {
+    std::string path;            // canonical: how OPEN tells a script already being replayed
+    std::string file;            // as the OPEN line named it, with ".txt"
+    std::size_t lineNumber = 0;  // of the line being replayed, from 1
+    std::string_view line;       // that line; valid while it runs
+};
 
 class DBEngine {
   public:
     DBEngine() = default;
+    explicit DBEngine(const RunSettings& settings) : settings_(settings) {}
     DBEngine(const DBEngine&) = delete;
     DBEngine& operator=(const DBEngine&) = delete;
 
@@ -60,6 +74,10 @@ class DBEngine {
     const Relation* findRelation(std::string_view name) const;
     // Every relation of the name, oldest first (valid until the catalogue changes).
     std::vector<Relation*> relationsNamed(std::string_view name);
+    // How many relations createTable has added since the engine was made,
+    // every overload and every query result included; removing relations
+    // (deleteRelation, CLOSE) does not lower it. Nothing in the program
+    // reads it.
     int getRelationCount() const { return relationCount; }
 
     // Command log.
@@ -71,20 +89,31 @@ class DBEngine {
 
     // Command scripts. `save(name)` writes the log, less its last entry (the
     // SAVE line itself) and less the lines whose first token is SAVE, SHOW,
-    // OPEN or CLOSE (leftOutOfScripts, command_text.h), to name + ".txt"; `save()` writes the whole
-    // log to "savefile.txt". Both print nothing; false means the file could not be written and any
-    // earlier file of that name is unchanged.
+    // OPEN or CLOSE (leftOutOfScripts, command_text.h), to name + ".txt";
+    // `save()` writes the whole log to "savefile.txt". Both print nothing;
+    // false means the file could not be written and any earlier file of that
+    // name is unchanged.
     bool save(const std::string& name);
     bool save();
 
+    // The settings of the run (run_settings.h).
+    RunSettings& settings() { return settings_; }
+    const RunSettings& settings() const { return settings_; }
+
+    // The observer of the evaluators working for this engine's statements,
+    // or nullptr (no one watches). ObservedEvaluation sets it for a while.
+    EvaluationObserver* evaluationObserver() const { return observer_; }
+    void setEvaluationObserver(EvaluationObserver* observer) { observer_ = observer; }
+
     // State of the run beside the log. The scripts OPEN is replaying,
-    // outermost first, by canonical path (a script already in it is not
-    // opened again); and whether a SAVE or OPEN reported a failure, which
-    // decides the exit status of a scripted run.
-    std::vector<std::string>& scriptsReplaying() { return replaying_; }
-    const std::vector<std::string>& scriptsReplaying() const { return replaying_; }
-    void noteFileFailure() { fileFailed_ = true; }
-    bool fileFailureReported() const { return fileFailed_; }
+    // outermost first (a script already in it is not opened again); and
+    // whether a SAVE or OPEN reported a failure, which decides the exit
+    // status of a scripted run.
+    std::vector<ReplayedScript>& scriptsReplaying() { return replaying_; }
+    const std::vector<ReplayedScript>& scriptsReplaying() const { return replaying_; }
+    void noteFileFailure() { ++fileFailures_; }
+    bool fileFailureReported() const { return fileFailures_ != 0; }
+    std::size_t fileFailures() const { return fileFailures_; }
 
     // Operators.
     Relation selection(std::string attributeName, std::string value, Relation relation);
@@ -126,8 +155,10 @@ class DBEngine {
     std::size_t removedCount_ = 0;
     std::size_t firstLive_ = 0;
     CommandLog commands;
-    std::vector<std::string> replaying_;
-    bool fileFailed_ = false;
+    std::vector<ReplayedScript> replaying_;
+    RunSettings settings_;
+    EvaluationObserver* observer_ = nullptr;
+    std::size_t fileFailures_ = 0;
     std::int32_t relationCount = 0;
     TestWorkLimits limits_;
     // Name -> positions in `relations`, oldest first.

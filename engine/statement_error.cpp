@@ -5,18 +5,27 @@
 
 void failFatal(std::string_view message) {
     out().line(message);
-    failFatalPrinted();
+    failFatalPrinted(std::string(message));
 }
 
-void failFatalPrinted() {
-    throw StatementAbandoned{true};
+void failFatalPrinted(std::string message) {
+    throw StatementAbandoned{true, std::move(message)};
 }
 
 void refuse(std::string_view message) {
     out().line(message);
-    refusePrinted();
+    refusePrinted(std::string(message));
 }
 
-void refusePrinted() {
-    throw StatementAbandoned{false};
+void refuseWith(std::initializer_list<std::string_view> parts) {
+    out().lineOf(parts);
+    std::string message;
+    for (std::string_view part : parts) {
+        message += part;
+    }
+    refusePrinted(std::move(message));
+}
+
+void refusePrinted(std::string message) {
+    throw StatementAbandoned{false, std::move(message)};
 }

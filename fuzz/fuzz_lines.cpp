@@ -182,7 +182,8 @@ void emptyWorkFolder() {
 }
 
 void runInput(std::string_view input) {
-    DBEngine engine;
+    // A person at a terminal: fatal lines are abandoned, and the run goes on.
+    DBEngine engine(RunSettings{ErrorPolicy::AbandonLine, nullptr, false});
     engine.setTestWorkLimits(kLimits);
     std::string& output = harness->output;
     loadSampleCatalogue(engine);
@@ -288,7 +289,6 @@ void setUp() {
         std::error_code ec;
         std::filesystem::remove_all(harness->base, ec);
     });
-    setErrorPolicy(ErrorPolicy::AbandonLine);
     out().captureInto(&harness->output);
 }
 

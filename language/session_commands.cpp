@@ -24,10 +24,10 @@ namespace {
 // Keeps a script open and marked as being replayed for one OPEN.
 class Replay {
   public:
-    Replay(int fd, std::string path, DBEngine& engine)
+    Replay(int fd, std::string path, std::string file, DBEngine& engine)
         : fd_(fd), replaying_(engine.scriptsReplaying()) {
         try {
-            replaying_.push_back(std::move(path));
+            replaying_.push_back(ReplayedScript{std::move(path), std::move(file), 0, {}});
         } catch (...) {
             ::close(fd_);
             throw;
@@ -40,16 +40,23 @@ class Replay {
     Replay(const Replay&) = delete;
     Replay& operator=(const Replay&) = delete;
 
+    // The next line of the script, `line`, is about to run.
+    void nextLine(std::string_view line) {
+        ReplayedScript& script = replaying_.back();
+        ++script.lineNumber;
+        script.line = line;
+    }
+
   private:
     int fd_;
-    std::vector<std::string>& replaying_;
+    std::vector<ReplayedScript>& replaying_;
 };
 
 // Prints a SAVE or OPEN failure from its parts and a line break, and notes
 // it on the run. Allocates nothing: SAVE reports here when memory ran out.
 void reportFailure(DBEngine& engine, std::initializer_list<std::string_view> parts) {
     engine.noteFileFailure();
-    out().lineOf(parts);
+    out().reportLineOf(parts);
 }
 
 }  // namespace
@@ -66,7 +73,7 @@ TokenList showCMD(TokenList t, DBEngine& engine) {
 
 TokenList saveCMD(TokenList t, DBEngine& engine) {
     if (t.hasAtLeast(3)) {
-        out().line(msg::kSyntaxError);
+        out().reportLine(msg::kSyntaxError);
     }
     bool saved = false;
     try {
@@ -84,7 +91,7 @@ TokenList saveCMD(TokenList t, DBEngine& engine) {
 
 TokenList closeCMD(TokenList t, DBEngine& engine) {
     if (t.hasAtLeast(4)) {
-        out().line(msg::kSyntaxError);
+        out().reportLine(msg::kSyntaxError);
     }
     engine.deleteRelation(t.front());
     return t.rest();
@@ -92,7 +99,7 @@ TokenList closeCMD(TokenList t, DBEngine& engine) {
 
 TokenList openCMD(TokenList t, DBEngine& engine) {
     if (t.hasAtLeast(3)) {
-        out().line(msg::kSyntaxError);
+        out().reportLine(msg::kSyntaxError);
     }
     std::string file = std::string(t.front()) + std::string(msg::kScriptExtension);
     // A name holding a NUL byte names no file (the system would read only the
@@ -109,8 +116,8 @@ TokenList openCMD(TokenList t, DBEngine& engine) {
     }
     char resolved[PATH_MAX];
     std::string canonical = ::realpath(file.c_str(), resolved) != nullptr ? resolved : file;
-    for (const std::string& open : engine.scriptsReplaying()) {
-        if (open == canonical) {
+    for (const ReplayedScript& open : engine.scriptsReplaying()) {
+        if (open.path == canonical) {
             ::close(fd);
             reportFailure(engine, {msg::kOpenCycleHead, file, msg::kOpenCycleTail});
             return t;
@@ -122,7 +129,7 @@ TokenList openCMD(TokenList t, DBEngine& engine) {
         reportFailure(engine, {msg::kOpenCycleHead, file, msg::kOpenTooDeepTail});
         return t;
     }
-    Replay replay(fd, canonical, engine);
+    Replay replay(fd, canonical, file, engine);
     LineReader reader(fd);
     std::string_view line;
     for (;;) {
@@ -131,6 +138,7 @@ TokenList openCMD(TokenList t, DBEngine& engine) {
             // Ctrl-C stops the replay here: the lines replayed so far keep
             // their effects and their place in the command log.
             pollInterrupt();
+            replay.nextLine(line);
             // The line is copied into the command log before anything else,
             // so the reader's buffer may be reused while it is processed.
             parse(line, engine);

@@ -9,6 +9,7 @@
 #include "language/expression.h"
 #include "language/literal_value.h"
 #include "language/parse_records.h"
+#include "store/grammar.h"
 #include "store/messages.h"
 #include "store/output.h"
 
@@ -17,8 +18,8 @@ namespace {
 // Reads a column type: INTEGER, or a type word with its size in parentheses
 // such as VARCHAR(20) (what follows the number is ignored). Refuses anything else.
 void readType(std::string_view token, PAttribute& column) {
-    if (token == "INTEGER") {
-        column.setPAttributeType("INTEGER");
+    if (token == grammar::kInteger) {
+        column.setPAttributeType(std::string(grammar::kInteger));
         return;
     }
     std::size_t open = token.find('(');
@@ -27,8 +28,7 @@ void readType(std::string_view token, PAttribute& column) {
         size = readInteger(token.substr(open + 1));
     }
     if (!size) {
-        out().lineOf({msg::kBadTypeHead, token, msg::kBadTypeTail});
-        refusePrinted();
+        refuseWith({msg::kBadTypeHead, token, msg::kBadTypeTail});
     }
     column.setPAttributeType(std::string(token.substr(0, open)));
     column.setPAttributeSize(*size);
@@ -52,17 +52,19 @@ void printExpectedTypes(const std::vector<ColumnType>& columns) {
 [[noreturn]] void failInsert(std::string_view first, const std::vector<ColumnType>& columns) {
     out().line(first);
     printExpectedTypes(columns);
-    failFatalPrinted();
+    failFatalPrinted(std::string(first));
 }
 
-// head, the column count, tail, then the expected types.
-void printCount(std::string_view head, std::string_view tail,
-                const std::vector<ColumnType>& columns) {
-    Output& o = out();
-    o.write(head);
-    o.writeInt(static_cast<std::int64_t>(columns.size()));
-    o.write(tail);
+// head, the column count, tail, then the expected types; returns the
+// message up to the types.
+std::string printCount(std::string_view head, std::string_view tail,
+                       const std::vector<ColumnType>& columns) {
+    std::string message(head);
+    message += std::to_string(columns.size());
+    message += tail;
+    out().write(message);
     printExpectedTypes(columns);
+    return message;
 }
 
 TokenList insertLiterals(TokenList t, const std::string& target, DBEngine& engine,
@@ -72,8 +74,7 @@ TokenList insertLiterals(TokenList t, const std::string& target, DBEngine& engin
     values.reserve(columns.size());
     for (const ColumnType& column : columns) {
         if (t.empty()) {
-            printCount(msg::kTooFewHead, msg::kTooFewTail, columns);
-            refusePrinted();
+            refusePrinted(printCount(msg::kTooFewHead, msg::kTooFewTail, columns));
         }
         LiteralValue value = literalFor(column.type, t.front());
         if (!value.mismatch.empty()) {
@@ -89,8 +90,7 @@ TokenList insertLiterals(TokenList t, const std::string& target, DBEngine& engin
         refuse(msg::kMissingParenthesis);
     }
     if (t.front() != ")") {
-        printCount(msg::kTooManyHead, msg::kTooManyTail, columns);
-        failFatalPrinted();
+        failFatalPrinted(printCount(msg::kTooManyHead, msg::kTooManyTail, columns));
     }
     engine.insertValues(target, values);
     t.pop();
@@ -107,7 +107,7 @@ void checkResultTypes(const Relation& from, const std::vector<ColumnType>& colum
         return;  // each tuple is refused by the insertion itself
     }
     for (std::size_t c = 0; c < columns.size(); ++c) {
-        if (columns[c].type == "INTEGER" && attributes[c].typeRef() != "INTEGER") {
+        if (columns[c].type == grammar::kInteger && attributes[c].typeRef() != grammar::kInteger) {
             failInsert(msg::kInsertedString, columns);
         }
     }
@@ -115,7 +115,7 @@ void checkResultTypes(const Relation& from, const std::vector<ColumnType>& colum
 
 TokenList insertFromExpression(TokenList t, const std::string& target, DBEngine& engine,
                                const std::vector<ColumnType>& columns) {
-    t.pop();  // "RELATION"
+    t.pop();  // RELATION
     ExpressionResult result = expression(t, engine);
     const Relation& from = result.relation;
     checkResultTypes(from, columns);
@@ -148,8 +148,8 @@ TokenList insertFromExpression(TokenList t, const std::string& target, DBEngine&
 }  // namespace
 
 TokenList createCMD(TokenList t, DBEngine& engine) {
-    if (t.front() != "TABLE") {
-        out().line(msg::kSyntaxError1);
+    if (t.front() != grammar::kTable) {
+        out().reportLine(msg::kSyntaxError1);
         return t;
     }
     t.pop();
@@ -157,7 +157,7 @@ TokenList createCMD(TokenList t, DBEngine& engine) {
     relation.setPRelation(std::string(t.front()));
     t.pop();
     if (t.front() != "(") {
-        out().line(msg::kSyntaxError2);
+        out().reportLine(msg::kSyntaxError2);
         return t;
     }
     t.pop();
@@ -177,7 +177,7 @@ TokenList createCMD(TokenList t, DBEngine& engine) {
         columns.push_back(column);
     }
     t.pop();
-    if (t.front() == "PRIMARY" && t.at(1) == "KEY") {
+    if (t.front() == grammar::kPrimary && t.at(1) == grammar::kKey) {
         t.pop();
         t.pop();
         if (t.front() == "(") {
@@ -210,21 +210,21 @@ TokenList createCMD(TokenList t, DBEngine& engine) {
 }
 
 TokenList insertCMD(TokenList t, DBEngine& engine) {
-    if (t.front() != "INTO") {
-        out().line(msg::kSyntaxError1);
+    if (t.front() != grammar::kInto) {
+        out().reportLine(msg::kSyntaxError1);
         return t;
     }
     t.pop();
     PRelation relation(std::string(t.front()));
     const Relation* target = engine.findRelation(t.front());
     if (target == nullptr) {
-        out().write(msg::kNoSuchRelation);
+        out().report(msg::kNoSuchRelation);
         return t;
     }
     t.pop();
     TokenList from = t.rest();
-    if (t.front() != "VALUES" || from.front() != "FROM") {
-        out().line(msg::kSyntaxError2);
+    if (t.front() != grammar::kValues || from.front() != grammar::kFrom) {
+        out().reportLine(msg::kSyntaxError2);
         return t;
     }
     t = from.rest();
@@ -238,10 +238,10 @@ TokenList insertCMD(TokenList t, DBEngine& engine) {
     if (t.front() == "(") {
         return insertLiterals(t, name, engine, columns);
     }
-    if (t.front() == "RELATION") {
+    if (t.front() == grammar::kRelation) {
         return insertFromExpression(t, name, engine, columns);
     }
-    out().line(msg::kSyntaxError3);
+    out().reportLine(msg::kSyntaxError3);
     out().line(msg::kSyntaxError2);
     return t;
 }

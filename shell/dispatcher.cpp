@@ -1,85 +1,74 @@
-// Dispatcher and error policy; see dispatcher.h.
+// Dispatcher; see dispatcher.h.
 #include "shell/dispatcher.h"
 
-#include <new>
-#include <stdexcept>
+#include <iterator>
 
 #include "engine/statement_error.h"
 #include "language/commands.h"
 #include "language/expression.h"
+#include "shell/line_runner.h"
+#include "store/grammar.h"
 #include "store/messages.h"
 #include "store/output.h"
 
 namespace {
 
-ErrorPolicy policy = ErrorPolicy::EndRun;
-LineObserver lineObserver = nullptr;
-void* lineObserverContext = nullptr;
-CompletedLineHook completedLineHook = nullptr;
-void* completedLineContext = nullptr;
-
-void tellCompleted(std::string_view line) {
-    if (completedLineHook != nullptr) {
-        completedLineHook(line, completedLineContext);
-    }
-}
-
 using Handler = TokenList (*)(TokenList, DBEngine&);
 
 struct Route {
-    std::string_view word;
+    grammar::Command command;
     Handler handler;
 };
 
-// A line is routed by its first token, which must equal a command word
-// exactly (SAVE's leftOutOfScripts reads lines by the same test).
+// The handler of each command of the grammar (store/grammar.h), in the order
+// of its table. A line is routed by its first token, which must equal a
+// command word exactly (SAVE's leftOutOfScripts reads lines by the same test).
 constexpr Route kRoutes[] = {
-    {"INSERT", insertCMD}, {"CREATE", createCMD}, {"DELETE", deleteCMD},
-    {"UPDATE", updateCMD}, {"SHOW", showCMD},     {"EXIT", exitCMD},
-    {"OPEN", openCMD},     {"SAVE", saveCMD},     {"CLOSE", closeCMD},
+    {grammar::Command::Insert, insertCMD}, {grammar::Command::Create, createCMD},
+    {grammar::Command::Delete, deleteCMD}, {grammar::Command::Update, updateCMD},
+    {grammar::Command::Show, showCMD},     {grammar::Command::Exit, exitCMD},
+    {grammar::Command::Open, openCMD},     {grammar::Command::Save, saveCMD},
+    {grammar::Command::Close, closeCMD},
 };
+
+constexpr bool routesFollowTheGrammar() {
+    if (std::size(kRoutes) != std::size(grammar::kCommands)) {
+        return false;
+    }
+    for (std::size_t i = 0; i < std::size(kRoutes); ++i) {
+        if (kRoutes[i].command != grammar::kCommands[i].command) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(routesFollowTheGrammar(), "one route for each command, in the grammar's order");
 
 }  // namespace
 
-void setErrorPolicy(ErrorPolicy newPolicy) {
-    policy = newPolicy;
-}
-
 int runStatus(int status, const DBEngine& engine) {
-    if (status == 0 && policy == ErrorPolicy::EndRun && engine.fileFailureReported()) {
+    if (status == 0 && engine.settings().errorPolicy == ErrorPolicy::EndRun &&
+        engine.fileFailureReported()) {
         return 1;
     }
     return status;
 }
 
-void setLineObserver(LineObserver observer, void* context) {
-    lineObserver = observer;
-    lineObserverContext = context;
-}
-
-void setCompletedLineHook(CompletedLineHook hook, void* context) {
-    completedLineHook = hook;
-    completedLineContext = context;
-}
-
 void par_line(TokenList tokens, DBEngine& engine) {
     Output& o = out();
     if (tokens.empty() || tokens.back() != ";") {
-        o.line(msg::kMissingSemicolon);
-        return;
+        refuse(msg::kMissingSemicolon);
     }
     std::string_view word = tokens.front();
-    for (const Route& route : kRoutes) {
-        if (route.word == word) {
-            o.put('\n');
-            o.line(msg::kPassingArguments);
-            o.write(msg::kCommandEcho);
-            o.line(word);
-            route.handler(tokens.rest(), engine);
-            return;
-        }
+    if (const grammar::CommandWords* command = grammar::commandNamed(word)) {
+        o.put('\n');
+        o.line(msg::kPassingArguments);
+        o.write(msg::kCommandEcho);
+        o.line(word);
+        kRoutes[command - grammar::kCommands].handler(tokens.rest(), engine);
+        return;
     }
-    if (tokens.at(1) == "<-") {
+    if (tokens.at(1) == grammar::kAssign) {
         o.line(msg::kPassingQuery);
         query(tokens, engine);
         return;
@@ -87,63 +76,19 @@ void par_line(TokenList tokens, DBEngine& engine) {
     failFatal(msg::kNotACommand);
 }
 
-namespace {
-
-// A line cut short (interrupted, out of memory, past a work limit) leaves
-// the command log; a line that replayed a script keeps its place, as the
-// replayed lines before it keep theirs.
-void dropUnfinished(std::size_t entry, DBEngine& engine) {
-    if (entry + 1 == engine.commandLog().size()) {
-        engine.removeCommand(entry);
-    }
-}
-
-// Memory ran out: the whole line the shell read is abandoned, with the
-// replay it may be running, and the session goes on with the next one. A
-// line of a script is caught here while its OPEN still marks the script as
-// being replayed; the line that began the replay is caught once every OPEN
-// inside it has ended.
-void outOfMemory(std::size_t entry, DBEngine& engine) {
-    dropUnfinished(entry, engine);
-    if (!engine.scriptsReplaying().empty()) {
-        throw std::bad_alloc();  // on to the line that began the replay
-    }
-    out().line(msg::kOutOfMemory);
-}
-
-}  // namespace
-
 void parse(std::string_view line, DBEngine& engine) {
-    std::size_t entry = engine.commandLog().size();
-    std::string_view stored;
-    try {
-        stored = engine.storeCommands(line);
-        if (lineObserver != nullptr && !lineObserver(stored, lineObserverContext)) {
-            tellCompleted(stored);  // it stays in the log
-            return;
-        }
-        par_line(TokenList(stored), engine);
-        tellCompleted(stored);
-    } catch (const StatementAbandoned& abandoned) {
-        if (!abandoned.fatal) {
-            tellCompleted(stored);
-            return;
-        }
-        if (policy == ErrorPolicy::EndRun) {
-            throw SessionEnd{1};
-        }
-        engine.removeCommand(entry);
-    } catch (const StatementInterrupted&) {
-        // The statement running is abandoned; a script line's enclosing OPEN
-        // keeps the lines it has replayed so far.
-        dropUnfinished(entry, engine);
-        throw;
-    } catch (const WorkLimitReached&) {
-        dropUnfinished(entry, engine);
-        throw;
-    } catch (const std::bad_alloc&) {
-        outOfMemory(entry, engine);
-    } catch (const std::length_error&) {
-        outOfMemory(entry, engine);  // a size beyond what any container can hold
+    if (!engine.scriptsReplaying().empty()) {
+        runReplayedLine(line, engine);
+        return;
+    }
+    LineOutcome outcome = runLine(line, engine);
+    if (outcome.endsRun) {
+        throw SessionEnd{outcome.status};
+    }
+    if (outcome.end == LineEnd::Interrupted) {
+        throw StatementInterrupted{};
+    }
+    if (outcome.end == LineEnd::WorkLimit) {
+        throw WorkLimitReached{};
     }
 }

@@ -14,7 +14,8 @@
 // on standard error when the editor is made, and nothing after.
 //
 // Every byte typed reaches the line as typed: a byte that is no character in
-// the locale is kept as it is (and shown as an escape), never dropped.
+// the locale is kept as it is (and shown as an escape), never dropped
+// (raw_byte_codec.h). What Tab does is decided in tab_key.h.
 // Creating the editor sets the character locale from the environment, so that
 // characters beyond ASCII can be typed and edited.
 #pragma once
@@ -33,8 +34,9 @@ class LineEditor {
     // The candidates for the word ending at byte `cursor` of `line`.
     using Completer = std::function<Completion(std::string_view line, std::size_t cursor)>;
 
-    // True when this build has line editing and both standard streams are terminals.
-    static bool wanted();
+    // True when this build has line editing. The read loop uses it when the
+    // run is at a terminal (RunSettings::atTerminal).
+    static bool built();
 
     LineEditor(std::string_view prompt, Completer completer);
     ~LineEditor();
@@ -49,8 +51,9 @@ class LineEditor {
     // unless it is blank, begins with a blank or repeats the line before it.
     void remember(const std::string& line);
 
-    // The editor's own state, defined in its source (where the key functions
-    // that libedit calls reach it too).
+    // The editor's own state, defined in its source; the functions libedit
+    // calls reach it through the editor's client data, so two editors never
+    // share anything but the window's resize signal.
     struct State;
 
   private:

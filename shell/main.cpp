@@ -1,39 +1,27 @@
-// Program entry: the engine, the sample catalogue, then the read loop.
+// Program entry: the engine, the sample catalogue, then the read loop. With
+// arguments, no session starts (see command_line.h).
 //
-// Whether standard input is a terminal decides, once, how errors that the
-// language calls fatal are handled (see dispatcher.h), and whether Ctrl-C
-// abandons a statement instead of ending the program.
+// The standard streams are looked at here, once, and what they say becomes
+// the run's settings (engine/run_settings.h): with standard input a terminal
+// a fatal error abandons its line instead of ending the run, and Ctrl-C
+// abandons a statement instead of ending the program; with both streams
+// terminals a person reads, and the read loop edits lines and keeps a
+// recovery file.
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <new>
 
 #include "engine/db_engine.h"
 #include "engine/statement_error.h"
-#include "shell/dispatcher.h"
+#include "shell/command_line.h"
 #include "shell/read_loop.h"
 #include "shell/sample_catalogue.h"
 #include "store/messages.h"
 #include "store/output.h"
+#include "store/platform.h"
 
 namespace {
-
-void requestInterrupt(int /*signal*/) {
-    interruptRequested = 1;
-}
-
-// At a terminal Ctrl-C abandons the statement running (or the line being
-// typed) instead of ending the program. No SA_RESTART: a read waiting at the
-// prompt returns, so the shell can start a fresh line.
-void catchInterrupts() {
-    struct sigaction action {};
-    action.sa_handler = requestInterrupt;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;
-    sigaction(SIGINT, &action, nullptr);
-}
 
 // Gives every closed standard descriptor /dev/null, so that no file the
 // program opens later takes its number: a script opened as descriptor 1
@@ -55,24 +43,32 @@ bool reserveStandardDescriptors() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1) {
+        return answerCommandLine(argc, argv);  // --help, --version or a usage error: no session
+    }
     bool outputClosed = reserveStandardDescriptors();
     // A closed or broken standard output shows up as a failed write, which
     // ends the run quietly instead of killing the process with a signal.
-    std::signal(SIGPIPE, SIG_IGN);
-    setErrorPolicy(::isatty(STDIN_FILENO) ? ErrorPolicy::AbandonLine : ErrorPolicy::EndRun);
+    platform::ignoreBrokenPipes();
+    bool typed = platform::isTerminal(STDIN_FILENO);
+    RunSettings settings;
+    settings.errorPolicy = typed ? ErrorPolicy::AbandonLine : ErrorPolicy::EndRun;
+    settings.atTerminal = typed && platform::isTerminal(STDOUT_FILENO);
 
     out().setBrokenHandler([] { throw SessionEnd{1}; });
     if (outputClosed) {
         out().markBroken();  // what is printed cannot be seen: end at the first flush
     }
 
-    DBEngine engine;
+    DBEngine engine(settings);
     int status = 0;
     try {
         loadSampleCatalogue(engine);
-        if (::isatty(STDIN_FILENO) == 1) {
-            catchInterrupts();
+        if (typed) {
+            // Ctrl-C abandons the statement running (or the line being
+            // typed) instead of ending the program.
+            platform::catchInterrupts();
         }
         status = runReadLoop(engine);
     } catch (const SessionEnd& end) {

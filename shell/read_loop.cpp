@@ -13,132 +13,162 @@
 #include "shell/dispatcher.h"
 #include "shell/file_io.h"
 #include "shell/line_editor.h"
+#include "shell/line_runner.h"
 #include "shell/recovery_file.h"
 #include "store/messages.h"
 #include "store/output.h"
 
 namespace {
 
-// Runs one line. Ctrl-C pressed while the program waited for input must not
-// cut short the statement that follows, so an older request is forgotten.
-void runLine(std::string_view line, DBEngine& engine) {
-    interruptRequested = 0;
-    try {
-        parse(line, engine);
-    } catch (const StatementInterrupted&) {
-        out().put('\n');
-    }
-}
+// How the loop ended: the status, and whether it was a clean end of what
+// the person typed (the end of input, or an EXIT they typed; not an EXIT
+// inside a script they opened, nor a fatal error).
+struct LoopEnd {
+    int status = 0;
+    bool clean = true;
+};
 
-// The recovery file of a session at a terminal, or nullptr.
-RecoveryFile* recovery = nullptr;
+// The loop of one session: the engine, and at a terminal its recovery file.
+class ReadLoop {
+  public:
+    ReadLoop(DBEngine& engine, RecoveryFile* recovery) : engine_(engine), recovery_(recovery) {}
 
-// Before each prompt: what the statements appended reaches the disk.
-void syncRecovery() {
-    if (recovery != nullptr) {
-        recovery->sync();
+    LoopEnd run() {
+        if (engine_.settings().atTerminal && LineEditor::built()) {
+            editedLoop();
+        } else {
+            plainLoop();
+        }
+        return end_;
     }
-}
 
-// Runs a typed line; the recovery file learns whether it replayed the file
-// of an ended session.
-void runTypedLine(std::string_view line, DBEngine& engine) {
-    if (recovery != nullptr) {
-        recovery->typedLineStarts(line);
+  private:
+    // Before each prompt: what the statements appended reaches the disk.
+    void syncRecovery() {
+        if (recovery_ != nullptr) {
+            recovery_->sync();
+        }
     }
-    runLine(line, engine);
-    if (recovery != nullptr) {
-        recovery->typedLineEnded();
-    }
-}
 
-// Reads the next line; false when it was too long to hold, which is said
-// as for a statement that ran out of memory (the line is dropped).
-bool readLine(LineReader& input, std::string_view& line, LineReader::Status& status) {
-    try {
-        status = input.next(line);
+    // Runs a typed line; false when the run ends with it. The recovery file
+    // learns whether it replayed the file of an ended session. Ctrl-C
+    // pressed while the program waited for input must not cut short the
+    // statement that follows, so an older request is forgotten.
+    bool runTypedLine(std::string_view line) {
+        if (recovery_ != nullptr) {
+            recovery_->typedLineStarts(line);
+        }
+        interruptRequested = 0;
+        LineOutcome outcome = runLine(line, engine_);
+        if (outcome.end == LineEnd::Interrupted) {
+            out().put('\n');
+        }
+        if (recovery_ != nullptr) {
+            recovery_->typedLineEnded();
+        }
+        if (outcome.endsRun) {
+            end_.status = outcome.status;
+            end_.clean = outcome.status == 0 && outcome.place.file.empty();
+            return false;
+        }
         return true;
-    } catch (const std::bad_alloc&) {
-        out().line(msg::kOutOfMemory);
-        return false;
     }
-}
 
-// The plain loop: prompt, read a line, run it, until end of input.
-int plainLoop(DBEngine& engine) {
-    Output& o = out();
-    LineReader input(STDIN_FILENO);
-    std::string_view line;
-    for (;;) {
-        o.write(msg::kPrompt);
-        if (!input.hasBufferedLine()) {
+    // Reads the next line; false when it was too long to hold, which is said
+    // as for a statement that ran out of memory (the line is dropped).
+    static bool readLine(LineReader& input, std::string_view& line, LineReader::Status& status) {
+        try {
+            status = input.next(line);
+            return true;
+        } catch (const std::bad_alloc&) {
+            out().line(msg::kOutOfMemory);
+            return false;
+        }
+    }
+
+    // The plain loop: prompt, read a line, run it, until end of input.
+    void plainLoop() {
+        Output& o = out();
+        LineReader input(STDIN_FILENO);
+        std::string_view line;
+        for (;;) {
+            o.write(msg::kPrompt);
+            if (!input.hasBufferedLine()) {
+                syncRecovery();
+                o.flush();
+            }
+            LineReader::Status status = LineReader::Status::Line;
+            if (!readLine(input, line, status)) {
+                continue;
+            }
+            while (status == LineReader::Status::Interrupted) {
+                // Ctrl-C at a terminal: the terminal has dropped the line
+                // being typed; start afresh on a new line.
+                input.discardBuffered();
+                o.put('\n');
+                o.write(msg::kPrompt);
+                o.flush();
+                if (!readLine(input, line, status)) {
+                    break;
+                }
+            }
+            if (status == LineReader::Status::Interrupted) {
+                continue;
+            }
+            if (status == LineReader::Status::Error) {
+                // Not the end of input (standard input a folder, a device
+                // failing): the run did not read all it was given.
+                o.flush();
+                reportOnStandardError(msg::kReadErrorHead, input.error());
+                end_ = {1, false};
+                return;
+            }
+            if (status != LineReader::Status::Line || !runTypedLine(line)) {
+                return;
+            }
+        }
+    }
+
+    // The loop at a terminal: the line editor shows the prompt and reads the line.
+    void editedLoop() {
+        Output& o = out();
+        const DBEngine& engine = engine_;
+        LineEditor editor(msg::kPrompt, [&engine](std::string_view text, std::size_t cursor) {
+            return complete(text, cursor, engine);
+        });
+        std::string line;
+        for (;;) {
             syncRecovery();
             o.flush();
-        }
-        LineReader::Status status = LineReader::Status::Line;
-        if (!readLine(input, line, status)) {
-            continue;
-        }
-        while (status == LineReader::Status::Interrupted) {
-            // Ctrl-C at a terminal: the terminal has dropped the line being
-            // typed; start afresh on a new line.
-            input.discardBuffered();
-            o.put('\n');
-            o.write(msg::kPrompt);
-            o.flush();
-            if (!readLine(input, line, status)) {
-                break;
+            LineEditor::Status status = LineEditor::Status::End;
+            try {
+                status = editor.next(line);
+                if (status == LineEditor::Status::Line) {
+                    editor.remember(line);
+                }
+            } catch (const std::bad_alloc&) {
+                o.line(msg::kOutOfMemory);  // the line could not be held: dropped
+                continue;
+            }
+            if (status == LineEditor::Status::Interrupted) {
+                o.line(msg::kInterruptEcho);
+                continue;
+            }
+            if (status == LineEditor::Status::End) {
+                // Leave the terminal's cursor on a line of its own.
+                o.put('\n');
+                return;
+            }
+            if (!runTypedLine(line)) {
+                return;
             }
         }
-        if (status == LineReader::Status::Interrupted) {
-            continue;
-        }
-        if (status == LineReader::Status::Error) {
-            // Not the end of input (standard input a folder, a device
-            // failing): the run did not read all it was given.
-            o.flush();
-            reportOnStandardError(msg::kReadErrorHead, input.error());
-            return 1;
-        }
-        if (status != LineReader::Status::Line) {
-            return 0;
-        }
-        runTypedLine(line, engine);
     }
-}
 
-// The loop at a terminal: the line editor shows the prompt and reads the line.
-int editedLoop(DBEngine& engine) {
-    Output& o = out();
-    LineEditor editor(msg::kPrompt, [&engine](std::string_view text, std::size_t cursor) {
-        return complete(text, cursor, engine);
-    });
-    std::string line;
-    for (;;) {
-        syncRecovery();
-        o.flush();
-        LineEditor::Status status = LineEditor::Status::End;
-        try {
-            status = editor.next(line);
-            if (status == LineEditor::Status::Line) {
-                editor.remember(line);
-            }
-        } catch (const std::bad_alloc&) {
-            o.line(msg::kOutOfMemory);  // the line could not be held: dropped
-            continue;
-        }
-        if (status == LineEditor::Status::Interrupted) {
-            o.line(msg::kInterruptEcho);
-            continue;
-        }
-        if (status == LineEditor::Status::End) {
-            // Leave the terminal's cursor on a line of its own.
-            o.put('\n');
-            return 0;
-        }
-        runTypedLine(line, engine);
-    }
-}
+    DBEngine& engine_;
+    RecoveryFile* recovery_;
+    LoopEnd end_;
+};
 
 // Says, in one line before the first prompt, where the work of an ended
 // session is and how to load it.
@@ -165,14 +195,16 @@ void announceLeftBehind(const std::vector<std::string>& files) {
     o.put('\n');
 }
 
-int runLoop(DBEngine& engine) {
-    int status = 0;
+// Runs the loop; standard output that fails ends it with status 1.
+LoopEnd runLoop(DBEngine& engine, RecoveryFile* recovery) {
+    LoopEnd end;
     try {
-        status = LineEditor::wanted() ? editedLoop(engine) : plainLoop(engine);
-    } catch (const SessionEnd& end) {
-        status = end.status;
+        end = ReadLoop(engine, recovery).run();
+    } catch (const SessionEnd& ended) {
+        end = {ended.status, false};
     }
-    return runStatus(status, engine);
+    end.status = runStatus(end.status, engine);
+    return end;
 }
 
 }  // namespace
@@ -180,29 +212,27 @@ int runLoop(DBEngine& engine) {
 int runReadLoop(DBEngine& engine) {
     // Only a person at a terminal gets a recovery file; a piped run touches
     // no file but the scripts it saves.
-    if (::isatty(STDIN_FILENO) != 1 || ::isatty(STDOUT_FILENO) != 1) {
-        return runLoop(engine);
+    if (!engine.settings().atTerminal) {
+        return runLoop(engine, nullptr).status;
     }
     RecoveryFile file;
     report(file.start(RecoveryFile::folder()));
     announceLeftBehind(file.leftBehind());
-    recovery = &file;
     file.attach(engine);
-    int status = runLoop(engine);
+    LoopEnd end = runLoop(engine, &file);
     file.detach();
-    recovery = nullptr;
     // An end of input from a terminal that went away is no clean end: the
     // work stays recoverable. Output to it fails, or the terminal reports
     // the hang-up.
     try {
         out().flush();
-    } catch (const SessionEnd& end) {
-        status = end.status;
+    } catch (const SessionEnd& ended) {
+        end = {ended.status, false};
     }
     pollfd terminal{STDIN_FILENO, 0, 0};
     bool hungUp = ::poll(&terminal, 1, 0) > 0 && (terminal.revents & (POLLHUP | POLLERR)) != 0;
-    if (status == 0 && !hungUp) {
-        file.finish();  // a clean end: EXIT, Ctrl-D or the end of input
+    if (end.status == 0 && end.clean && !hungUp) {
+        file.finish();  // a clean end: EXIT or Ctrl-D typed, the end of input
     }
-    return status;
+    return end.status;
 }

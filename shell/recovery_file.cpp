@@ -17,9 +17,9 @@
 #include <system_error>
 
 #include "engine/command_text.h"
-#include "shell/dispatcher.h"
 #include "shell/file_io.h"
 #include "shell/tokenizer.h"
+#include "store/grammar.h"
 #include "store/messages.h"
 
 namespace {
@@ -227,11 +227,13 @@ int RecoveryFile::create() {
         for (int n = 1; n <= 100; ++n) {
             std::string name = sessionName(n);
             int placed = ::linkat(folder_, pending.c_str(), folder_, name.c_str(), 0);
+#ifdef RENAME_NOREPLACE
             if (placed != 0 && errno != EEXIST && errno != ENOENT) {
                 // A file system without hard links: a rename that replaces nothing.
                 placed =
                     ::renameat2(folder_, pending.c_str(), folder_, name.c_str(), RENAME_NOREPLACE);
             }
+#endif
             if (placed == 0) {
                 ::unlinkat(folder_, pending.c_str(), 0);
                 fd_ = fd;
@@ -252,21 +254,23 @@ int RecoveryFile::create() {
     return EEXIST;
 }
 
-void RecoveryFile::attach(const DBEngine& engine) {
+void RecoveryFile::attach(DBEngine& engine) {
     engine_ = &engine;
-    setCompletedLineHook(recordCompleted, this);
+    engine.settings().listener = this;
 }
 
 void RecoveryFile::detach() {
-    setCompletedLineHook(nullptr, nullptr);
+    if (engine_ != nullptr && engine_->settings().listener == this) {
+        engine_->settings().listener = nullptr;
+    }
     engine_ = nullptr;
 }
 
-void RecoveryFile::recordCompleted(std::string_view line, void* self) {
-    RecoveryFile& file = *static_cast<RecoveryFile*>(self);
-    const std::vector<std::string>& replaying = file.engine_->scriptsReplaying();
-    if (std::find(replaying.begin(), replaying.end(), file.canonical_) == replaying.end()) {
-        file.record(line);
+void RecoveryFile::completed(std::string_view line) {
+    const std::vector<ReplayedScript>& replaying = engine_->scriptsReplaying();
+    if (std::none_of(replaying.begin(), replaying.end(),
+                     [this](const ReplayedScript& s) { return s.path == canonical_; })) {
+        record(line);
     }
 }
 
@@ -311,7 +315,7 @@ void RecoveryFile::typedLineStarts(std::string_view line) {
 
 void RecoveryFile::findOpened(std::string_view line) {
     std::vector<std::string_view> tokens = tokenize(line);
-    if (tokens.size() < 2 || tokens[0] != "OPEN") {
+    if (tokens.size() < 2 || tokens[0] != grammar::kOpen) {
         return;
     }
     std::string opened = canonical(std::string(tokens[1]) + std::string(kSuffix));

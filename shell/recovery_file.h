@@ -36,7 +36,7 @@
 #include "engine/db_engine.h"
 #include "shell/file_io.h"
 
-class RecoveryFile {
+class RecoveryFile : public LineListener {
   public:
     // The folder of the recovery files; empty when there is no home folder.
     static std::string folder();
@@ -63,8 +63,10 @@ class RecoveryFile {
     // completed is recorded, except while this session's own file is being
     // replayed: its lines are in it already, and appending them again would
     // feed the replay without end.
-    void attach(const DBEngine& engine);
+    void attach(DBEngine& engine);
     void detach();
+    // The engine's line listener while attached.
+    void completed(std::string_view line) override;
     // Flushes what was appended since the last call to the disk; the first
     // time the file could not be written, says so on standard error.
     void sync();
@@ -78,7 +80,6 @@ class RecoveryFile {
     void finish();
 
   private:
-    static void recordCompleted(std::string_view line, void* self);
     // Sets opening_ and what goes with it when `line` opens a file of leftBehind_.
     void findOpened(std::string_view line);
 
@@ -90,7 +91,7 @@ class RecoveryFile {
     std::string name_;
     std::string path_;
     std::string canonical_;  // path_ as OPEN names a script it replays
-    const DBEngine* engine_ = nullptr;
+    DBEngine* engine_ = nullptr;
     int fd_ = -1;
     bool dirty_ = false;
     int writeError_ = 0;  // the first failed append or flush; nothing is appended after it

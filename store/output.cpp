@@ -42,12 +42,14 @@ void Output::drain() {
     if (used_ == 0) {
         return;
     }
-    if (capture_ != nullptr) {
+    if (discard_) {
+        // dropped
+    } else if (capture_ != nullptr) {
         capture_->append(buffer_, used_);
         if (capture_->size() > captureKeep_) {
             capture_->erase(0, capture_->size() - captureKeep_);
         }
-    } else if (!discard_ && !broken_) {
+    } else if (!broken_) {
         writeOut();
     }
     used_ = 0;

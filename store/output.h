@@ -14,6 +14,22 @@
 #include <string>
 #include <string_view>
 
+// Told of each message that says something failed while its statement goes
+// on (a name that names nothing, operands that do not fit, a syntax error
+// that ends a command early, a script that could not be read), so that a
+// caller learns it from a value instead of from the printed text. The parts
+// are views valid only during the call; the listener must not print.
+class ReportListener {
+  public:
+    virtual void reported(std::initializer_list<std::string_view> parts) = 0;
+
+  protected:
+    ReportListener() = default;
+    ~ReportListener() = default;
+    ReportListener(const ReportListener&) = default;
+    ReportListener& operator=(const ReportListener&) = default;
+};
+
 class Output {
   public:
     Output();
@@ -58,6 +74,27 @@ class Output {
         line(tail);
     }
 
+    // A failure reported while the statement goes on: printed like `write`
+    // (no line break), `line` or `lineOf`, and told to the report listener.
+    void report(std::string_view text) {
+        write(text);
+        tell({text});
+    }
+    void reportLine(std::string_view text) {
+        line(text);
+        tell({text});
+    }
+    void reportLineOf(std::initializer_list<std::string_view> parts) {
+        lineOf(parts);
+        tell(parts);
+    }
+    // The listener told of reports (nullptr: none); returns the one before.
+    ReportListener* setReportListener(ReportListener* listener) {
+        ReportListener* previous = reportListener_;
+        reportListener_ = listener;
+        return previous;
+    }
+
     // Hands every buffered byte on: to standard output, or to the capture.
     void flush() { drain(); }
 
@@ -66,7 +103,8 @@ class Output {
     // `keepLast`, `sink` holds only about the last `keepLast` bytes written
     // (a quiet replay that needs only a line's last messages).
     void captureInto(std::string* sink, std::size_t keepLast = SIZE_MAX);
-    // Discard mode: output is dropped (benchmarks).
+    // Discard mode: output is dropped, captured or not (benchmarks, quiet
+    // replays).
     void discard(bool on);
 
     // Standard output that cannot take bytes yet (non-blocking, a slow
@@ -89,6 +127,11 @@ class Output {
     void writeSlow(std::string_view text);
     void drain();
     void writeOut();
+    void tell(std::initializer_list<std::string_view> parts) {
+        if (reportListener_ != nullptr) {
+            reportListener_->reported(parts);
+        }
+    }
 
     char* buffer_;
     std::size_t used_ = 0;
@@ -99,6 +142,7 @@ class Output {
     bool reportFailures_ = true;
     int failure_ = 0;
     void (*onBroken_)() = nullptr;
+    ReportListener* reportListener_ = nullptr;
 };
 
 // The process-wide writer.

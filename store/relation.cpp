@@ -52,7 +52,7 @@ Attribute& Relation::getAttributeByName(std::string_view name) {
     if (index >= 0) {
         return attributes[static_cast<std::size_t>(index)];
     }
-    out().write(msg::kNoSuchAttribute);
+    out().report(msg::kNoSuchAttribute);
     static Attribute scratch;
     scratch = Attribute();
     return scratch;
@@ -61,7 +61,7 @@ Attribute& Relation::getAttributeByName(std::string_view name) {
 void Relation::renameAttribute(std::string_view oldName, std::string newName) {
     int index = attributeIndex(oldName);
     if (index < 0) {
-        out().write(msg::kNoSuchAttribute);
+        out().report(msg::kNoSuchAttribute);
         return;
     }
     attributes[static_cast<std::size_t>(index)].setName(std::move(newName));
@@ -156,7 +156,7 @@ void Relation::insertTuple(const std::vector<std::string>& values) {
 void Relation::insertTupleViews(const std::vector<std::string_view>& values) {
     printTrace(tableName, attributes.size(), values.size());
     if (values.size() != attributes.size()) {
-        out().write(msg::kInsertSizes);
+        out().report(msg::kInsertSizes);
         return;
     }
     std::size_t before = tupleCount();
@@ -172,12 +172,12 @@ void Relation::insertTupleViews(const std::vector<std::string_view>& values) {
 
 void Relation::insertFromRelation(Relation other) {
     if (other.attributes.size() != attributes.size()) {
-        out().write(msg::kInsertSizes);
+        out().report(msg::kInsertSizes);
         return;
     }
     for (std::size_t i = 0; i < attributes.size(); ++i) {
         if (attributes[i].nameRef() != other.attributes[i].nameRef()) {
-            out().write(msg::kInsertAttributes);
+            out().report(msg::kInsertAttributes);
             return;
         }
     }
@@ -195,7 +195,7 @@ void Relation::insertFromRelation(Relation other) {
 
 void Relation::removeTuple(int index) {
     if (index < 0 || static_cast<std::size_t>(index) >= tupleCount()) {
-        out().line(msg::kDeleteOutOfBounds);
+        out().reportLine(msg::kDeleteOutOfBounds);
         return;
     }
     // On copies that share the cells, so that a failure part-way changes nothing.
@@ -209,7 +209,7 @@ void Relation::removeTuple(int index) {
 void Relation::removeFromTuple(int attributeIndex, int cellIndex) {
     if (attributeIndex < 0 || attributeIndex >= getSize() || cellIndex < 0 ||
         cellIndex >= attributes[static_cast<std::size_t>(attributeIndex)].getSize()) {
-        out().line(msg::kDeleteOutOfBounds);
+        out().reportLine(msg::kDeleteOutOfBounds);
         return;
     }
     attributes[static_cast<std::size_t>(attributeIndex)].removeCell(cellIndex);

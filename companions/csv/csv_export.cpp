@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -16,119 +17,30 @@
 #include "companions/csv/report.h"
 #include "engine/command_text.h"
 #include "engine/db_engine.h"
-#include "engine/statement_error.h"
-#include "language/commands.h"
-#include "language/expression.h"
-#include "shell/dispatcher.h"
+#include "shell/line_runner.h"
+#include "shell/quiet_replay.h"
 #include "shell/sample_catalogue.h"
 #include "shell/tokenizer.h"
 #include "store/messages.h"
-#include "store/output.h"
 
 namespace {
 
-// What the engine printed for the line being replayed, and that line.
-struct ReplayWatch {
-    std::string printed;
-    std::string line;
-    // A line that ran out of memory, which the shell reports and goes past.
-    std::string outOfMemory;
+// What the export's query stores its result as; the newest relation of the
+// name is the one it made, whatever the script named so.
+constexpr std::string_view kResultName = "export";
 
-    void lineDone() {
-        if (outOfMemory.empty() && printed.find(msg::kOutOfMemory) != std::string::npos) {
-            outOfMemory = line;
-        }
-    }
-};
-
-bool onLine(std::string_view line, void* context) {
-    auto* watch = static_cast<ReplayWatch*>(context);
-    out().flush();  // what earlier lines printed lands in `printed`, to be dropped
-    watch->lineDone();
-    watch->printed.clear();
-    watch->line.assign(line);
-    // SAVE changes no relation; an export writes no file but its own.
-    return firstToken(line) != "SAVE";
-}
-
-constexpr std::size_t kKeepOfALine = std::size_t{1} << 16;
-
-// Keeps the engine's printing in `watch.printed` for as long as it lives.
-class QuietEngine {
-  public:
-    explicit QuietEngine(ReplayWatch& watch) {
-        // A line may print without end (the traces of a large insertion);
-        // its last messages are all that is wanted of it.
-        out().captureInto(&watch.printed, kKeepOfALine);
-        setErrorPolicy(ErrorPolicy::EndRun);
-        setLineObserver(onLine, &watch);
-    }
-    ~QuietEngine() {
-        setLineObserver(nullptr, nullptr);
-        out().captureInto(nullptr);
-    }
-    QuietEngine(const QuietEngine&) = delete;
-    QuietEngine& operator=(const QuietEngine&) = delete;
-};
-
-// The messages of a line without the shell's echo of it in front.
-std::string_view withoutEcho(std::string_view printed) {
-    for (;;) {
-        std::size_t end = printed.find('\n');
-        if (end == std::string_view::npos) {
-            return printed;
-        }
-        std::string_view first = printed.substr(0, end);
-        if (!first.empty() && first != msg::kPassingArguments && first != msg::kPassingQuery &&
-            !first.starts_with(msg::kCommandEcho)) {
-            return printed;
-        }
-        printed.remove_prefix(end + 1);
-    }
-}
-
-// The last stretch of `text`, from a line start, at most about `most` bytes:
-// the messages of a statement come after the insertion traces it printed.
-std::string_view lastLines(std::string_view text, std::size_t most) {
-    if (text.size() <= most) {
-        return text;
-    }
-    std::string_view tail = text.substr(text.size() - most);
-    std::size_t start = tail.find('\n');
-    return start == std::string_view::npos ? tail : tail.substr(start + 1);
-}
-
-void reportPrinted(std::string_view printed) {
-    printed = lastLines(printed, 4096);
-    while (!printed.empty() && printed.back() == '\n') {
-        printed.remove_suffix(1);
-    }
-    if (!printed.empty()) {
-        std::string text(printed);
-        text += '\n';
+// "the replay ends at this line: LINE", at the script line where it ended,
+// then the message that ended it.
+void reportEnding(const std::string& file, const LineOutcome& ended) {
+    std::string where = placeText(ended.place);
+    std::string_view head = ended.end == LineEnd::SessionEnded && ended.status == 0
+                                ? msg::kCsvReplayExit
+                                : msg::kCsvReplayEnded;
+    report(where.empty() ? file : where, std::string(head) + ended.place.line);
+    if (!ended.message.empty()) {
+        std::string text = ended.message + "\n";
         std::fwrite(text.data(), 1, text.size(), stderr);
     }
-}
-
-// Failures that evaluating an expression reports without ending it; the
-// result is then not what the expression says, so nothing is exported.
-constexpr std::string_view kEvaluationFailures[] = {
-    msg::kNoSuchRelation,   msg::kNoSuchAttribute,      msg::kUnionIncompatible,
-    msg::kDiffIncompatible, msg::kInsertSizes,          msg::kInsertAttributes,
-    msg::kShortCondition,   msg::kCompareNotNumberHead, msg::kOutOfMemory,
-};
-
-// The first failure message in `printed`, to the end of its line, or empty.
-std::string_view evaluationFailure(std::string_view printed) {
-    std::size_t first = std::string_view::npos;
-    for (std::string_view failure : kEvaluationFailures) {
-        first = std::min(first, printed.find(failure));
-    }
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    std::string_view rest = printed.substr(first);
-    return rest.substr(0, rest.find('\n'));
 }
 
 bool readable(const std::string& path, std::string& why) {
@@ -159,48 +71,30 @@ class Exporter {
     const ExportOptions& options_;
     std::string name_;  // as OPEN takes it
     std::string file_;  // name_ + ".txt"
-    ReplayWatch watch_;
 };
 
 bool Exporter::replay(DBEngine& engine) {
-    std::string line = name_ + " ;";
-    try {
-        openCMD(TokenList(line), engine);
-    } catch (const SessionEnd& end) {
-        out().flush();
-        if (end.status == 0) {
-            report(file_, std::string(msg::kCsvReplayExit) + watch_.line);
+    LineOutcome replayed = replayQuietly(name_, engine);
+    if (replayed.endsRun || replayed.end != LineEnd::Ran) {
+        reportEnding(file_, replayed);
+        return false;
+    }
+    if (replayed.fileFailure) {
+        const LineReport& failure = *replayed.fileFailure;
+        if (failure.place.file.empty()) {
+            // The script itself could not be read (all of it, or from some line on).
+            report(file_, msg::kCsvCannotRead);
         } else {
-            report(file_, std::string(msg::kCsvReplayEnded) + watch_.line);
-            reportPrinted(withoutEcho(watch_.printed));
+            // A script it opens failed: the shell would go on without its rows,
+            // and end with status 1.
+            report(placeText(failure.place), failure.message);
         }
-        return false;
-    } catch (const std::bad_alloc&) {
-        report(file_, msg::kOutOfMemory);
-        return false;
-    }
-    out().flush();
-    watch_.lineDone();
-    if (!watch_.outOfMemory.empty()) {
-        report(file_, std::string(msg::kCsvReplayEnded) + watch_.outOfMemory);
-        reportPrinted(msg::kOutOfMemory);
-        return false;
-    }
-    // OPEN reports a file that fails part-way as its last words.
-    std::string readFailure = std::string(msg::kOpenFailedHead) + file_ + ".\n";
-    if (std::string_view(watch_.printed).ends_with(readFailure)) {
-        report(file_, msg::kCsvCannotRead);
         return false;
     }
     return true;
 }
 
 bool Exporter::evaluate(DBEngine& engine, Relation& result) {
-    out().flush();
-    watch_.printed.clear();
-    // A failure may be followed by the traces of operations around it, so
-    // all of what the expression prints is kept (about as much as its result).
-    out().captureInto(&watch_.printed);
     const std::string& wanted = options_.relation;
     std::vector<std::string_view> tokens = tokenize(wanted);
     // One token is a relation name, as SHOW takes it.
@@ -213,26 +107,34 @@ bool Exporter::evaluate(DBEngine& engine, Relation& result) {
         }
         return true;
     }
-    // As the query assignment hands it on: the expression, then the final ";".
-    std::string line = wanted + " ;";
-    try {
-        result = expression(TokenList(line), engine).relation;
-    } catch (const StatementAbandoned&) {
-        out().flush();
+    // As a query stores it: what `export <- EXPRESSION ;` would hold.
+    std::string line(kResultName);
+    line += " <- ";
+    line += wanted;
+    line += " ;";
+    LineOutcome outcome;
+    {
+        QuietOutput quiet;
+        outcome = runLine(line, engine);
+    }
+    std::string_view failure;
+    if (outcome.end != LineEnd::Ran) {
+        failure = outcome.message;
+    } else if (outcome.reported) {
+        // A failure reported on the way (a name of no relation, operands that
+        // do not fit): the result is not what the expression says.
+        failure = outcome.reported->message;
+    }
+    if (outcome.end != LineEnd::Ran || outcome.reported) {
         report(file_, std::string(msg::kCsvEvaluationFailed) + wanted);
-        reportPrinted(watch_.printed);
-        return false;
-    } catch (const std::bad_alloc&) {
-        report(file_, msg::kOutOfMemory);
+        if (!failure.empty()) {
+            std::string text = std::string(failure) + "\n";
+            std::fwrite(text.data(), 1, text.size(), stderr);
+        }
         return false;
     }
-    out().flush();
-    std::string_view failure = evaluationFailure(watch_.printed);
-    if (!failure.empty()) {
-        report(file_, std::string(msg::kCsvEvaluationFailed) + wanted);
-        reportPrinted(failure);
-        return false;
-    }
+    std::vector<Relation*> stored = engine.relationsNamed(kResultName);
+    result = *stored.back();
     if (result.getSize() == 0) {
         if (tokens.size() == 1) {
             report(file_, std::string(msg::kCsvNoRelation) + wanted);
@@ -308,14 +210,20 @@ int Exporter::run() {
         report("", destination.problem());
         return 1;
     }
-    DBEngine engine;
+    // A shell reading a script: a fatal line ends the replay.
+    DBEngine engine(RunSettings{ErrorPolicy::EndRun, nullptr, false});
     Relation result("TEMP");
-    {
-        QuietEngine quiet(watch_);
-        loadSampleCatalogue(engine);
+    try {
+        {
+            QuietOutput quiet;
+            loadSampleCatalogue(engine);
+        }
         if (!replay(engine) || !evaluate(engine, result)) {
             return 1;
         }
+    } catch (const std::bad_alloc&) {
+        report(file_, msg::kOutOfMemory);
+        return 1;
     }
     return write(result, destination) ? 0 : 1;
 }

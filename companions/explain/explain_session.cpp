@@ -2,114 +2,136 @@
 #include "companions/explain/explain_session.h"
 
 #include <new>
-#include <optional>
 
 #include "companions/explain/explainer.h"
-#include "engine/statement_error.h"
 #include "shell/dispatcher.h"
+#include "shell/quiet_replay.h"
 #include "shell/sample_catalogue.h"
+#include "store/grammar.h"
 #include "store/messages.h"
 #include "store/output.h"
 
+namespace m = msg::explain;
+
 namespace {
 
-// The last line of what a statement printed: the message that ended it,
-// since a statement that ends early prints its message last.
-std::string_view lastLine(std::string_view text) {
-    while (!text.empty() && text.back() == '\n') {
-        text.remove_suffix(1);
-    }
-    std::size_t start = text.rfind('\n');
-    return start == std::string_view::npos ? text : text.substr(start + 1);
+// A shell reading a script: a fatal error ends the run.
+RunSettings settingsOfAScript(LineListener* listener) {
+    RunSettings settings;
+    settings.errorPolicy = ErrorPolicy::EndRun;
+    settings.listener = listener;
+    return settings;
 }
 
-// What a statement prints is wanted only for its last line; a statement may
-// print without end (the traces of a large product).
-constexpr std::size_t kKeepOfAStatement = std::size_t{1} << 16;
-
-// Sends what is printed meanwhile into `sink` (its end only), and back to
-// standard output at the end of its scope.
-class Captured {
-  public:
-    explicit Captured(std::string& sink) {
-        out().flush();
-        out().captureInto(&sink, kKeepOfAStatement);
-    }
-    ~Captured() {
-        out().flush();
-        out().captureInto(nullptr);
-    }
-    Captured(const Captured&) = delete;
-    Captured& operator=(const Captured&) = delete;
-};
+// The message that ended a line, after the script line where it did when
+// that was a line an OPEN replayed.
+std::string withPlace(const LineOutcome& outcome) {
+    std::string where = placeText(outcome.place);
+    return where.empty() ? outcome.message : where + ": " + outcome.message;
+}
 
 }  // namespace
 
-ExplainSession::ExplainSession(bool colour) : colour_(colour) {
-    Output& o = out();
-    o.flush();
-    o.discard(true);
-    loadSampleCatalogue(engine_);
-    o.flush();
-    o.discard(false);
+Explainer::Outcome explainedOutcome(const LineOutcome& outcome, std::string& message) {
+    switch (outcome.end) {
+        case LineEnd::Ran:
+        case LineEnd::SessionEnded:
+            // A change statement that reported a failure went no further.
+            if (outcome.reported) {
+                message = outcome.reported->message;
+            }
+            return outcome.status != 0 && outcome.end == LineEnd::SessionEnded
+                       ? Explainer::Outcome::Fatal
+                       : Explainer::Outcome::Done;
+        case LineEnd::Fatal:
+            message = withPlace(outcome);
+            return Explainer::Outcome::Fatal;
+        default:
+            message = withPlace(outcome);
+            return Explainer::Outcome::Refused;
+    }
 }
 
-bool ExplainSession::replay(const std::string& script, std::string& message) {
-    std::string captured;
-    bool ended = false;
-    {
-        Captured capture(captured);
-        std::string line = "OPEN " + script + " ;";
-        try {
-            par_line(TokenList(line), engine_);
-        } catch (const SessionEnd& end) {
-            ended = end.status != 0;
-        } catch (const StatementAbandoned& abandoned) {
-            ended = abandoned.fatal;
+ExplainSession::ExplainSession(bool colour) : engine_(settingsOfAScript(this)), colour_(colour) {
+    QuietOutput quiet;
+    loadSampleCatalogue(engine_);
+}
+
+ExplainSession::~ExplainSession() = default;
+
+LineOutcome ExplainSession::replay(const std::string& script) {
+    LineOutcome outcome = replayQuietly(script, engine_);
+    if (outcome.endsRun) {
+        ended_ = outcome.status;
+    }
+    return outcome;
+}
+
+int ExplainSession::status() const {
+    return ended_ != 0 ? ended_ : runStatus(0, engine_);
+}
+
+bool ExplainSession::starting(std::string_view line) {
+    // The line a statement is; the lines an OPEN of it replays run unobserved.
+    if (explaining_ && engine_.scriptsReplaying().empty()) {
+        explaining_ = false;
+        TokenList tokens(line);
+        explainer_ = std::make_unique<Explainer>(line, tokens, engine_);
+        explainer_->noteChangeTarget(engine_);
+        if (tokens.front() != grammar::kOpen) {
+            watching_.emplace(engine_, *explainer_);
         }
     }
-    if (ended) {
-        message = lastLine(captured);
-        status_ = 1;
-    }
-    return !ended;
+    return true;
 }
 
 bool ExplainSession::explain(std::string_view line) {
+    try {
+        return explainLine(line);
+    } catch (const std::bad_alloc&) {
+        watching_.reset();
+        explainer_.reset();
+        explaining_ = false;
+        out().line(msg::kOutOfMemory);
+        return true;
+    }
+}
+
+bool ExplainSession::explainLine(std::string_view line) {
     Output& o = out();
     o.line(line);
-    std::string captured;
-    std::string_view stored = engine_.storeCommands(line);
-    TokenList list(stored);
-    Explainer explainer(stored, list, engine_);
-    explainer.noteChangeTarget(engine_);
-    Explainer::Outcome outcome = Explainer::Outcome::Done;
-    bool goOn = true;
+    LineOutcome outcome;
+    explaining_ = true;
     {
-        Captured capture(captured);
-        try {
-            // Lines that OPEN replays are not this statement's; they run unobserved.
-            std::optional<ObservedEvaluation> watching;
-            if (list.front() != "OPEN") {
-                watching.emplace(explainer);
-            }
-            par_line(list, engine_);
-        } catch (const StatementAbandoned& abandoned) {
-            outcome = abandoned.fatal ? Explainer::Outcome::Fatal : Explainer::Outcome::Refused;
-        } catch (const SessionEnd& end) {
-            if (end.status != 0) {
-                outcome = Explainer::Outcome::Fatal;
-            }
-            goOn = false;
-        } catch (const std::bad_alloc&) {
-            o.line(msg::kOutOfMemory);
-            outcome = Explainer::Outcome::Refused;
+        QuietOutput quiet;
+        outcome = runLine(line, engine_);
+    }
+    watching_.reset();
+    explaining_ = false;
+    if (!explainer_) {
+        // The line could not even be logged (too long to hold): nothing was
+        // evaluated, so there is no tree, only how it ended.
+        explainer_ = std::make_unique<Explainer>(line, TokenList(line), engine_);
+    }
+    std::unique_ptr<Explainer> explainer = std::move(explainer_);
+    std::string message;
+    Explainer::Outcome shown = explainedOutcome(outcome, message);
+    if (outcome.end == LineEnd::Ran && outcome.fileFailure) {
+        // A SAVE or OPEN that failed, or a script it opened that failed.
+        const LineReport& failure = *outcome.fileFailure;
+        std::string where = placeText(failure.place);
+        o.write("  ");
+        o.write(m::kFailed);
+        if (!where.empty()) {
+            o.write(where);
+            o.write(": ");
         }
+        o.line(failure.message);
     }
-    if (outcome == Explainer::Outcome::Fatal) {
-        status_ = 1;
-        goOn = false;
+    explainer->render(o, shown, message, colour_);
+    if (outcome.endsRun) {
+        ended_ = outcome.status;
+        return false;
     }
-    explainer.render(o, outcome, lastLine(captured), colour_);
-    return goOn;
+    return true;
 }

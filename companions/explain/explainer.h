@@ -43,10 +43,13 @@ class Explainer : public EvaluationObserver {
     // expression, or it is an UPDATE or a DELETE).
     bool explains() const;
 
-    // Prints the tree and the notes. `message`: the last line the statement
-    // printed (what ended a refused or fatal one). `colour`: terminal colours
-    // for carets and labels.
+    // Prints the tree and the notes. `message`: what ended a refused or
+    // fatal statement, or the failure a statement that ran reported (which
+    // ended an UPDATE or a DELETE); empty for none. `colour`: terminal
+    // colours for carets and labels.
     void render(Output& o, Outcome outcome, std::string_view message, bool colour);
+    // Prints just the notes, as `render` ends with them; after `render`.
+    void renderNotes(Output& o, bool colour) const;
 
     void entered(std::string_view token) override;
     void recognised(Form form, std::string_view token) override;

@@ -11,8 +11,10 @@
 // would print for the statement itself is not shown, except the message that
 // ended a refused or fatal statement.
 //
-// Exit status: 0 when every statement ran, 1 when one was fatal (the run stops
-// there, as the shell's would), 2 on a usage error.
+// Exit status: what the shell's would be for the same run (0, or 1 once a
+// statement was fatal — the run stops there — or a SAVE or OPEN failed, the
+// --db script's own included), 1 also when memory ran out during the --db
+// replay or standard input cannot be read, 2 on a usage error.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,20 +24,24 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "companions/explain/explain_session.h"
 #include "engine/command_text.h"
 #include "engine/line_reader.h"
+#include "shell/quiet_replay.h"
 #include "store/messages.h"
 #include "store/output.h"
+#include "store/version.h"
 
 namespace m = msg::explain;
 
 namespace {
 
 constexpr int kUsageError = 2;
+constexpr std::string_view kReadErrorHead = "dbms-explain: cannot read standard input: ";
 
 void usageError(const std::string& text) {
     std::string line = std::string(m::kProgram) + text + "\n";
@@ -53,6 +59,33 @@ bool readableFile(const std::string& path) {
     return file;
 }
 
+// Says on standard error how the replay of the --db script went, as far as
+// the shell would have said it; false when the statements cannot run after
+// it (a fatal line or an EXIT ended the run, memory ran out).
+bool acceptReplay(const LineOutcome& replayed) {
+    if (replayed.endsRun || replayed.end == LineEnd::OutOfMemory) {
+        std::string where = placeText(replayed.place);
+        if (!where.empty()) {
+            usageError(where + ": " + std::string(m::kScriptEnded) + replayed.place.line);
+        }
+        if (replayed.end == LineEnd::SessionEnded && replayed.status == 0) {
+            usageError(std::string(m::kScriptExit));
+        } else if (replayed.end == LineEnd::Fatal) {
+            usageError(std::string(m::kScriptFatal) + replayed.message);
+        } else {
+            usageError(replayed.message.empty() ? std::string(msg::kOutOfMemory)
+                                                : replayed.message);
+        }
+        return false;
+    }
+    if (replayed.fileFailure) {
+        // The shell goes on past it, and its run ends with status 1.
+        std::string where = placeText(replayed.fileFailure->place);
+        usageError((where.empty() ? where : where + ": ") + replayed.fileFailure->message);
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,7 +97,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> statements;
     app.add_option("--db", script, std::string(m::kDbOption))->option_text("SCRIPT");
     app.add_option("statement", statements, std::string(m::kStatementsOption));
-    app.set_version_flag("--version", std::string(m::kVersion));
+    const std::string version = std::string(m::kProgramVersion) + std::string(kDbmsVersion);
+    app.set_version_flag("--version", version);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -72,7 +106,7 @@ int main(int argc, char** argv) {
         out().flush();
         return 0;
     } catch (const CLI::CallForVersion&) {
-        out().line(m::kVersion);
+        out().line(version);
         out().flush();
         return 0;
     } catch (const CLI::ParseError& error) {
@@ -95,11 +129,10 @@ int main(int argc, char** argv) {
             usageError(std::string(m::kCannotRead) + script + ".txt");
             return kUsageError;
         }
-        std::string message;
-        if (!session.replay(script, message)) {
-            usageError(std::string(m::kScriptFatal) + message);
+        LineOutcome replayed = session.replay(script);
+        if (!acceptReplay(replayed)) {
             out().flush();
-            return session.status();
+            return replayed.end == LineEnd::OutOfMemory ? 1 : session.status();
         }
     }
 
@@ -111,9 +144,22 @@ int main(int argc, char** argv) {
         }
     } else {
         LineReader input(STDIN_FILENO);
-        std::string_view line;
-        while (input.next(line) == LineReader::Status::Line) {
-            if (!session.explain(line)) {
+        for (;;) {
+            std::string_view line;
+            LineReader::Status status = LineReader::Status::End;
+            try {
+                status = input.next(line);
+            } catch (const std::bad_alloc&) {
+                // A line too long to hold is dropped, as the shell drops it.
+                out().line(msg::kOutOfMemory);
+                continue;
+            }
+            if (status == LineReader::Status::Error) {
+                out().flush();
+                reportOnStandardError(kReadErrorHead, input.error());
+                return 1;
+            }
+            if (status != LineReader::Status::Line || !session.explain(line)) {
                 break;
             }
         }

@@ -2,6 +2,7 @@
 """Tests of dbms-csv, the CSV companion, against the built programs.
 
 Usage: csv_test.py DBMS_CSV DBMS FIXTURE_FOLDER [EXAMPLES_FOLDER] [--change-shim LIBRARY]
+                   [--no-memory-run]
 
 Each group below is a table of cases run in a fresh folder. The scripts that
 import writes are also run through dbms itself: they must load without a
@@ -25,7 +26,7 @@ import sys
 import tempfile
 import threading
 
-ARGS = sys.argv[1:]
+ARGS = [a for a in sys.argv[1:] if a != "--no-memory-run"]
 CHANGE_SHIM = None
 if "--change-shim" in ARGS:
     at = ARGS.index("--change-shim")
@@ -529,13 +530,15 @@ EXPORT_ERRORS = [
     ("fatal error in the expression", SCRIPT, ["project id t"],
      "the expression failed: project id t\nProjection syntax incorrect."),
     ("fatal line of the script", SCRIPT + 'INSERT INTO t VALUES FROM ( "4" , "x" , "y" ) ;\nCREATE TABLE z ( a INTEGER ) ;\n',
-     ["t"], 'db.txt: the replay ends at this line: INSERT INTO t VALUES FROM ( "4" , "x" , "y" ) ;\n'
-            'Incorrect type matching. Tried to insert string.\nThe values should be: INTEGER\n'),
+     ["t"], 'db.txt, line 8: the replay ends at this line: INSERT INTO t VALUES FROM ( "4" , "x" , "y" ) ;\n'
+            'Incorrect type matching. Tried to insert string.\n'),
     ("line that is no command", SCRIPT + "hello ;\n", ["t"],
      "the replay ends at this line: hello ;\nNot a valid command or query.\n"),
     ("fatal line of a script it opens", "OPEN inner ;\n", ["t"],
      "the replay ends at this line: bad line ;\nNot a valid command or query."),
-    ("EXIT line", SCRIPT + "EXIT ;\n", ["t"], "the replay ends at an EXIT line: EXIT ;"),
+    ("EXIT line", SCRIPT + "EXIT ;\n", ["t"], "db.txt, line 8: the replay ends at an EXIT line: EXIT ;"),
+    ("script it opens cannot be read", "OPEN rows_missing ;\n" + SCRIPT, ["t"],
+     "db.txt, line 1: Failure to open: could not read rows_missing.txt.\n"),
 ]
 
 
@@ -693,10 +696,33 @@ def test_example_databases():
         shutil.rmtree(work)
 
 
+def test_memory():
+    """Under an address-space limit, memory that runs out in the replay is
+    reported with the script line, and nothing is exported."""
+    work = fresh()
+    rows = "".join(f"INSERT INTO big VALUES FROM ( {i} ) ;\n" for i in range(20000))
+    write(work, "big.txt", ("CREATE TABLE big ( a INTEGER ) ;\n" + rows + "p <- big * big ;\n").encode())
+    result = subprocess.run(["prlimit", f"--as={1 << 30}", CSV_TOOL, "export", "big", "Food"],
+                            cwd=work, capture_output=True, timeout=120)
+    check(result.returncode == 1 and result.stdout == b"" and result.stderr ==
+          b"dbms-csv: big.txt, line 20002: the replay ends at this line: p <- big * big ;\n"
+          b"Failure to evaluate: not enough memory.\n",
+          f"export out of memory: status {result.returncode}, {result.stderr!r}")
+    result = subprocess.run(["prlimit", f"--as={1 << 30}", CSV_TOOL, "export", "big", "big * big"],
+                            cwd=work, capture_output=True, timeout=120)
+    check(result.returncode == 1 and result.stdout == b"" and
+          b"Failure to evaluate: not enough memory." in result.stderr,
+          f"export of an expression out of memory: status {result.returncode}, {result.stderr!r}")
+    shutil.rmtree(work)
+
+
 def main():
-    for test in (test_imports, test_refusals, test_real_shapes, test_output_targets,
-                 test_changed_between_passes, test_usage, test_exports, test_round_trips,
-                 test_generated_round_trips, test_example_databases):
+    tests = [test_imports, test_refusals, test_real_shapes, test_output_targets,
+             test_changed_between_passes, test_usage, test_exports, test_round_trips,
+             test_generated_round_trips, test_example_databases]
+    if "--no-memory-run" not in sys.argv:
+        tests.append(test_memory)
+    for test in tests:
         test()
     if failures:
         print(f"{len(failures)} checks failed")

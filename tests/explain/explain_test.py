@@ -8,12 +8,16 @@ tree of nested forms, tokens left unread, names that name no relation, forms
 that end empty, conditions, lists, union-compatibility, and the two kinds of
 fatal statement, after which the run stops as the shell's would.
 
-  explain_test.py DBMS_EXPLAIN
+  explain_test.py DBMS_EXPLAIN [--no-memory-run]
+
+--no-memory-run leaves out the runs under an address-space limit, which the
+sanitizers' runtimes do not allow.
 """
 import collections
 import difflib
 import os
 import pty
+import re
 import shutil
 import subprocess
 import sys
@@ -81,6 +85,7 @@ SHOW Stock + Menu ;
              ^
   note: `+ Menu` is not read: SHOW of a relation name shows that relation alone
 x <- Stock + Menu
+  refused: ERROR! missing semicolon 
   x <- Stock + Menu
                    ^
   note: the statement does not end with a ";" token
@@ -351,7 +356,46 @@ def on_terminal(program, args, work, env):
     return b"".join(chunks).decode()
 
 
+def write(folder, name, text):
+    with open(os.path.join(folder, name), "w") as f:
+        f.write(text)
+
+
+def memory_cases(program, work, check):
+    """Under an address-space limit: memory that runs out is a statement's
+    outcome, never an abort, and the line that ran out stays out of SAVE."""
+    rows = "".join(f"INSERT INTO big VALUES FROM ( {i} ) ;\n" for i in range(20000))
+    write(work, "bigdb.txt", "CREATE TABLE big ( a INTEGER ) ;\n" + rows)
+    write(work, "bigger.txt", "OPEN bigdb ;\np <- big * big ;\n")
+    limit = ["prlimit", f"--as={1 << 30}"]
+
+    done = subprocess.run(limit + [program, "--db", "bigger", "SHOW Food ;"], cwd=work,
+                          capture_output=True, timeout=120)
+    check("memory in the script status", str(done.returncode), "1")
+    check("memory in the script output", done.stdout.decode(), "")
+    check("memory in the script message", done.stderr.decode(),
+          "dbms-explain: bigger.txt, line 2: the replay ends at this line: p <- big * big ;\n"
+          "dbms-explain: Failure to evaluate: not enough memory.\n")
+
+    done = subprocess.run(limit + [program, "--db", "bigdb", "x <- big * big ;", "SAVE s ;"],
+                          cwd=work, capture_output=True, timeout=120)
+    check("memory in a statement status", str(done.returncode), "0")
+    if "  refused: Failure to evaluate: not enough memory.\n" not in done.stdout.decode():
+        check("memory in a statement output", done.stdout.decode(), "a refusal for memory")
+    with open(os.path.join(work, "s.txt")) as f:
+        saved = f.read()
+    check("memory in a statement SAVE", saved.endswith("( 19999 ) ;\n"), True)
+
+    # A line far longer than the rest, on standard input.
+    line = "x <- Food + Food " + "zz " * 5000000 + ";\n"
+    done = subprocess.run(["prlimit", f"--as={300 << 20}", program], input=line.encode(),
+                          cwd=work, capture_output=True, timeout=120)
+    check("long line status", str(done.returncode), "0")
+    check("long line message", done.stderr.decode(), "")
+
+
 def main():
+    memory_runs = "--no-memory-run" not in sys.argv
     program = os.path.abspath(sys.argv[1])
     failures = []
 
@@ -390,7 +434,9 @@ def main():
         if done.returncode != 0 or b"--db SCRIPT" not in done.stdout:
             failures.append("--help does not describe --db SCRIPT")
         done = run(program, ["--version"], work)
-        check("--version", done.stdout.decode(), "dbms-explain 1.0\n")
+        # The exact version is checked for every program by tests/install/.
+        if not re.fullmatch(r"dbms-explain \d+\.\d+\.\d+\n", done.stdout.decode()):
+            failures.append(f"--version prints {done.stdout!r}")
 
         # A script whose replay hits a fatal line ends the run with status 1.
         with open(os.path.join(work, "broken.txt"), "w") as f:
@@ -399,7 +445,41 @@ def main():
         check("fatal script status", str(done.returncode), "1")
         check("fatal script output", done.stdout.decode(), "")
         check("fatal script message", done.stderr.decode(),
+              "dbms-explain: broken.txt, line 1: the replay ends at this line: "
+              "x <- project Item Stock ;\n"
               "dbms-explain: the script stopped at a fatal line: Projection syntax incorrect.\n")
+
+        # What the shell reports and goes past in the --db script is said, with
+        # the script line, and the run ends with the shell's status; an EXIT
+        # there ends the run before any statement.
+        write(work, "nest.txt", "CREATE TABLE n ( a INTEGER ) ;\nOPEN rows_missing ;\n")
+        write(work, "exits.txt", "CREATE TABLE n ( a INTEGER ) ;\nEXIT ;\nCREATE TABLE m ( a INTEGER ) ;\n")
+        for name, args, status, output, message in [
+            ("nested OPEN fails", ["--db", "nest", "SHOW n ;"], 1, "SHOW n ;\n",
+             "dbms-explain: nest.txt, line 2: Failure to open: could not read rows_missing.txt.\n"),
+            ("EXIT in the script", ["--db", "exits", "SHOW n ;"], 0, "",
+             "dbms-explain: exits.txt, line 2: the replay ends at this line: EXIT ;\n"
+             "dbms-explain: the script ends the run at an EXIT line, so no statement runs after "
+             "it\n"),
+            ("typed OPEN and SAVE fail", ["OPEN missing ;", "SAVE no/such/x ;", "OPEN nest ;"], 1,
+             "OPEN missing ;\n  failed: Failure to open: could not read missing.txt.\n"
+             "SAVE no/such/x ;\n  failed: Failure to save: could not write no/such/x.txt.\n"
+             "OPEN nest ;\n  failed: nest.txt, line 2: Failure to open: could not read "
+             "rows_missing.txt.\n", ""),
+        ]:
+            done = run(program, args, work)
+            check(name + " status", str(done.returncode), str(status))
+            check(name + " output", done.stdout.decode(), output)
+            check(name + " message", done.stderr.decode(), message)
+        folder = os.open(work, os.O_RDONLY)
+        done = subprocess.run([program], stdin=folder, cwd=work, capture_output=True, timeout=60)
+        os.close(folder)
+        check("standard input a folder status", str(done.returncode), "1")
+        check("standard input a folder message", done.stderr.decode(),
+              "dbms-explain: cannot read standard input: Is a directory\n")
+
+        if memory_runs:
+            memory_cases(program, work, check)
 
         # Colour only on a terminal, and never with NO_COLOR set.
         env = {k: v for k, v in os.environ.items() if k != "NO_COLOR"}

@@ -52,11 +52,14 @@ void setUp(DBEngine& engine) {
     parse("INSERT INTO Food VALUES FROM ( \"Toast\" , \"Soup\" , \"Fish\" ) ;", engine);
 }
 
-class AllocationFailure : public ::testing::TestWithParam<const char*> {
-  protected:
-    void SetUp() override { setErrorPolicy(ErrorPolicy::AbandonLine); }
-    void TearDown() override { setErrorPolicy(ErrorPolicy::EndRun); }
-};
+// A person at a terminal: a fatal statement abandons just its line.
+RunSettings typed() {
+    RunSettings settings;
+    settings.errorPolicy = ErrorPolicy::AbandonLine;
+    return settings;
+}
+
+class AllocationFailure : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(AllocationFailure, EveryAllocationOfTheStatementMayFail) {
     std::string_view line = GetParam();
@@ -67,7 +70,7 @@ TEST_P(AllocationFailure, EveryAllocationOfTheStatementMayFail) {
     std::string done;
     long allocations = 0;
     {
-        DBEngine engine;
+        DBEngine engine(typed());
         setUp(engine);
         failing_new::failAt(-1);
         parse(line, engine);
@@ -77,7 +80,7 @@ TEST_P(AllocationFailure, EveryAllocationOfTheStatementMayFail) {
     captured.take();
 
     for (long n = 0; n < allocations; ++n) {
-        DBEngine engine;
+        DBEngine engine(typed());
         setUp(engine);
         std::string before = describe(engine);
         std::vector<std::string> logBefore = logOf(engine);

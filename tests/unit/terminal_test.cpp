@@ -24,41 +24,11 @@
 #include "shell/dispatcher.h"
 #include "shell/history_file.h"
 #include "shell/recovery_file.h"
+#include "temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// A folder of its own for one test, removed afterwards.
-class TempFolder {
-  public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "dbms-term-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
-
-void writeFile(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Makes writes past `bytes` more fail, as on a full disk (the write that
 // crosses the limit is cut short), for as long as it lives.
@@ -638,23 +608,22 @@ TEST(RecoveryFile, CompletedLinesAreWhatSaveWrites) {
         "y <- project ( id ) t ;",
         " CLOSE y ;",
     };
-    CapturedOutput captured;
-    DBEngine engine;
-    std::vector<std::string> completed;
-    setErrorPolicy(ErrorPolicy::AbandonLine);
-    setCompletedLineHook(
-        [](std::string_view line, void* to) {
+    struct Mirror final : LineListener {
+        void completed(std::string_view line) override {
             if (!leftOutOfScripts(line)) {
-                static_cast<std::vector<std::string>*>(to)->emplace_back(line);
+                lines.emplace_back(line);
             }
-        },
-        &completed);
+        }
+        std::vector<std::string> lines;
+    };
+    CapturedOutput captured;
+    Mirror mirror;
+    DBEngine engine(RunSettings{ErrorPolicy::AbandonLine, &mirror, true});
     for (const std::string& line : lines) {
         parse(line, engine);
     }
     parse("SAVE " + (folder / "db") + " ;", engine);
-    setCompletedLineHook(nullptr, nullptr);
-    setErrorPolicy(ErrorPolicy::EndRun);
+    const std::vector<std::string>& completed = mirror.lines;
 
     std::string mirrored;
     for (const std::string& line : completed) {
@@ -670,11 +639,10 @@ TEST(RecoveryFile, CompletedLinesAreWhatSaveWrites) {
 TEST(RecoveryFile, ReplayingItsOwnFileEnds) {
     TempFolder state;
     CapturedOutput captured;
-    DBEngine engine;
+    DBEngine engine(RunSettings{ErrorPolicy::AbandonLine, nullptr, true});
     RecoveryFile recovery;
     ASSERT_EQ(recovery.start(state.path()).head, "");
     recovery.attach(engine);
-    setErrorPolicy(ErrorPolicy::AbandonLine);
     parse("CREATE TABLE t ( id INTEGER ) ;", engine);
     parse("INSERT INTO t VALUES FROM ( 1 ) ;", engine);
     std::vector<fs::path> files{fs::directory_iterator(state.path()), fs::directory_iterator()};
@@ -685,7 +653,6 @@ TEST(RecoveryFile, ReplayingItsOwnFileEnds) {
     engine.setTestWorkLimits({.tuples = 0, .attributes = 0, .loggedLines = 1000});
     EXPECT_NO_THROW(parse("OPEN " + own.substr(0, own.size() - 4) + " ;", engine));
     parse("INSERT INTO t VALUES FROM ( 2 ) ;", engine);
-    setErrorPolicy(ErrorPolicy::EndRun);
     recovery.detach();
     EXPECT_EQ(readFile(own),
               "CREATE TABLE t ( id INTEGER ) ;\nINSERT INTO t VALUES FROM ( 1 ) ;\n"

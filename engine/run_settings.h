@@ -1,0 +1,40 @@
+// How one run treats its lines: the settings a run is given once, at its
+// start, and that the engine carries to every part that acts on a line.
+//
+// `main` works them out from its standard streams; a companion program, the
+// web page or a test builds an engine with its own. Nothing else holds them,
+// so two engines in one process never share a policy or a listener.
+#pragma once
+
+#include <string_view>
+
+// What a fatal error does: end the run with status 1 (a script or a pipe
+// drives the program), or abandon just its line (a person types).
+enum class ErrorPolicy { EndRun, AbandonLine };
+
+// Told of every line the runner is given, typed or replayed.
+class LineListener {
+  public:
+    // Once the line is in the command log, before it is dispatched.
+    // Returning false leaves it logged but not dispatched, as if it had done
+    // nothing (a quiet replay passes over the lines it must not run).
+    virtual bool starting(std::string_view /*line*/) { return true; }
+    // Once the line has run and stays in the command log (not for a line
+    // abandoned, interrupted, out of memory or ending the run).
+    virtual void completed(std::string_view /*line*/) {}
+
+  protected:
+    LineListener() = default;
+    ~LineListener() = default;
+    LineListener(const LineListener&) = default;
+    LineListener& operator=(const LineListener&) = default;
+};
+
+struct RunSettings {
+    ErrorPolicy errorPolicy = ErrorPolicy::EndRun;
+    // nullptr: nobody is told.
+    LineListener* listener = nullptr;
+    // Standard input and standard output are both terminals: a person reads
+    // what is printed (line editing, the recovery file, the shell's notes).
+    bool atTerminal = false;
+};

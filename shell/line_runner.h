@@ -1,0 +1,90 @@
+// The one way to run a line: exactly as the shell does, with its outcome as a
+// value.
+//
+// `runLine` logs the line in the engine's command log, tokenizes it,
+// dispatches it (`par_line`) and settles every way a statement can end,
+// under the engine's run settings (engine/run_settings.h). The shell's read
+// loop, OPEN (through `parse`), the companion programs and the web page all
+// run lines through it, so none of them can disagree with the shell about a
+// line, and none learns what happened by reading back what was printed.
+//
+// What is printed still goes through out() as it always did; the outcome
+// says how the line ended:
+//
+//   Ran           it ran to its end. It may have reported failures and gone
+//                 on (a name that names nothing, operands that do not fit, a
+//                 syntax error, a script that could not be read): the first
+//                 is in `reported`, the first failed SAVE or OPEN also in
+//                 `fileFailure`, each with the script line that printed it.
+//   Refused       it ended early and changed nothing (a missing final ";",
+//                 too few values, a comparison with a text that is no
+//                 number); it stays in the command log.
+//   Fatal         one of the language's fatal errors. Under EndRun the run
+//                 ends with status 1 (`endsRun`) and the line stays logged;
+//                 under AbandonLine just the line is abandoned and leaves
+//                 the log. A fatal line inside a replay under EndRun ends
+//                 the outermost line, which reports it with `place`.
+//   SessionEnded  EXIT (status 0), also inside a replayed script, or
+//                 standard output could no longer be written (status 1).
+//   Interrupted   Ctrl-C stopped it; lines a replay ran before keep their
+//                 effects.
+//   OutOfMemory   memory ran out; the line (and the replay it ran) changed
+//                 nothing more, "Failure to evaluate: not enough memory."
+//                 has been printed once, and the session goes on.
+//   WorkLimit     it passed a work limit a test set on the engine.
+//
+// A line cut short (interrupted, out of memory, past a work limit) leaves
+// the command log, unless lines it replayed were logged after it.
+//
+// Outside a replay (the line a person typed, a companion's statement)
+// runLine never throws. Inside a replay (the lines OPEN hands back) it
+// returns for lines that ran, were refused or were abandoned at a terminal,
+// and lets every other ending through as an exception of its own, which
+// unwinds the enclosing OPENs to the outermost runLine; that one turns it
+// into the outcome, with the place of the script line where it happened.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/db_engine.h"
+
+enum class LineEnd { Ran, Refused, Fatal, SessionEnded, Interrupted, OutOfMemory, WorkLimit };
+
+// A line of a replayed script: the script as its OPEN named it (with
+// ".txt"), the line's number in it, from 1, and its text. An empty `file`
+// means the line run itself, no script line.
+struct ScriptPlace {
+    std::string file;
+    std::size_t lineNumber = 0;
+    std::string line;
+};
+
+// A failure printed by a statement that then went on, and where.
+struct LineReport {
+    std::string message;  // as printed, without a line break
+    ScriptPlace place;
+};
+
+struct LineOutcome {
+    LineEnd end = LineEnd::Ran;
+    bool endsRun = false;  // the run ends with `status` after this line
+    int status = 0;
+    bool logged = true;  // the line stayed in the command log
+    // What ended the line (all but Ran), as printed: the first line of the
+    // message, without a line break. Empty for EXIT and an interruption.
+    std::string message;
+    ScriptPlace place;                   // where it ended, when that was inside a replayed script
+    std::optional<LineReport> reported;  // the first failure it reported and went past
+    std::optional<LineReport> fileFailure;  // the first failed SAVE or OPEN among them
+};
+
+LineOutcome runLine(std::string_view line, DBEngine& engine);
+
+// The same for a line of a script being replayed, whose caller (OPEN's
+// replay loop, through `parse`) needs no outcome: it returns when the line
+// ran, was refused or was abandoned, and lets the other endings through as
+// runLine does inside a replay. Only for use while a replay is open.
+void runReplayedLine(std::string_view line, DBEngine& engine);

@@ -1,0 +1,31 @@
+// Running lines for a program beside the shell, which prints results of its
+// own instead of the shell's transcript.
+//
+// `QuietOutput` drops everything printed while it lives (what the engine
+// and the handlers print; the outcome of each line says how it ended).
+// `replayQuietly` replays a script as a typed "OPEN name ;" would, through
+// the line runner, quietly and without running its SAVE lines: a companion
+// program writes no file but its own.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "engine/db_engine.h"
+#include "shell/line_runner.h"
+
+class QuietOutput {
+  public:
+    QuietOutput();
+    ~QuietOutput();
+    QuietOutput(const QuietOutput&) = delete;
+    QuietOutput& operator=(const QuietOutput&) = delete;
+};
+
+// Replays `name`.txt into `engine`. The outcome is the OPEN line's: how the
+// replay ended, with the script line where it stopped, and the first failure
+// it reported (a nested OPEN that could not read its script, say).
+LineOutcome replayQuietly(std::string_view name, DBEngine& engine);
+
+// "nest.txt, line 3", or empty for no place.
+std::string placeText(const ScriptPlace& place);
