@@ -7,10 +7,10 @@
 // Every import either
 //   - is refused (status 1): its last line says where the problem stands (a
 //     row, or the option or header at fault), and nothing is written; or
-//   - writes a script (status 0) that dbms replays line by line without a
-//     single message, and whose export (dbms-csv export, in-process) gives
-//     back the file's records, with the double quotes --replace-quote
-//     replaced, under names that are the header's, the given ones, or (with
+//   - writes a script (status 0) whose every line runs through the line
+//     runner to its end without reporting a failure, and whose export (dbms-csv export, in-process)
+//     gives back the file's records, with the double quotes --replace-quote replaced, under names
+//     that are the header's, the given ones, or (with
 //     --tidy-names) names the language can hold.
 // A broken property aborts, which libFuzzer reports with its input.
 #include <fcntl.h>
@@ -28,11 +28,10 @@
 #include "companions/csv/report.h"
 #include "companions/csv/statement_text.h"
 #include "engine/db_engine.h"
-#include "engine/statement_error.h"
 #include "fuzz_support.h"
-#include "shell/dispatcher.h"
+#include "shell/line_runner.h"
+#include "shell/quiet_replay.h"
 #include "shell/sample_catalogue.h"
-#include "store/output.h"
 
 namespace {
 
@@ -55,17 +54,6 @@ Records recordsOf(const std::string& path, char delimiter) {
         fail("the file read back is no CSV", path);
     }
     return records;
-}
-
-// Words of the messages a replayed script must never print.
-bool printedAMessage(std::string_view output) {
-    for (std::string_view word : {"rror", "Failure", "FAILURE", "Incorrect", "Too many",
-                                  "Not a valid", "not enough memory", "syntax"}) {
-        if (output.find(word) != std::string_view::npos) {
-            return true;
-        }
-    }
-    return false;
 }
 
 std::string lastLine(std::string_view text) {
@@ -93,22 +81,26 @@ void checkRefusal(const std::string& said, const std::string& output) {
     }
 }
 
-void replayQuietly(const std::string& script) {
-    std::string printed;
-    out().captureInto(&printed);
-    setErrorPolicy(ErrorPolicy::AbandonLine);
-    DBEngine engine;
+// Each line of the script through the line runner, as a shell reading it
+// would run it: every one must run to its end without reporting a failure.
+void replayWithoutAMessage(const std::string& script) {
+    DBEngine engine(RunSettings{ErrorPolicy::EndRun, nullptr, false});
+    QuietOutput quiet;
     loadSampleCatalogue(engine);
     std::string_view rest = script;
+    std::size_t number = 0;
     while (!rest.empty()) {
         std::size_t feed = rest.find('\n');
-        parse(rest.substr(0, feed), engine);
+        std::string_view line = rest.substr(0, feed);
         rest.remove_prefix(feed == std::string_view::npos ? rest.size() : feed + 1);
-    }
-    out().flush();
-    out().captureInto(nullptr);
-    if (printedAMessage(printed)) {
-        fail("the script printed a message when replayed", script + "\n" + lastLine(printed));
+        ++number;
+        LineOutcome outcome = runLine(line, engine);
+        if (outcome.end != LineEnd::Ran || outcome.reported) {
+            std::string detail = "line " + std::to_string(number) + ": " + std::string(line);
+            detail += "\n";
+            detail += outcome.reported ? outcome.reported->message : outcome.message;
+            fail("a line of the script did not run quietly", detail);
+        }
     }
 }
 
@@ -155,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     std::string text = fuzzsupport::readFile(script);
-    replayQuietly(text);
+    replayWithoutAMessage(text);
 
     ExportOptions back;
     back.script = (fuzzsupport::scratch() / "out").string();

@@ -11,8 +11,7 @@
 //     finished node whose tuple count is the count of what the shell stored.
 // A fatal line ends the explaining run, as it ends the shell's; the input
 // ends there. What the shell prints is dropped; the explanation is read
-// from what the session prints (descriptor 1 is a scratch file meanwhile).
-// A ':' in a line is read as '_', so that the explanation's root
+// from what the session prints. A ':' in a line is read as '_', so that the explanation's root
 // line ("  LABEL: N tuples of (...)") reads one way only, and a '/' as '_',
 // so that OPEN and SAVE stay inside the private folder. The engines' test
 // work limits bound the cost of one input.
@@ -31,7 +30,8 @@
 #include "engine/db_engine.h"
 #include "engine/statement_error.h"
 #include "fuzz_support.h"
-#include "shell/dispatcher.h"
+#include "shell/line_runner.h"
+#include "shell/quiet_replay.h"
 #include "shell/sample_catalogue.h"
 #include "shell/tokenizer.h"
 #include "store/messages.h"
@@ -90,63 +90,23 @@ std::optional<std::size_t> explainedRoot(std::string_view text) {
     return std::stoull(std::string(count.substr(0, digits)));
 }
 
-// What the session prints while `run` runs: the session sends it to
-// standard output itself (it takes the writer's capture for what a statement
-// prints), so descriptor 1 is a scratch file meanwhile.
-template <typename Run>
-std::string printedBy(Run run) {
-    static int file = [] {
-        std::string path = (fuzzsupport::scratch().parent_path() /
-                            (fuzzsupport::scratch().filename().string() + "-stdout"))
-                               .string();
-        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        ::unlink(path.c_str());
-        return fd;
-    }();
-    out().flush();
-    int saved = ::dup(STDOUT_FILENO);
-    if (file < 0 || saved < 0 || ::ftruncate(file, 0) != 0 || ::dup2(file, STDOUT_FILENO) < 0) {
-        fail("cannot take standard output");
-    }
-    auto restore = [&] {
-        out().flush();
-        ::dup2(saved, STDOUT_FILENO);
-        ::close(saved);
-    };
-    try {
-        run();
-    } catch (...) {
-        restore();
-        throw;
-    }
-    restore();
-    std::string text;
-    char buffer[4096];
-    for (off_t at = 0;;) {
-        ssize_t n = ::pread(file, buffer, sizeof buffer, at);
-        if (n <= 0) {
-            return text;
-        }
-        text.append(buffer, static_cast<std::size_t>(n));
-        at += n;
-    }
-}
-
 void runInput(std::string_view input) {
     fuzzsupport::writeFile(fuzzsupport::scratch() / "fixture.txt", kFixture);
-    std::string shown;
-    out().captureInto(&shown);
-    setErrorPolicy(ErrorPolicy::AbandonLine);
+    std::string explained;
+    out().captureInto(&explained);
     ExplainSession session(false);
-    std::string message;
-    session.replay("fixture", message);
+    session.replay("fixture");
     session.engine().setTestWorkLimits(kLimits);
-    DBEngine shell;
-    loadSampleCatalogue(shell);
-    out().captureInto(&shown);
-    parse("OPEN fixture ;", shell);
+    // A shell reading the same lines from a script: a fatal line ends it.
+    DBEngine shell(RunSettings{ErrorPolicy::EndRun, nullptr, false});
+    {
+        QuietOutput quiet;
+        loadSampleCatalogue(shell);
+        runLine("OPEN fixture ;", shell);
+    }
     shell.setTestWorkLimits(kLimits);
     out().flush();
+    explained.clear();
 
     for (std::size_t n = 0; n < kMaxLines && !input.empty(); ++n) {
         std::size_t feed = input.find('\n');
@@ -160,24 +120,16 @@ void runInput(std::string_view input) {
             line.replace(static_cast<std::size_t>(target->data() - line.data()), target->size(),
                          probe);
         }
-        bool goOn = true;
-        bool shellEnded = false;
-        std::string explained;
-        try {
-            out().captureInto(nullptr);
-            explained = printedBy([&] { goOn = session.explain(line); });
-        } catch (const WorkLimitReached&) {
-            break;
-        }
-        out().captureInto(&shown);
-        try {
-            parse(line, shell);
-        } catch (const SessionEnd&) {
-            shellEnded = true;
-        } catch (const WorkLimitReached&) {
-            break;
-        }
+        bool goOn = session.explain(line);
         out().flush();
+        LineOutcome outcome;
+        {
+            QuietOutput quiet;
+            outcome = runLine(line, shell);
+        }
+        if (outcome.end == LineEnd::WorkLimit) {
+            break;
+        }
         const Relation* stored = shell.findRelation(probe);
         if (stored != nullptr && queryTarget(line)) {
             std::optional<std::size_t> root = explainedRoot(explained);
@@ -193,8 +145,8 @@ void runInput(std::string_view input) {
                 fail("the explained root count differs from what the shell stored", detail);
             }
         }
-        shown.clear();
-        if (!goOn || shellEnded) {
+        explained.clear();
+        if (!goOn || outcome.endsRun) {
             break;
         }
     }
