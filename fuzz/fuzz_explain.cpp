@@ -2,19 +2,20 @@
 //
 // An input is a list of lines, run one after the other in an explaining
 // session over a small database (the sample relations and the fixture
-// below), and, beside it, through `parse` on a shell engine of its own that
-// holds the same database. Each query's target is renamed to a name of its
-// own first, so that afterwards exactly one relation of that name exists
-// wherever the query stored its result. Properties:
+// below), and, beside it, through the line runner on a shell engine of its
+// own that holds the same database and reads the lines as a script.
+// Each query's target is renamed to a name of its own first, so that
+// afterwards exactly one relation of that name exists wherever the query
+// stored its result. Properties:
 //   - no line crashes the explainer (the sanitizers watch);
 //   - when the shell stored a query's result, the explanation's root is a
 //     finished node whose tuple count is the count of what the shell stored.
 // A fatal line ends the explaining run, as it ends the shell's; the input
-// ends there. What the shell prints is dropped; the explanation is read
-// from what the session prints. A ':' in a line is read as '_', so that the explanation's root
-// line ("  LABEL: N tuples of (...)") reads one way only, and a '/' as '_',
-// so that OPEN and SAVE stay inside the private folder. The engines' test
-// work limits bound the cost of one input.
+// ends there. What the shell prints is dropped; the explanation is read from
+// what the session prints. A ':' in a line is read as '_', so that the
+// root's line ("  LABEL: N tuples of (...)") reads one way only, and a '/'
+// as '_', so that OPEN and SAVE stay inside the private folder. The engines'
+// test work limits bound the cost of one input.
 #include <fcntl.h>
 #include <unistd.h>
 

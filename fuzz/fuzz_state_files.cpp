@@ -5,8 +5,9 @@
 // a state folder: entries of a kind byte (a file, an empty file, a FIFO, a
 // symbolic link to a file outside, a folder, a pending file; the high bit
 // names it session-NAME.txt), a name length and name, a content length (two
-// bytes) and the content. A first byte of 0x0F makes the history a million
-// lines or more, the history bytes over and over.
+// bytes) and the content. A first byte of 0x0F and a second whose low four
+// bits are zero make the history a million lines or more, the history bytes
+// over and over (for the first two such inputs of a run).
 // Properties:
 //   - the history is read without a problem, and what it loads is the last
 //     1,000 entries of the file (whole non-empty lines without NUL bytes, of
@@ -231,8 +232,12 @@ void checkState(fuzzsupport::Bytes& bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzsupport::emptyScratch();
     std::string_view input(reinterpret_cast<const char*>(data), size);
-    // A million lines take seconds: for one input in sixteen that asks.
-    bool million = input.size() >= 2 && input[0] == '\x0f' && (input[1] & 0x0f) == 0;
+    // A million lines take seconds: for the first two inputs of a run that
+    // ask, so that the run goes on at its pace (an input found to fail is
+    // the first of its own run again).
+    static int millions = 0;
+    bool million =
+        input.size() >= 2 && input[0] == '\x0f' && (input[1] & 0x0f) == 0 && millions++ < 2;
     std::size_t mark = input.find(kFolderMark);
     std::string history(input.substr(0, mark));
     if (million && !history.empty()) {
