@@ -3,7 +3,9 @@
 
 #include <new>
 
-#include "companions/explain/explainer.h"
+#include "companions/explain/explanation.h"
+#include "companions/explain/notes.h"
+#include "companions/explain/render.h"
 #include "shell/dispatcher.h"
 #include "shell/quiet_replay.h"
 #include "shell/sample_catalogue.h"
@@ -29,9 +31,9 @@ std::string withPlace(const LineOutcome& outcome) {
     return where.empty() ? outcome.message : where + ": " + outcome.message;
 }
 
-// How the explainer sees the outcome of a statement, and the message shown
+// How the explanation shows the outcome of a statement, and the message shown
 // with it.
-Explainer::Outcome explainerOutcome(const LineOutcome& outcome, std::string& message) {
+Verdict verdictOf(const LineOutcome& outcome, std::string& message) {
     switch (outcome.end) {
         case LineEnd::Ran:
         case LineEnd::SessionEnded:
@@ -39,15 +41,14 @@ Explainer::Outcome explainerOutcome(const LineOutcome& outcome, std::string& mes
             if (outcome.reported) {
                 message = outcome.reported->message;
             }
-            return outcome.status != 0 && outcome.end == LineEnd::SessionEnded
-                       ? Explainer::Outcome::Fatal
-                       : Explainer::Outcome::Done;
+            return outcome.status != 0 && outcome.end == LineEnd::SessionEnded ? Verdict::Fatal
+                                                                               : Verdict::Done;
         case LineEnd::Fatal:
             message = withPlace(outcome);
-            return Explainer::Outcome::Fatal;
+            return Verdict::Fatal;
         default:
             message = withPlace(outcome);
-            return Explainer::Outcome::Refused;
+            return Verdict::Refused;
     }
 }
 
@@ -77,10 +78,10 @@ bool ExplainSession::starting(std::string_view line) {
     if (explaining_ && engine_.scriptsReplaying().empty()) {
         explaining_ = false;
         TokenList tokens(line);
-        explainer_ = std::make_unique<Explainer>(line, tokens, engine_);
-        explainer_->noteChangeTarget(engine_);
+        explanation_ = std::make_unique<Explanation>(line, tokens, engine_);
+        explanation_->noteChangeTarget(engine_);
         if (tokens.front() != "OPEN") {
-            watching_.emplace(*explainer_);
+            watching_.emplace(*explanation_);
         }
     }
     return true;
@@ -91,7 +92,7 @@ bool ExplainSession::explain(std::string_view line) {
         return explainLine(line);
     } catch (const std::bad_alloc&) {
         watching_.reset();
-        explainer_.reset();
+        explanation_.reset();
         explaining_ = false;
         out().line(msg::kOutOfMemory);
         return true;
@@ -109,14 +110,14 @@ bool ExplainSession::explainLine(std::string_view line) {
     }
     watching_.reset();
     explaining_ = false;
-    if (!explainer_) {
+    if (!explanation_) {
         // The line could not even be logged (too long to hold): nothing was
         // evaluated, so there is no tree, only how it ended.
-        explainer_ = std::make_unique<Explainer>(line, TokenList(line), engine_);
+        explanation_ = std::make_unique<Explanation>(line, TokenList(line), engine_);
     }
-    std::unique_ptr<Explainer> explainer = std::move(explainer_);
+    std::unique_ptr<Explanation> explanation = std::move(explanation_);
     std::string message;
-    Explainer::Outcome shown = explainerOutcome(outcome, message);
+    Verdict shown = verdictOf(outcome, message);
     if (outcome.end == LineEnd::Ran && outcome.fileFailure) {
         // A SAVE or OPEN that failed, or a script it opened that failed.
         const LineReport& failure = *outcome.fileFailure;
@@ -129,7 +130,7 @@ bool ExplainSession::explainLine(std::string_view line) {
         }
         o.line(failure.message);
     }
-    explainer->render(o, shown, message, colour_);
+    renderExplanation(o, *explanation, shown, message, findNotes(*explanation), colour_);
     if (outcome.endsRun) {
         ended_ = outcome.status;
         return false;

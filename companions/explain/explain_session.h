@@ -3,7 +3,7 @@
 // An ExplainSession holds an engine of its own with the sample relations of a
 // new shell session, under the settings of a shell reading a script. Each
 // statement runs through the line runner exactly as the shell runs a line,
-// with an Explainer watching the evaluators of that line (not of the lines
+// with an Explanation watching the evaluators of that line (not of the lines
 // an OPEN replays); the statement, its tree and its notes are then printed
 // through out(). What the statement itself prints is dropped: its outcome
 // says how it ended, and the message that ended a refused or fatal one is
@@ -19,7 +19,7 @@
 #include "language/evaluation_observer.h"
 #include "shell/line_runner.h"
 
-class Explainer;
+class Explanation;
 
 class ExplainSession final : private LineListener {
   public:
@@ -54,9 +54,9 @@ class ExplainSession final : private LineListener {
     DBEngine engine_;
     bool colour_;
     int ended_ = 0;  // status of a run ended by a statement
-    // While a statement runs: its explainer, made when the runner has
+    // While a statement runs: its explanation, made when the runner has
     // logged the line, and watching the evaluators.
-    std::unique_ptr<Explainer> explainer_;
+    std::unique_ptr<Explanation> explanation_;
     std::optional<ObservedEvaluation> watching_;
     bool explaining_ = false;
 };
