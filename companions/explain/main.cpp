@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "companions/explain/explain_session.h"
+#include "shell/explain/explain_session.h"
 #include "engine/command_text.h"
 #include "engine/line_reader.h"
 #include "shell/quiet_replay.h"

@@ -1,11 +1,11 @@
 // The notes on a statement; see notes.h.
-#include "companions/explain/notes.h"
+#include "shell/explain/notes.h"
 
 #include <algorithm>
 #include <cctype>
 #include <utility>
 
-#include "companions/explain/wording.h"
+#include "shell/explain/wording.h"
 #include "store/messages.h"
 
 namespace m = msg::explain;

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "companions/explain/explanation.h"
+#include "shell/explain/explanation.h"
 
 struct Note {
     std::size_t column;  // byte offset of the token in the statement

@@ -1,9 +1,9 @@
 // The text of a finished explanation; see render.h.
-#include "companions/explain/render.h"
+#include "shell/explain/render.h"
 
 #include <string>
 
-#include "companions/explain/wording.h"
+#include "shell/explain/wording.h"
 #include "store/messages.h"
 
 namespace m = msg::explain;

@@ -1,12 +1,12 @@
 // Running and explaining statements; see explain_session.h.
-#include "companions/explain/explain_session.h"
+#include "shell/explain/explain_session.h"
 
 #include <new>
 
-#include "companions/explain/explanation.h"
-#include "companions/explain/notes.h"
-#include "companions/explain/render.h"
 #include "shell/dispatcher.h"
+#include "shell/explain/explanation.h"
+#include "shell/explain/notes.h"
+#include "shell/explain/render.h"
 #include "shell/quiet_replay.h"
 #include "shell/sample_catalogue.h"
 #include "store/messages.h"

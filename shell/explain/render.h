@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "companions/explain/explanation.h"
-#include "companions/explain/notes.h"
+#include "shell/explain/explanation.h"
+#include "shell/explain/notes.h"
 #include "store/output.h"
 
 // How the statement ended, as the explanation shows it.

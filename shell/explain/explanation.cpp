@@ -1,5 +1,5 @@
 // The observed evaluation of one statement; see explanation.h.
-#include "companions/explain/explanation.h"
+#include "shell/explain/explanation.h"
 
 #include <unordered_set>
 #include <utility>
