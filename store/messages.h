@@ -317,6 +317,89 @@ inline constexpr std::string_view kOnTheLeftAnd = " on the left and ";
 inline constexpr std::string_view kOnTheRight = " on the right";
 inline constexpr std::string_view kLeftReturned = "; the result is the left operand unchanged";
 inline constexpr std::string_view kNoFinalSemicolon =
-    "the statement does not end with a \";\" token";
+    "statements end with a blank and `;`; type .help";
+// Printed as: the token, kGluedSemicolon.
+inline constexpr std::string_view kGluedSemicolon =
+    " holds the `;`: statements end with a blank and `;`; type .help";
+// Printed as: the token, kNoStatement.
+inline constexpr std::string_view kNoStatement =
+    " is no statement: type .help for help, and EXIT ; or .quit to end the session";
+// Printed as: the token, kCapitals, the command word.
+inline constexpr std::string_view kCapitals = " is no command: command words are in capitals, ";
+inline constexpr std::string_view kNotAStatement =
+    "a statement begins with a command word (CREATE TABLE, INSERT INTO, UPDATE, DELETE FROM, "
+    "SHOW, SAVE, OPEN, CLOSE, EXIT) or is a query, name <- expression ;; type .help";
+inline constexpr std::string_view kGluedArrow =
+    " is one token: `<-` stands apart, with blanks around it";
+// Printed as: the token, kFormWordCase, the form word.
+inline constexpr std::string_view kFormWordCase = "; form words are in lower case: ";
+// Printed as: kNameTakenHead, the name, kNameTakenMiddle, the name,
+// kNameTakenClose, the name, kNameTakenTail.
+inline constexpr std::string_view kNameTakenHead = "a relation named ";
+inline constexpr std::string_view kNameTakenMiddle = " already exists; SHOW ";
+inline constexpr std::string_view kNameTakenClose = " finds the older one: CLOSE ";
+inline constexpr std::string_view kNameTakenTail =
+    " first (it closes every relation of the name), then run this again";
+// Printed as: kOpenTakenHead, the names, kOpenTakenTail.
+inline constexpr std::string_view kOpenTakenHead =
+    "the script makes relations of names that were taken already: ";
+inline constexpr std::string_view kOpenTakenTail =
+    "; its INSERT lines went into the older ones too, and lookups such as SHOW find the older "
+    "ones (CLOSE a name before OPEN to replace it)";
+// Printed as: the name, kNoRelation, kNothingInserted or kNothingClosed.
+inline constexpr std::string_view kNothingInserted = ", so nothing is inserted";
+inline constexpr std::string_view kNothingClosed = ", so nothing is closed";
+// A value that does not fit: the token, kQuotedForInteger, the attribute,
+// kIntegerWrite and the text without quotes; or the token, kUnquotedForText,
+// the attribute, kIsA, its type, kTextWrite and the token in quotes.
+inline constexpr std::string_view kQuotedForInteger = " is quoted, but ";
+inline constexpr std::string_view kIntegerWrite = " is an INTEGER attribute: write ";
+inline constexpr std::string_view kIntegerWriteTail = " without quotes";
+inline constexpr std::string_view kUnquotedForText = " is not quoted, but ";
+inline constexpr std::string_view kIsA = " is a ";
+inline constexpr std::string_view kTextWrite = " attribute: write ";
+// The result's attribute, kResultIs, its type, kResultInto, the target's
+// attribute, kResultIntoTail.
+inline constexpr std::string_view kResultIs = " of the result is ";
+inline constexpr std::string_view kResultInto = ", but it would go into ";
+inline constexpr std::string_view kResultIntoTail =
+    ", an INTEGER attribute: the result's attributes go into the table's in order";
+// Where UPDATE or DELETE stopped reading; most end with kAsIn and an example.
+inline constexpr std::string_view kAsIn = ", as in ";
+inline constexpr std::string_view kWantedSet =
+    "UPDATE reads SET ( attribute = value , ... ) after the relation's name";
+inline constexpr std::string_view kWantedParenthesis =
+    "SET is followed by ( attribute = value , ... )";
+// Printed as: the token, kWantedAssignment.
+inline constexpr std::string_view kWantedAssignment =
+    " is not followed by =: each attribute of the SET list takes = and a value";
+inline constexpr std::string_view kWantedValue = "a value must follow =";
+inline constexpr std::string_view kWantedClose = "the SET list does not end with )";
+inline constexpr std::string_view kWantedScope =
+    "the statement ends here with ; or goes on with WHERE ( condition )";
+inline constexpr std::string_view kWantedFrom =
+    "DELETE is followed by FROM and the relation's name";
+// Printed as: kNoTupleHolds, the text in quotes, kIn, the attribute,
+// kOtherCaseMiddle, the cell in quotes, kOtherCaseTail.
+inline constexpr std::string_view kNoTupleHolds = "no tuple holds ";
+inline constexpr std::string_view kIn = " in ";
+inline constexpr std::string_view kOtherCaseMiddle = "; ";
+inline constexpr std::string_view kOtherCaseTail =
+    " is there: texts compare with their letter case";
+// Printed as: the condition, kItself, the attribute, kItselfTail; with a
+// product's twin attributes, kTwinHead, the count, kTwinMiddle, the name,
+// kTwinTail.
+inline constexpr std::string_view kItself = " compares ";
+inline constexpr std::string_view kItselfTail = " with itself";
+inline constexpr std::string_view kTwinHead = ": the operand has ";
+inline constexpr std::string_view kTwinMiddle = " attributes named ";
+inline constexpr std::string_view kTwinTail =
+    " (a product of relations that share the name) and a name finds the first; rename the "
+    "attributes of one relation first, in a query of its own";
+// Printed as: the form's token, kOnEmpty, the token of the note it follows,
+// kOnEmptyTail.
+inline constexpr std::string_view kOnEmpty =
+    " works on the empty relation an operand gave (see the note on ";
+inline constexpr std::string_view kOnEmptyTail = "), so nothing of it is checked";
 
 }  // namespace msg::explain

@@ -130,7 +130,8 @@ bool ExplainSession::explainLine(std::string_view line) {
         }
         o.line(failure.message);
     }
-    renderExplanation(o, *explanation, shown, message, findNotes(*explanation), colour_);
+    renderExplanation(o, *explanation, shown, message, findNotes(*explanation, outcome, engine_),
+                      colour_);
     if (outcome.endsRun) {
         ended_ = outcome.status;
         return false;

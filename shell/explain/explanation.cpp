@@ -1,33 +1,48 @@
 // The observed evaluation of one statement; see explanation.h.
 #include "shell/explain/explanation.h"
 
-#include <unordered_set>
+#include <cctype>
 #include <utility>
+
+#include "language/condition.h"
 
 Explanation::Explanation(std::string_view line, TokenList tokens, const DBEngine& engine)
     : line_(line), tokens_(tokens) {
-    std::unordered_set<std::string_view> seen;
     engine.forEachRelation([&](const Relation& relation) {
-        if (seen.insert(relation.nameRef()).second) {
+        if (counts_[relation.nameRef()]++ == 0) {
             catalogue_.push_back(relation.nameRef());
         }
     });
+}
+
+std::size_t Explanation::relationsNamed(std::string_view name) const {
+    auto found = counts_.find(std::string(name));
+    return found == counts_.end() ? 0 : found->second;
 }
 
 bool Explanation::isChange() const {
     return tokens_.front() == "UPDATE" || tokens_.front() == "DELETE";
 }
 
-void Explanation::noteChangeTarget(const DBEngine& engine) {
-    std::string_view name;
+std::string_view Explanation::changeTargetName() const {
     if (tokens_.front() == "UPDATE") {
-        name = tokens_.at(1);
-    } else if (tokens_.front() == "DELETE" && tokens_.at(1) == "FROM") {
-        name = tokens_.at(2);
+        return tokens_.at(1);
     }
+    if (tokens_.front() == "DELETE") {
+        return tokens_.at(1) == "FROM" ? tokens_.at(2) : tokens_.at(1);
+    }
+    return {};
+}
+
+void Explanation::noteChangeTarget(const DBEngine& engine) {
+    std::string_view name = changeTargetName();
     if (const Relation* relation = engine.findRelation(name)) {
-        target_ =
-            Snapshot{relation->nameRef(), relation->getAttributeNames(), relation->tupleCount()};
+        Snapshot target{
+            relation->nameRef(), relation->getAttributeNames(), {}, relation->tupleCount()};
+        for (const Attribute& attribute : relation->attributeList()) {
+            target.integer.push_back(attribute.typeRef() == "INTEGER");
+        }
+        target_ = std::move(target);
     }
 }
 
@@ -88,7 +103,9 @@ void Explanation::operandNamed(std::string_view token, const Relation& relation)
 void Explanation::endedEmpty(Ending why, std::string_view token) {
     int index = open_.empty() ? -1 : open_.back();
     if (index >= 0) {
-        nodes_[static_cast<std::size_t>(index)].empty = true;
+        Node& node = nodes_[static_cast<std::size_t>(index)];
+        node.empty = true;
+        node.emptyAt = token;
     }
     events_.push_back({Event::Kind::Ended, index, token, why});
 }
@@ -110,6 +127,7 @@ void Explanation::left(const Relation& result, TokenList tokensLeft) {
 }
 
 void Explanation::conditionStarted(TokenList tokens, const Relation& relation) {
+    choosing_ = -1;
     bool inSelect = !open_.empty();
     if (!inSelect) {
         // UPDATE and DELETE test every relation of the name alike; the
@@ -127,12 +145,71 @@ void Explanation::conditionStarted(TokenList tokens, const Relation& relation) {
     for (const Attribute& attribute : relation.attributeList()) {
         condition.integer.push_back(attribute.typeRef() == "INTEGER");
     }
+    condition.tuples = relation.tupleCount();
     conditions_.push_back(std::move(condition));
-    events_.push_back({Event::Kind::ConditionRead, static_cast<int>(conditions_.size()) - 1, {}});
+    choosing_ = static_cast<int>(conditions_.size()) - 1;
+    choosingFrom_ = &relation;
+    events_.push_back({Event::Kind::ConditionRead, choosing_, {}});
 }
 
 void Explanation::conditionChose(std::size_t tuples) {
     if (open_.empty() && !chosen_) {
         chosen_ = tuples;
     }
+    if (choosing_ < 0) {
+        return;
+    }
+    Condition& condition = conditions_[static_cast<std::size_t>(choosing_)];
+    condition.chose = tuples;
+    condition.otherCase = otherCase(condition, *choosingFrom_);
+    choosing_ = -1;
+    choosingFrom_ = nullptr;
+}
+
+std::string Explanation::otherCase(const Condition& condition, const Relation& relation) const {
+    std::string_view op = condition.tokens.at(1);
+    std::string_view right = condition.tokens.at(2);
+    int left = relation.attributeIndex(condition.tokens.at(0));
+    bool asIfNone =
+        (op == "==" && condition.chose == 0) || (op == "!=" && condition.chose == condition.tuples);
+    if (!asIfNone || left < 0 || !right.starts_with('"') || relation.attributeIndex(right) >= 0) {
+        return {};
+    }
+    std::string_view text = literalText(right);
+    auto sameButCase = [text](std::string_view cell) {
+        if (cell.size() != text.size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < cell.size(); ++i) {
+            if (std::tolower(static_cast<unsigned char>(cell[i])) !=
+                std::tolower(static_cast<unsigned char>(text[i]))) {
+                return false;
+            }
+        }
+        return true;
+    };
+    const CellColumn& cells = relation.attributeList()[static_cast<std::size_t>(left)].column();
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (sameButCase(cells[i])) {
+            return std::string(cells[i]);
+        }
+    }
+    return {};
+}
+
+void Explanation::readingStopped(Wanted wanted, std::string_view token) {
+    Event event{Event::Kind::Stopped, -1, token};
+    event.wanted = wanted;
+    events_.push_back(event);
+}
+
+void Explanation::valueRefused(std::string_view token, const Attribute* from,
+                               const Attribute& into) {
+    Refusal refusal{token, {}, {}, into.nameRef(), into.typeText()};
+    if (from != nullptr) {
+        refusal.from = from->nameRef();
+        refusal.fromType = from->typeText();
+    }
+    refusals_.push_back(std::move(refusal));
+    events_.push_back({Event::Kind::ValueRefused, static_cast<int>(refusals_.size()) - 1, token});
 }

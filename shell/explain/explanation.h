@@ -1,13 +1,14 @@
-// The observed evaluation of one statement: what the evaluators reported
-// while it ran, kept as a tree.
+// The observed evaluation of one statement: what the evaluators and the
+// handlers reported while it ran, kept as a tree.
 //
 // An Explanation is the evaluation observer of one statement. The evaluators
 // report every form they recognise, every operand they resolve, every list
-// and condition they read and every result they return; the Explanation keeps
-// these as a tree of nodes, each with the attribute names and the tuple
-// count of its real result, and, in the order they happened, the events the
-// notes are found from (notes.h). It judges nothing itself: once the
-// statement has run, the finished Explanation is only read.
+// and condition they read and every result they return; the handlers report
+// where they stopped reading and which value did not fit its column. The
+// Explanation keeps these as a tree of nodes, each with the attribute names
+// and the tuple count of its real result, and, in the order they happened,
+// the events the notes are found from (notes.h). It judges nothing itself:
+// once the statement has run, the finished Explanation is only read.
 //
 // Everything a relation told the observer is copied while the call lasts
 // (relations are valid only then). The tokens are views into `line`, which
@@ -18,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/db_engine.h"
@@ -34,7 +36,8 @@ class Explanation final : public EvaluationObserver {
         std::string_view formToken;
         bool leaf = false;  // an operand given by name
         bool finished = false;
-        bool empty = false;  // it ended as the empty relation (endedEmpty)
+        bool empty = false;        // it ended as the empty relation (endedEmpty)
+        std::string_view emptyAt;  // the token it ended at
         TokenList list;
         std::vector<std::string_view> newNames;
         std::vector<std::string> attributes;
@@ -46,20 +49,37 @@ class Explanation final : public EvaluationObserver {
         TokenList tokens;
         int node = -1;  // the select it belongs to; -1 for the WHERE of UPDATE or DELETE
         std::vector<std::string> attributes;
-        std::vector<bool> integer;  // per attribute: an INTEGER attribute
+        std::vector<bool> integer;         // per attribute: an INTEGER attribute
+        std::optional<std::size_t> chose;  // how many tuples it chose, when it got so far
+        std::size_t tuples = 0;            // of the relation it chose from
+        // When it compared an attribute with a quoted text and chose as if no
+        // tuple held the text (== none, != every one): a cell of the attribute
+        // that equals the text but for letter case, if there is one.
+        std::string otherCase;
     };
-    // What happened, in order; `index` is the node (Ended, Left), the
-    // condition (ConditionRead), or unused.
+    // A value that did not fit its column.
+    struct Refusal {
+        std::string_view token;  // the literal, or RELATION
+        std::string from;        // the result's attribute (INSERT ... VALUES FROM RELATION)
+        std::string fromType;
+        std::string into;  // the target's attribute
+        std::string intoType;
+    };
+    // What happened, in order.
     struct Event {
-        enum class Kind { NameTaken, Ended, Left, ConditionRead } kind;
+        enum class Kind { NameTaken, Ended, Left, ConditionRead, Stopped, ValueRefused } kind;
+        // The node (Ended, Left), the condition (ConditionRead) or the
+        // refusal (ValueRefused); unused otherwise.
         int index = -1;
-        std::string_view token;         // NameTaken, Ended
+        std::string_view token;         // NameTaken, Ended, Stopped
         Ending why = Ending::NotAForm;  // Ended
+        Wanted wanted = Wanted::Set;    // Stopped
     };
     // A relation as it stood when a change statement read it.
     struct Snapshot {
         std::string name;
         std::vector<std::string> attributes;
+        std::vector<bool> integer;  // per attribute: an INTEGER attribute
         std::size_t tuples = 0;
     };
 
@@ -78,16 +98,22 @@ class Explanation final : public EvaluationObserver {
     // Byte offset of `token` in the line; the line's length for a token that
     // is not in it (the empty token after the last).
     std::size_t columnOf(std::string_view token) const;
-    // UPDATE or DELETE.
+    // UPDATE or DELETE, and the name of the relation it changes (the token
+    // after UPDATE or DELETE FROM, or after a DELETE without FROM).
     bool isChange() const;
+    std::string_view changeTargetName() const;
     // Whether the statement gets a tree (it evaluated an expression, or it
     // is an UPDATE or a DELETE).
     bool explains() const { return !nodes_.empty() || isChange(); }
 
     // The distinct relation names before the statement, oldest first.
     const std::vector<std::string>& catalogue() const { return catalogue_; }
+    // How many relations had the name before the statement.
+    std::size_t relationsNamed(std::string_view name) const;
+
     const std::vector<Node>& nodes() const { return nodes_; }
     const std::vector<Condition>& conditions() const { return conditions_; }
+    const std::vector<Refusal>& refusals() const { return refusals_; }
     const std::vector<Event>& events() const { return events_; }
     // The tokens the outermost evaluation left unread, once it returned.
     const std::optional<TokenList>& rootTokensLeft() const { return rootTokensLeft_; }
@@ -108,18 +134,29 @@ class Explanation final : public EvaluationObserver {
     void left(const Relation& result, TokenList tokensLeft) override;
     void conditionStarted(TokenList tokens, const Relation& relation) override;
     void conditionChose(std::size_t tuples) override;
+    void readingStopped(Wanted wanted, std::string_view token) override;
+    void valueRefused(std::string_view token, const Attribute* from,
+                      const Attribute& into) override;
 
   private:
     int addNode(std::string_view at);
+    // The cell of `condition`'s left attribute that equals its quoted text
+    // but for letter case, when the condition chose as if none held it.
+    std::string otherCase(const Condition& condition, const Relation& relation) const;
 
     std::string_view line_;
     TokenList tokens_;
     std::vector<std::string> catalogue_;
+    std::unordered_map<std::string, std::size_t> counts_;
     std::vector<Node> nodes_;
     std::vector<int> open_;
     std::vector<Condition> conditions_;
+    std::vector<Refusal> refusals_;
     std::vector<Event> events_;
     std::optional<TokenList> rootTokensLeft_;
+    // The condition that has started and not yet chosen, and its relation.
+    int choosing_ = -1;
+    const Relation* choosingFrom_ = nullptr;
 
     // UPDATE and DELETE.
     std::optional<Snapshot> target_;

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "shell/explain/wording.h"
@@ -19,6 +21,7 @@ using wording::quoted;
 using Node = Explanation::Node;
 using Form = EvaluationObserver::Form;
 using Ending = EvaluationObserver::Ending;
+using Wanted = EvaluationObserver::Wanted;
 
 bool isOperator(std::string_view token) {
     return token == "+" || token == "-" || token == "*";
@@ -83,13 +86,48 @@ std::string withClosest(std::string text, std::string_view name,
     return text;
 }
 
+// The command words, as the dispatcher routes them.
+constexpr std::string_view kCommandWords[] = {"INSERT", "CREATE", "DELETE", "UPDATE", "SHOW",
+                                              "EXIT",   "OPEN",   "SAVE",   "CLOSE"};
+
+bool isCommandWord(std::string_view token) {
+    return std::find(std::begin(kCommandWords), std::end(kCommandWords), token) !=
+           std::end(kCommandWords);
+}
+
+std::string lowered(std::string_view text);
+
+std::string uppered(std::string_view text) {
+    std::string up(text);
+    for (char& c : up) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return up;
+}
+
+// The comparison operator someone who wrote `op` most likely meant.
+std::string_view meantOperator(std::string_view op) {
+    if (op == "=>") {
+        return ">=";
+    }
+    if (op == "=<") {
+        return "<=";
+    }
+    if (op == "<>" || op == "=!") {
+        return "!=";
+    }
+    return "==";
+}
+
 // Finds the notes of one explanation, in the order they arise; `notes`
 // sorts them by column.
 class Finder {
   public:
-    explicit Finder(const Explanation& explanation) : e_(explanation) {}
+    Finder(const Explanation& explanation, const LineOutcome& outcome, const DBEngine& after)
+        : e_(explanation), outcome_(outcome), after_(after) {}
 
     std::vector<Note> notes() {
+        bool stopped = false;
         for (const Explanation::Event& event : e_.events()) {
             switch (event.kind) {
                 case Explanation::Event::Kind::NameTaken:
@@ -106,6 +144,16 @@ class Finder {
                     break;
                 case Explanation::Event::Kind::ConditionRead:
                     checkCondition(e_.conditions()[static_cast<std::size_t>(event.index)]);
+                    break;
+                case Explanation::Event::Kind::Stopped:
+                    // What a handler reads after it stopped once means nothing.
+                    if (!stopped) {
+                        explainStop(event.wanted, event.token);
+                    }
+                    stopped = true;
+                    break;
+                case Explanation::Event::Kind::ValueRefused:
+                    explainRefusal(e_.refusals()[static_cast<std::size_t>(event.index)]);
                     break;
             }
         }
@@ -124,9 +172,9 @@ class Finder {
             }
             add(tokens.at(2), quoted(joined(unread)) + std::string(m::kShowNameOnly));
         }
-        if (!tokens.empty() && tokens.back() != ";") {
-            add(std::string_view(), std::string(m::kNoFinalSemicolon));
-        }
+        checkNamedTarget();
+        checkNameTaken();
+        checkStatement();
         std::stable_sort(notes_.begin(), notes_.end(),
                          [](const Note& a, const Note& b) { return a.column < b.column; });
         return std::move(notes_);
@@ -145,6 +193,35 @@ class Finder {
         notes_.push_back({column, std::move(text)});
     }
 
+    // The token at which the first form below `index` (itself included)
+    // ended empty, or nullopt when every form there gave a result.
+    std::optional<std::string_view> emptyBelow(int index) const {
+        const Node& here = node(index);
+        if (here.empty) {
+            return here.emptyAt;
+        }
+        for (int child : here.children) {
+            if (std::optional<std::string_view> at = emptyBelow(child)) {
+                return at;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // True, with a note on `form`'s keyword, when its operand `operand`
+    // came out as the empty relation of an earlier failure: what the form
+    // does with it (its condition, its names) is not judged.
+    bool onEmpty(const Node& form, int operand) {
+        std::optional<std::string_view> at = emptyBelow(operand);
+        if (!at) {
+            return false;
+        }
+        std::string_view shown = at->empty() ? std::string_view(";") : *at;
+        add(form.formToken, quoted(form.formToken) + std::string(m::kOnEmpty) + quoted(shown) +
+                                std::string(m::kOnEmptyTail));
+        return true;
+    }
+
     // A note on `token` where a relation name was wanted: `missing` when
     // the expression ended there, the name and `noRelation` for a name of no
     // relation, the token and `other` for anything else.
@@ -153,9 +230,13 @@ class Finder {
         if (token.empty() || token == ";") {
             add(token, std::string(missing));
         } else if (looksLikeName(token)) {
-            add(token,
-                withClosest(quoted(token) + std::string(m::kNoRelation) + std::string(noRelation),
-                            token, e_.catalogue()));
+            std::string text = quoted(token) + std::string(m::kNoRelation);
+            std::string low = lowered(token);
+            if (low != token && (low == "select" || low == "project" || low == "rename")) {
+                add(token, text + std::string(m::kFormWordCase) + low);
+            } else {
+                add(token, withClosest(text + std::string(noRelation), token, e_.catalogue()));
+            }
         } else {
             add(token, quoted(token) + std::string(other));
         }
@@ -209,7 +290,8 @@ class Finder {
     }
 
     void checkCompatible(const Node& form) {
-        if (form.children.size() < 2) {
+        if (form.children.size() < 2 || onEmpty(form, form.children[0]) ||
+            onEmpty(form, form.children[1])) {
             return;
         }
         const std::vector<std::string>& a = node(form.children[0]).attributes;
@@ -235,7 +317,7 @@ class Finder {
     }
 
     void checkProjectList(const Node& form) {
-        if (form.children.empty()) {
+        if (form.children.empty() || onEmpty(form, form.children.back())) {
             return;
         }
         const Node& operand = node(form.children.back());
@@ -252,6 +334,12 @@ class Finder {
 
     void checkCondition(const Explanation::Condition& condition) {
         bool inSelect = condition.node >= 0;
+        if (inSelect) {
+            const Node& select = node(condition.node);
+            if (!select.children.empty() && onEmpty(select, select.children.back())) {
+                return;
+            }
+        }
         TokenList tokens = condition.tokens;
         if (!tokens.hasAtLeast(3)) {
             // An empty condition has no token of its own: point at its keyword.
@@ -270,11 +358,17 @@ class Finder {
                             leftToken, names));
         }
         std::string_view op = tokens.at(1);
-        if (tokens.hasAtLeast(2) && !isComparison(op)) {
-            add(op, quoted(op) + std::string(m::kNotAnOperatorOfSix) +
-                        std::string(inSelect ? m::kSelectKeepsAll : m::kChangeRefuses));
-        }
         std::string_view rightToken = tokens.at(2);
+        if (tokens.hasAtLeast(2) && !isComparison(op)) {
+            std::string text = quoted(op) + std::string(m::kNotAnOperatorOfSix) +
+                               std::string(inSelect ? m::kSelectKeepsAll : m::kChangeRefuses);
+            if (leftIndex >= 0 && tokens.hasAtLeast(3)) {
+                text += std::string(m::kWrite) + (inSelect ? "select ( " : "WHERE ( ") +
+                        std::string(leftToken) + " " + std::string(meantOperator(op)) + " " +
+                        std::string(rightToken) + " )";
+            }
+            add(op, std::move(text));
+        }
         int rightIndex = indexOf(names, rightToken);
         if (isOrdering(op) && leftIndex >= 0) {
             std::string_view notInteger;
@@ -294,9 +388,122 @@ class Finder {
                                std::string(rightToken) + "\"";
             add(rightToken, withClosest(std::move(text), rightToken, names));
         }
+        if (leftIndex >= 0 && leftToken == rightToken && isComparison(op)) {
+            std::string text =
+                quoted(joined(
+                    std::vector<std::string_view>({tokens.at(0), tokens.at(1), tokens.at(2)}))) +
+                std::string(m::kItself) + quoted(leftToken) + std::string(m::kItselfTail);
+            std::size_t twins =
+                static_cast<std::size_t>(std::count(names.begin(), names.end(), leftToken));
+            if (twins > 1) {
+                text += std::string(m::kTwinHead) + std::to_string(twins) +
+                        std::string(m::kTwinMiddle) + quoted(leftToken) + std::string(m::kTwinTail);
+            }
+            add(rightToken, std::move(text));
+        }
+        if (!condition.otherCase.empty()) {
+            add(rightToken, std::string(m::kNoTupleHolds) + std::string(rightToken) +
+                                std::string(m::kIn) + quoted(leftToken) +
+                                std::string(m::kOtherCaseMiddle) + "\"" + condition.otherCase +
+                                "\"" + std::string(m::kOtherCaseTail));
+        }
         if (tokens.hasAtLeast(4)) {
             add(tokens.at(3), quoted(joined(tokensOf(tokens, 3))) + std::string(m::kAfterThird));
         }
+    }
+
+    // The attribute an example of UPDATE or DELETE is written with: the
+    // first of the target's attributes that the statement names, else its
+    // first attribute; and whether it is an INTEGER attribute.
+    std::pair<std::string, bool> exampleAttribute() const {
+        const auto& target = e_.changeTarget();
+        if (!target || target->attributes.empty()) {
+            return {"a", false};
+        }
+        for (std::string_view token : e_.tokens()) {
+            int i = indexOf(target->attributes, token);
+            if (i >= 0) {
+                return {target->attributes[static_cast<std::size_t>(i)],
+                        target->integer[static_cast<std::size_t>(i)]};
+            }
+        }
+        return {target->attributes.front(), target->integer.front()};
+    }
+
+    std::string exampleSet() const {
+        auto [name, integer] = exampleAttribute();
+        return "SET ( " + name + " = " + (integer ? "1" : "\"text\"") + " )";
+    }
+
+    std::string exampleWhere() const {
+        auto [name, integer] = exampleAttribute();
+        return "WHERE ( " + name + " == " + (integer ? "\"1\"" : "\"text\"") + " )";
+    }
+
+    // Where UPDATE or DELETE stopped reading, and what it wanted there.
+    void explainStop(Wanted wanted, std::string_view token) {
+        std::string text;
+        switch (wanted) {
+            case Wanted::Set:
+                text = std::string(m::kWantedSet) + std::string(m::kAsIn) + exampleSet();
+                break;
+            case Wanted::Parenthesis:
+                text = std::string(m::kWantedParenthesis) + std::string(m::kAsIn) + exampleSet();
+                break;
+            case Wanted::Assignment:
+                text = quoted(token) + std::string(m::kWantedAssignment) + std::string(m::kAsIn) +
+                       exampleSet();
+                break;
+            case Wanted::Value:
+                text = std::string(m::kWantedValue) + std::string(m::kAsIn) + exampleSet();
+                break;
+            case Wanted::Close:
+                text = std::string(m::kWantedClose) + std::string(m::kAsIn) + exampleSet();
+                break;
+            case Wanted::Scope:
+                text = std::string(m::kWantedScope) + std::string(m::kAsIn) + exampleWhere();
+                break;
+            case Wanted::From: {
+                const auto& target = e_.changeTarget();
+                text = std::string(m::kWantedFrom) + std::string(m::kAsIn) + "DELETE FROM " +
+                       (target ? target->name : std::string("t")) + " " + exampleWhere() + " ;";
+                break;
+            }
+            case Wanted::Attribute: {
+                const auto& target = e_.changeTarget();
+                if (!target) {
+                    return;
+                }
+                text = withClosest(quoted(token) + std::string(m::kNoAttribute) + target->name +
+                                       " " + parenthesised(target->attributes),
+                                   token, target->attributes);
+                break;
+            }
+        }
+        add(token, std::move(text));
+    }
+
+    // A value that does not fit its column.
+    void explainRefusal(const Explanation::Refusal& refusal) {
+        std::string text;
+        if (!refusal.from.empty()) {
+            text = quoted(refusal.from) + std::string(m::kResultIs) + refusal.fromType +
+                   std::string(m::kResultInto) + quoted(refusal.into) +
+                   std::string(m::kResultIntoTail);
+        } else if (refusal.intoType == "INTEGER") {
+            std::string_view inside = refusal.token.substr(1);
+            if (inside.ends_with('"')) {
+                inside.remove_suffix(1);
+            }
+            text = quoted(refusal.token) + std::string(m::kQuotedForInteger) +
+                   quoted(refusal.into) + std::string(m::kIntegerWrite) + std::string(inside) +
+                   std::string(m::kIntegerWriteTail);
+        } else {
+            text = quoted(refusal.token) + std::string(m::kUnquotedForText) + quoted(refusal.into) +
+                   std::string(m::kIsA) + refusal.intoType + std::string(m::kTextWrite) + "\"" +
+                   std::string(refusal.token) + "\"";
+        }
+        add(refusal.token, std::move(text));
     }
 
     // UPDATE or DELETE of a name no relation has.
@@ -304,11 +511,122 @@ class Finder {
         if (!e_.isChange() || e_.changeTarget()) {
             return;
         }
-        TokenList tokens = e_.tokens();
-        std::string_view name = tokens.front() == "UPDATE" ? tokens.at(1) : tokens.at(2);
+        std::string_view name = e_.changeTargetName();
         if (looksLikeName(name)) {
             add(name,
                 withClosest(quoted(name) + std::string(m::kNoRelation), name, e_.catalogue()));
+        }
+    }
+
+    // INSERT INTO and CLOSE of a name no relation has.
+    void checkNamedTarget() {
+        TokenList tokens = e_.tokens();
+        std::string_view name;
+        std::string_view tail;
+        if (tokens.front() == "INSERT" && tokens.at(1) == "INTO" && tokens.back() == ";") {
+            name = tokens.at(2);
+            tail = m::kNothingInserted;
+        } else if (tokens.front() == "CLOSE" && tokens.back() == ";") {
+            name = tokens.at(1);
+            tail = m::kNothingClosed;
+        }
+        if (name.empty() || !looksLikeName(name) || e_.relationsNamed(name) > 0 ||
+            outcome_.end != LineEnd::Ran) {
+            return;
+        }
+        add(name, withClosest(quoted(name) + std::string(m::kNoRelation) + std::string(tail), name,
+                              e_.catalogue()));
+    }
+
+    // A query or CREATE TABLE that made a second relation of a name, and an
+    // OPEN whose script made relations of names taken already.
+    void checkNameTaken() {
+        if (outcome_.end != LineEnd::Ran) {
+            return;
+        }
+        TokenList tokens = e_.tokens();
+        std::string_view first = tokens.front();
+        std::string_view name;
+        if (first == "CREATE" && tokens.at(1) == "TABLE") {
+            name = tokens.at(2);
+        } else if (!isCommandWord(first) && tokens.at(1) == "<-") {
+            name = first;
+        } else if (first == "OPEN") {
+            checkOpenTaken(tokens.at(1));
+            return;
+        }
+        if (name.empty() || e_.relationsNamed(name) == 0) {
+            return;
+        }
+        std::string n(name);
+        add(name, std::string(m::kNameTakenHead) + n + std::string(m::kNameTakenMiddle) + n +
+                      std::string(m::kNameTakenClose) + n + std::string(m::kNameTakenTail));
+    }
+
+    void checkOpenTaken(std::string_view script) {
+        std::unordered_map<std::string_view, std::size_t> counts;
+        std::vector<std::string_view> order;
+        after_.forEachRelation([&](const Relation& relation) {
+            if (counts[relation.nameRef()]++ == 0) {
+                order.push_back(relation.nameRef());
+            }
+        });
+        std::vector<std::string> taken;
+        for (std::string_view name : order) {
+            std::size_t before = e_.relationsNamed(name);
+            if (counts[name] > before && counts[name] >= 2) {
+                taken.emplace_back(name);
+            }
+        }
+        if (!taken.empty()) {
+            add(script,
+                std::string(m::kOpenTakenHead) + listed(taken) + std::string(m::kOpenTakenTail));
+        }
+    }
+
+    // A line that is no statement: no final ";" token, a word such as
+    // `help`, a command word in the wrong case, or a first word that is no
+    // command with no "<-" after it.
+    void checkStatement() {
+        TokenList tokens = e_.tokens();
+        if (tokens.empty()) {
+            return;
+        }
+        std::string_view first = tokens.front();
+        std::string low = lowered(first);
+        bool query = tokens.at(1) == "<-";
+        if (!tokens.hasAtLeast(2) || (tokens.at(1) == ";" && !tokens.hasAtLeast(3))) {
+            if (low == "help" || low == "exit" || low == "quit") {
+                if (first != "EXIT") {
+                    add(first, quoted(first) + std::string(m::kNoStatement));
+                    return;
+                }
+            }
+        }
+        if (!query && !isCommandWord(first) && isCommandWord(uppered(first))) {
+            add(first, quoted(first) + std::string(m::kCapitals) + uppered(first));
+        } else if (outcome_.end == LineEnd::Fatal && outcome_.message == msg::kNotACommand &&
+                   outcome_.place.file.empty() && tokens.back() == ";") {
+            std::string_view glued;
+            for (std::string_view token : tokens) {
+                if (token.size() > 2 && token.find("<-") != std::string_view::npos) {
+                    glued = token;
+                    break;
+                }
+            }
+            if (!glued.empty()) {
+                add(glued, quoted(glued) + std::string(m::kGluedArrow));
+            } else {
+                add(first, std::string(m::kNotAStatement));
+            }
+        }
+        std::string_view last = tokens.back();
+        if (last != ";") {
+            if (last.size() > 1 && last.ends_with(';')) {
+                add(last, quoted(last) + std::string(m::kGluedSemicolon));
+            } else {
+                add(std::string_view(), std::string(m::kNoFinalSemicolon));
+            }
         }
     }
 
@@ -318,6 +636,9 @@ class Finder {
                 continue;
             }
             const Node& operand = node(form.children.back());
+            if (onEmpty(form, form.children.back())) {
+                continue;
+            }
             if (operand.finished && operand.attributes.size() != form.newNames.size()) {
                 add(form.formToken, std::string(m::kRenameGives) +
                                         std::to_string(form.newNames.size()) +
@@ -400,6 +721,8 @@ class Finder {
     }
 
     const Explanation& e_;
+    const LineOutcome& outcome_;
+    const DBEngine& after_;
     std::vector<Note> notes_;
 };
 
@@ -413,8 +736,9 @@ std::string lowered(std::string_view text) {
 
 }  // namespace
 
-std::vector<Note> findNotes(const Explanation& explanation) {
-    return Finder(explanation).notes();
+std::vector<Note> findNotes(const Explanation& explanation, const LineOutcome& outcome,
+                            const DBEngine& after) {
+    return Finder(explanation, outcome, after).notes();
 }
 
 std::size_t editDistance(std::string_view a, std::string_view b) {

@@ -81,34 +81,36 @@ void renderNode(Output& o, const std::vector<Node>& nodes, int index, int depth)
     }
 }
 
-void renderNote(Output& o, std::string_view line, const Note& note, bool colour) {
-    o.write("  ");
-    o.line(line);
-    std::string caret = "  ";
-    for (std::size_t i = 0; i < note.column && i < line.size(); ++i) {
-        auto byte = static_cast<unsigned char>(line[i]);
-        if (line[i] == '\t') {
-            caret += '\t';
-        } else if ((byte & 0xC0) != 0x80) {
-            caret += ' ';  // one column per character, not per byte
+// `text` in the note colour, when there is colour.
+void coloured(Output& o, std::string_view text, bool colour) {
+    if (colour) {
+        o.write(kColourNote);
+    }
+    o.write(text);
+    if (colour) {
+        o.write(kColourOff);
+    }
+}
+
+// The caret line and the text of one note, under the statement printed
+// above it; the text alone when the caret stands where the last one did.
+void renderNote(Output& o, std::string_view line, const Note& note, bool caretShown, bool colour) {
+    if (!caretShown) {
+        std::string caret = "  ";
+        for (std::size_t i = 0; i < note.column && i < line.size(); ++i) {
+            auto byte = static_cast<unsigned char>(line[i]);
+            if (line[i] == '\t') {
+                caret += '\t';
+            } else if ((byte & 0xC0) != 0x80) {
+                caret += ' ';  // one column per character, not per byte
+            }
         }
+        o.write(caret);
+        coloured(o, "^", colour);
+        o.put('\n');
     }
-    o.write(caret);
-    if (colour) {
-        o.write(kColourNote);
-    }
-    o.put('^');
-    if (colour) {
-        o.write(kColourOff);
-    }
-    o.write("\n  ");
-    if (colour) {
-        o.write(kColourNote);
-    }
-    o.write(m::kNote);
-    if (colour) {
-        o.write(kColourOff);
-    }
+    o.write("  ");
+    coloured(o, m::kNote, colour);
     o.line(note.text);
 }
 
@@ -116,7 +118,7 @@ void renderNote(Output& o, std::string_view line, const Note& note, bool colour)
 void renderChange(Output& o, const Explanation& e, Verdict verdict) {
     TokenList tokens = e.tokens();
     std::string label(tokens.front() == "UPDATE" ? m::kUpdate : m::kDelete);
-    label += tokens.front() == "UPDATE" ? tokens.at(1) : tokens.at(2);
+    label += e.changeTargetName();
     if (e.where()) {
         label += std::string(m::kWhere) + joined(*e.where()) + " )";
     }
@@ -170,7 +172,17 @@ void renderExplanation(Output& o, const Explanation& explanation, Verdict verdic
             renderNode(o, nodes, static_cast<int>(i), 0);
         }
     }
-    for (const Note& note : notes) {
-        renderNote(o, explanation.line(), note, colour);
+    renderNotes(o, explanation.line(), notes, colour);
+}
+
+void renderNotes(Output& o, std::string_view line, const std::vector<Note>& notes, bool colour) {
+    if (notes.empty()) {
+        return;
+    }
+    o.write("  ");
+    o.line(line);
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        bool caretShown = i > 0 && notes[i - 1].column == notes[i].column;
+        renderNote(o, line, notes[i], caretShown, colour);
     }
 }

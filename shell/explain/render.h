@@ -1,6 +1,6 @@
 // The text of a finished explanation: the tree with the attributes and tuple
-// count of every node, how the statement ended, and the notes, each under the
-// statement with a caret under the token it is about.
+// count of every node, how the statement ended, and the notes: the statement
+// once, then each note as a caret under the token it is about and its text.
 //
 // Rendering reads the explanation and its notes and changes neither.
 #pragma once
@@ -21,3 +21,7 @@ enum class Verdict { Done, Refused, Fatal };
 // and labels.
 void renderExplanation(Output& o, const Explanation& explanation, Verdict verdict,
                        std::string_view message, const std::vector<Note>& notes, bool colour);
+
+// Prints the notes alone, under `line` (nothing when there are none): what
+// the shell adds after a statement at a terminal.
+void renderNotes(Output& o, std::string_view line, const std::vector<Note>& notes, bool colour);
