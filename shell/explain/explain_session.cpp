@@ -1,10 +1,13 @@
 // Running and explaining statements; see explain_session.h.
 #include "shell/explain/explain_session.h"
 
+#include <memory>
 #include <new>
 
+#include "engine/command_text.h"
 #include "shell/dispatcher.h"
 #include "shell/explain/explanation.h"
+#include "shell/explain/line_watch.h"
 #include "shell/explain/notes.h"
 #include "shell/explain/render.h"
 #include "shell/quiet_replay.h"
@@ -59,7 +62,10 @@ ExplainSession::ExplainSession(bool colour) : engine_(settingsOfAScript(this)), 
     loadSampleCatalogue(engine_);
 }
 
-ExplainSession::~ExplainSession() = default;
+ExplainSession::ExplainSession(const DBEngine& session, bool colour)
+    : engine_(settingsOfAScript(this)), colour_(colour), saves_(false) {
+    copyCatalogue(session, engine_);
+}
 
 LineOutcome ExplainSession::replay(const std::string& script) {
     LineOutcome outcome = replayQuietly(script, engine_);
@@ -74,26 +80,13 @@ int ExplainSession::status() const {
 }
 
 bool ExplainSession::starting(std::string_view line) {
-    // The line a statement is; the lines an OPEN of it replays run unobserved.
-    if (explaining_ && engine_.scriptsReplaying().empty()) {
-        explaining_ = false;
-        TokenList tokens(line);
-        explanation_ = std::make_unique<Explanation>(line, tokens, engine_);
-        explanation_->noteChangeTarget(engine_);
-        if (tokens.front() != "OPEN") {
-            watching_.emplace(*explanation_);
-        }
-    }
-    return true;
+    return saves_ || firstToken(line) != "SAVE";
 }
 
 bool ExplainSession::explain(std::string_view line) {
     try {
         return explainLine(line);
     } catch (const std::bad_alloc&) {
-        watching_.reset();
-        explanation_.reset();
-        explaining_ = false;
         out().line(msg::kOutOfMemory);
         return true;
     }
@@ -103,19 +96,15 @@ bool ExplainSession::explainLine(std::string_view line) {
     Output& o = out();
     o.line(line);
     LineOutcome outcome;
-    explaining_ = true;
+    std::unique_ptr<Explanation> explanation;
     {
-        QuietOutput quiet;
-        outcome = runLine(line, engine_);
+        LineWatch watch(engine_);
+        {
+            QuietOutput quiet;
+            outcome = runLine(line, engine_);
+        }
+        explanation = watch.finish(line);
     }
-    watching_.reset();
-    explaining_ = false;
-    if (!explanation_) {
-        // The line could not even be logged (too long to hold): nothing was
-        // evaluated, so there is no tree, only how it ended.
-        explanation_ = std::make_unique<Explanation>(line, TokenList(line), engine_);
-    }
-    std::unique_ptr<Explanation> explanation = std::move(explanation_);
     std::string message;
     Verdict shown = verdictOf(outcome, message);
     if (outcome.end == LineEnd::Ran && outcome.fileFailure) {

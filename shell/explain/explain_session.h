@@ -1,31 +1,32 @@
-// The engine of one run of dbms-explain, and the running of its statements.
+// An engine of its own, and the explaining of statements run in it.
 //
-// An ExplainSession holds an engine of its own with the sample relations of a
-// new shell session, under the settings of a shell reading a script. Each
-// statement runs through the line runner exactly as the shell runs a line,
-// with an Explanation watching the evaluators of that line (not of the lines
-// an OPEN replays); the statement, its tree and its notes are then printed
-// through out(). What the statement itself prints is dropped: its outcome
-// says how it ended, and the message that ended a refused or fatal one is
-// shown with the explanation.
+// An ExplainSession holds an engine of its own under the settings of a shell
+// reading a script: for dbms-explain, with the sample relations of a new
+// shell session; for the shell's .explain, with copies of a session's
+// relations (cheap: cells are shared), so that a statement is explained on
+// them without changing them, and no SAVE runs (it would write the scratch
+// engine's log over a script). Each statement runs through the line runner
+// exactly as the shell runs a line, watched by a LineWatch (line_watch.h);
+// the statement, its tree and its notes are then printed through out(). What
+// the statement itself prints is dropped: its outcome says how it ended, and
+// the message that ended a refused or fatal one is shown with the
+// explanation.
 #pragma once
 
-#include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "engine/db_engine.h"
-#include "language/evaluation_observer.h"
 #include "shell/line_runner.h"
-
-class Explanation;
 
 class ExplainSession final : private LineListener {
   public:
-    // `colour`: terminal colours in the explanations.
+    // dbms-explain: the sample relations. `colour`: terminal colours in the
+    // explanations.
     explicit ExplainSession(bool colour);
-    ~ExplainSession();
+    // The shell's .explain: copies of `session`'s relations; SAVE lines are
+    // passed over.
+    ExplainSession(const DBEngine& session, bool colour);
     ExplainSession(const ExplainSession&) = delete;
     ExplainSession& operator=(const ExplainSession&) = delete;
 
@@ -53,10 +54,6 @@ class ExplainSession final : private LineListener {
 
     DBEngine engine_;
     bool colour_;
-    int ended_ = 0;  // status of a run ended by a statement
-    // While a statement runs: its explanation, made when the runner has
-    // logged the line, and watching the evaluators.
-    std::unique_ptr<Explanation> explanation_;
-    std::optional<ObservedEvaluation> watching_;
-    bool explaining_ = false;
+    bool saves_ = true;  // SAVE lines run
+    int ended_ = 0;      // status of a run ended by a statement
 };
