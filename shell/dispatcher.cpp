@@ -60,6 +60,10 @@ void par_line(TokenList tokens, DBEngine& engine) {
 }
 
 void parse(std::string_view line, DBEngine& engine) {
+    if (!engine.scriptsReplaying().empty()) {
+        runReplayedLine(line, engine);
+        return;
+    }
     LineOutcome outcome = runLine(line, engine);
     if (outcome.endsRun) {
         throw SessionEnd{outcome.status};

@@ -38,7 +38,7 @@ std::string_view afterFirstToken(std::string_view line) {
 
 void usage(std::string_view form) {
     Output& o = out();
-    o.write(msg::kUsage);
+    o.write(msg::kDotUsage);
     o.line(form);
 }
 

@@ -171,14 +171,17 @@ void settle(Caught caught, bool fatal, int status, std::size_t entry, std::strin
     }
 }
 
-// Runs the line into `outcome`. A replayed line throws ReplayStopped for an
-// ending that must unwind its replay.
-void run(std::string_view line, DBEngine& engine, bool replayed, LineOutcome& outcome) {
+// Runs the line; how it ended goes into `outcome` (nullptr: a replayed line
+// whose caller needs no outcome). A replayed line throws ReplayStopped for
+// an ending that must unwind its replay. A line that runs to its end costs
+// no more than the dispatch: the outcome is touched only when it did not.
+void run(std::string_view line, DBEngine& engine, bool replayed, LineOutcome* outcome) {
     std::size_t entry = engine.commandLog().size();
     std::string_view stored;
     Caught caught = Caught::Abandoned;
     bool fatal = false;
     int status = 0;
+    std::string message;
     try {
         stored = engine.storeCommands(line);
         LineListener* listener = engine.settings().listener;
@@ -189,18 +192,22 @@ void run(std::string_view line, DBEngine& engine, bool replayed, LineOutcome& ou
         return;
     } catch (StatementAbandoned& abandoned) {
         fatal = abandoned.fatal;
-        outcome.message.swap(abandoned.message);
+        message.swap(abandoned.message);
     } catch (const SessionEnd& end) {
         caught = Caught::Ended;
         status = end.status;
     } catch (ReplayStopped& stopped) {
-        caught = Caught::Stopped;
+        // Settled here, while what the replayed line handed on still lives.
+        LineOutcome own;
+        LineOutcome& settled = outcome != nullptr ? *outcome : own;
         LineOutcome& inner = stopped.outcome;
-        outcome.end = inner.end;
-        outcome.endsRun = inner.endsRun;
-        outcome.status = inner.status;
-        outcome.message.swap(inner.message);
-        std::swap(outcome.place, inner.place);
+        settled.end = inner.end;
+        settled.endsRun = inner.endsRun;
+        settled.status = inner.status;
+        settled.message.swap(inner.message);
+        std::swap(settled.place, inner.place);
+        settle(Caught::Stopped, false, 0, entry, stored, replayed, settled, engine);
+        return;
     } catch (const StatementInterrupted&) {
         caught = Caught::Interrupted;
     } catch (const WorkLimitReached&) {
@@ -210,7 +217,10 @@ void run(std::string_view line, DBEngine& engine, bool replayed, LineOutcome& ou
     } catch (const std::length_error&) {
         caught = Caught::Memory;  // a size beyond what any container can hold
     }
-    settle(caught, fatal, status, entry, stored, replayed, outcome, engine);
+    LineOutcome own;
+    LineOutcome& settled = outcome != nullptr ? *outcome : own;
+    settled.message.swap(message);
+    settle(caught, fatal, status, entry, stored, replayed, settled, engine);
 }
 
 }  // namespace
@@ -218,12 +228,12 @@ void run(std::string_view line, DBEngine& engine, bool replayed, LineOutcome& ou
 LineOutcome runLine(std::string_view line, DBEngine& engine) {
     LineOutcome outcome;
     if (!engine.scriptsReplaying().empty()) {
-        run(line, engine, true, outcome);
+        run(line, engine, true, &outcome);
         return outcome;
     }
     ReportRecorder recorder(outcome, engine);
     try {
-        run(line, engine, false, outcome);
+        run(line, engine, false, &outcome);
     } catch (const SessionEnd& end) {
         // Standard output failed while the ending was being printed.
         outcome.end = LineEnd::SessionEnded;
@@ -235,4 +245,8 @@ LineOutcome runLine(std::string_view line, DBEngine& engine) {
         outcome.end = LineEnd::OutOfMemory;
     }
     return outcome;
+}
+
+void runReplayedLine(std::string_view line, DBEngine& engine) {
+    run(line, engine, true, nullptr);
 }

@@ -82,3 +82,9 @@ struct LineOutcome {
 };
 
 LineOutcome runLine(std::string_view line, DBEngine& engine);
+
+// The same for a line of a script being replayed, whose caller (OPEN's
+// replay loop, through `parse`) needs no outcome: it returns when the line
+// ran, was refused or was abandoned, and lets the other endings through as
+// runLine does inside a replay. Only for use while a replay is open.
+void runReplayedLine(std::string_view line, DBEngine& engine);

@@ -739,6 +739,24 @@ def test_recovery_file(program, editing):
         end_with_ctrl_d(s)
 
 
+def test_exit_in_a_script_is_no_clean_end(program, editing):
+    # The run ends at an EXIT line of a script it opens, as anywhere; but the
+    # person did not end it, so the typed work stays recoverable.
+    with Folders(program) as f:
+        f.write("ends.txt", "CREATE TABLE s ( id INTEGER ) ;\nEXIT ;\n")
+        s, _ = f.session()
+        s.statement("CREATE TABLE typed ( id INTEGER ) ;")
+        s.send(b"OPEN ends ;\r")
+        check(s.wait() == 0, f"EXIT in a script: status {s.proc.returncode}")
+        s.close()
+        files = f.recovery_files()
+        check(len(files) == 1, f"recovery files after EXIT in a script: {files}")
+        with open(files[0]) as r:
+            kept = r.read()
+        check(kept == "CREATE TABLE typed ( id INTEGER ) ;\nCREATE TABLE s ( id INTEGER ) ;\n",
+              "recovery file content: " + kept)
+
+
 def test_recovery_survives_a_closed_terminal(program, editing):
     # With SIGHUP ignored (as under nohup), a terminal that closes looks like
     # the end of input; it is no clean end, and the work stays recoverable.
@@ -824,6 +842,7 @@ def main():
         test_own_editrc_wins_and_resize_redraws,
         test_recovery_file,
         test_recovery_survives_a_closed_terminal,
+        test_exit_in_a_script_is_no_clean_end,
         test_recovery_file_syncs_before_each_prompt,
         test_piped_run_touches_no_file,
     ]
