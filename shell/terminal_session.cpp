@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <new>
 #include <string>
 
@@ -16,11 +17,29 @@
 #include "store/messages.h"
 #include "store/output.h"
 
-#ifndef DBMS_DOC_DIR
-#define DBMS_DOC_DIR "docs"
+#ifndef DBMS_SOURCE_DOCS
+#define DBMS_SOURCE_DOCS "docs"
+#endif
+#ifndef DBMS_INSTALLED_DOCS
+#define DBMS_INSTALLED_DOCS "../share/doc/dbms"
 #endif
 
 namespace {
+
+// The folder of guide.md and messages.md: the installed documentation when
+// the program runs from where it was installed, else the source tree's.
+std::string documentation() {
+    std::error_code error;
+    std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        std::filesystem::path installed =
+            (program.parent_path() / DBMS_INSTALLED_DOCS).lexically_normal();
+        if (std::filesystem::exists(installed / "guide.md", error)) {
+            return installed.string();
+        }
+    }
+    return DBMS_SOURCE_DOCS;
+}
 
 // The window's width in characters, or 0 when the terminal does not say.
 std::size_t windowWidth() {
@@ -45,7 +64,8 @@ TerminalSession::TerminalSession(DBEngine& engine)
     : engine_(engine),
       file_(settingsFile()),
       colour_(std::getenv("NO_COLOR") == nullptr),
-      commands_(engine, settings_, file_, colour_, DBMS_DOC_DIR) {}
+      docs_(documentation()),
+      commands_(engine, settings_, file_, colour_, docs_) {}
 
 void TerminalSession::start(bool completes) {
     if (file_) {

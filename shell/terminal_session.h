@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "engine/db_engine.h"
@@ -58,5 +59,6 @@ class TerminalSession {
     ShellSettings settings_;
     std::optional<SettingsFile> file_;
     bool colour_;
+    std::string docs_;  // the folder of the guide and the messages
     DotCommands commands_;
 };

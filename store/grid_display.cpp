@@ -104,17 +104,19 @@ void displayGrid(const Relation& relation, std::size_t width) {
         line.add("+");
         line.finish(o);
     };
-    // A row of cells, each padded to its column (to the right in INTEGER columns).
-    auto row = [&](auto&& cellOf) {
+    // A row of cells, each padded to its column; the cells of a tuple in
+    // INTEGER columns to the right.
+    auto row = [&](bool tuple, auto&& cellOf) {
         for (std::size_t c = 0; c < widths.size(); ++c) {
             std::string_view cell = cellOf(c);
             std::size_t blanks = widths[c] - displayWidth(cell);
+            bool toTheRight = tuple && right[c];
             line.add("| ");
-            if (right[c]) {
+            if (toTheRight) {
                 line.pad(blanks);
             }
             line.add(cell);
-            if (!right[c]) {
+            if (!toTheRight) {
                 line.pad(blanks);
             }
             line.add(" ");
@@ -123,12 +125,12 @@ void displayGrid(const Relation& relation, std::size_t width) {
         line.finish(o);
     };
     rule();
-    row([&](std::size_t c) -> std::string_view { return attributes[c].nameRef(); });
-    row([&](std::size_t c) -> std::string_view { return types[c]; });
+    row(false, [&](std::size_t c) -> std::string_view { return attributes[c].nameRef(); });
+    row(false, [&](std::size_t c) -> std::string_view { return types[c]; });
     rule();
     for (std::size_t t = 0; t < tuples; ++t) {
         pollInterruptAt(t);
-        row([&](std::size_t c) -> std::string_view {
+        row(true, [&](std::size_t c) -> std::string_view {
             const Attribute& a = attributes[c];
             return t < a.cellCount() ? a.cell(t) : std::string_view();
         });
