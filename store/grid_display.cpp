@@ -69,6 +69,10 @@ void displayGrid(const Relation& relation, std::size_t width) {
     Output& o = out();
     const std::vector<Attribute>& attributes = relation.attributeList();
     std::size_t tuples = relation.tupleCount();
+    // A message printed without a line break (FAILURE TO FIND) ends its line first.
+    if (!o.endsLine()) {
+        o.put('\n');
+    }
     GridLine line(width);
     line.add(relation.nameRef());
     line.add(" (");

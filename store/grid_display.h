@@ -16,7 +16,8 @@
 //   | Breakfast | Lunch           | Dinner      |
 //   | VARCHAR(20) ...
 //
-// Printed through out(); interruptible between tuples.
+// Printed through out(), on a line of its own (after a line break when the
+// output before it did not end one); interruptible between tuples.
 #pragma once
 
 #include <cstddef>
