@@ -227,6 +227,10 @@ void DotCommands::exportCsv(std::string_view rest) const {
                 o.line(msg::kPeriod);
                 return;
             case ExportValue::End::Failed:
+                if (value.outcome.end == LineEnd::Interrupted) {
+                    o.put('\n');  // Ctrl-C: nothing more to say
+                    return;
+                }
                 o.write(msg::kExportFailed);
                 o.line(value.failure);
                 return;

@@ -114,6 +114,16 @@ NOTE_CASES = [
     ('DELETE FROM t WHERE ( id = "1" ) ;',
      ['note: `=` is none of == != >= <= > <, so the statement is refused; '
       'write WHERE ( id == "1" )'], []),
+    ('CLOSE Fod ;', ["note: `Fod` names no relation, so nothing is closed; did you mean Food?"],
+     []),
+    ('INSERT INTO Fod VALUES FROM ( "Eggs" ) ;',
+     ["note: `Fod` names no relation, so nothing is inserted"], []),
+    ('x5 <- SELECT ( Lunch == "Pizza" ) Food ;',
+     ["note: `SELECT` names no relation; form words are in lower case: select"], []),
+    ('x6 <- Food + Food * MoarFood ;',
+     ["note: `* MoarFood` is not read: nothing after a complete form is; "
+      "write `Food + ( Food * MoarFood )`"], []),
+    ('x7<- Food + Food ;', ["note: `x7<-` is one token: `<-` stands apart"], []),
     ('OPEN again ;', ["note: the script makes relations of names that were taken already: t"], []),
 ]
 
@@ -375,15 +385,21 @@ def test_tab_completes_dot_commands(f, editing):
 SAME_INPUT = [
     "CREATE TABLE t ( id INTEGER , name VARCHAR(10) ) PRIMARY KEY ( id ) ;",
     'INSERT INTO t VALUES FROM ( 1 , "Ada" ) ;',
-] + [line for line, _, _ in NOTE_CASES[2:] if line not in ("quit ;", "HELP ;", "show Food ;")
-     and "INSERT" not in line and "UPDATE t SET" not in line] + [
+    "x <- select ( Lunch == Pizza ) Food ;",
+    'x1 <- select ( Lunch = "Pizza" ) Food ;',
+    'x <- select ( Lunch == "Pizza" ) Food ;',
+    'x2 <- select ( Lunch == "pizza" ) Food ;',
+    "x3 <- select ( Lunch == Lunch ) ( Food * Food ) ;",
+    "x4 <- select ( year == 4 ) ( studnet + Food ) ;",
+    "SHOW studnet ;", "SHOW Fod ;", "SHOW Food;", "SHOW Food", "help", "exit",
+    'UPDATE t name = "B" ;', 'DELETE FROM t WHERE ( id = "1" ) ;', "OPEN again ;",
     ".help", ".help select", ".tables", ".mode table", "SHOW Food ;", ".traces off",
     "y <- Food * MoarFood ;", ".notes off", ".export Food food.csv", ".quit",
     'x <- select ( Itme == "a" ) Food ;', "SAVE db ;",
     # Fatal in a piped run, which ends at the first of them.
     ".explain x <- Food + Food ;", ".tables ;", "quit ;", "show Food ;",
-    'INSERT INTO t VALUES FROM ( "2" , "Bo" ) ;',
-    'UPDATE t SET ( id = "9" ) ;', "SHOW t ;", "EXIT ;",
+    'INSERT INTO t VALUES FROM ( "2" , "Bo" ) ;', 'UPDATE t SET ( id = "9" ) ;', "SHOW t ;",
+    "EXIT ;",
 ]
 
 
