@@ -12,7 +12,7 @@
 #include "language/condition.h"
 #include "language/evaluation_observer.h"
 #include "language/literal_value.h"
-#include "language/parse_records.h"
+#include "store/grammar.h"
 #include "store/messages.h"
 #include "store/output.h"
 
@@ -21,8 +21,8 @@ namespace {
 using Wanted = EvaluationObserver::Wanted;
 
 // Tells an observer where the statement stopped being read.
-void stoppedAt(Wanted wanted, std::string_view token) {
-    if (EvaluationObserver* watcher = evaluationObserver()) {
+void stoppedAt(const DBEngine& engine, Wanted wanted, std::string_view token) {
+    if (EvaluationObserver* watcher = engine.evaluationObserver()) {
         watcher->readingStopped(wanted, token);
     }
 }
@@ -34,7 +34,7 @@ bool readScope(TokenList t, std::optional<TokenList>& where) {
         where.reset();
         return true;
     }
-    if (t.front() == "WHERE" && t.at(1) == "(") {
+    if (t.front() == grammar::kWhere && t.at(1) == "(") {
         t.pop();
         t.pop();
         TokenList cond;
@@ -49,12 +49,14 @@ bool readScope(TokenList t, std::optional<TokenList>& where) {
 // The tuples of `relation` the scope chooses; nullopt for an operator that is
 // none of the six.
 std::optional<std::vector<bool>> chosen(const Relation& relation,
-                                        const std::optional<TokenList>& where) {
+                                        const std::optional<TokenList>& where,
+                                        const DBEngine& engine) {
     std::size_t tuples = relation.tupleCount();
     if (!where) {
         return std::vector<bool>(tuples, true);
     }
-    std::optional<std::vector<std::uint32_t>> rows = chooseTuples(*where, relation);
+    std::optional<std::vector<std::uint32_t>> rows =
+        chooseTuples(*where, relation, engine.evaluationObserver());
     if (!rows) {
         return std::nullopt;
     }
@@ -65,6 +67,16 @@ std::optional<std::vector<bool>> chosen(const Relation& relation,
     return marks;
 }
 
+// Every relation of the name, oldest first; none, said so, when the name
+// names no relation.
+std::vector<Relation*> targetsOrReport(std::string_view name, DBEngine& engine) {
+    std::vector<Relation*> targets = engine.relationsNamed(name);
+    if (targets.empty()) {
+        out().report(msg::kNoSuchRelation);
+    }
+    return targets;
+}
+
 struct Assignment {
     std::string_view attribute;
     std::string_view token;
@@ -72,10 +84,11 @@ struct Assignment {
 
 // The text to store for `token` in `column`, as INSERT INTO reads literal
 // values; a mismatch is fatal like INSERT's.
-std::string_view valueFor(const Attribute& column, std::string_view token) {
+std::string_view valueFor(const Attribute& column, std::string_view token,
+                          const DBEngine& engine) {
     LiteralValue value = literalFor(column.typeRef(), token);
     if (!value.mismatch.empty()) {
-        if (EvaluationObserver* watcher = evaluationObserver()) {
+        if (EvaluationObserver* watcher = engine.evaluationObserver()) {
             watcher->valueRefused(token, nullptr, column);
         }
         failFatal(value.mismatch);
@@ -86,48 +99,41 @@ std::string_view valueFor(const Attribute& column, std::string_view token) {
 }  // namespace
 
 TokenList updateCMD(TokenList t, DBEngine& engine) {
-    PRelation relation(std::string(t.front()));
     std::string_view name = t.front();
     t.pop();
-    if (t.front() != "SET") {
-        stoppedAt(Wanted::Set, t.front());
+    if (t.front() != grammar::kSet) {
+        stoppedAt(engine, Wanted::Set, t.front());
         out().reportLine(msg::kSyntaxError1);
         return t;
     }
     t.pop();
     if (t.front() != "(") {
-        stoppedAt(Wanted::Parenthesis, t.front());
+        stoppedAt(engine, Wanted::Parenthesis, t.front());
         out().reportLine(msg::kSyntaxError3);
         return t;
     }
     t.pop();
-    std::vector<PAttribute> attributes;
-    std::vector<std::string> values;
     std::vector<Assignment> assignments;
     bool complete = true;
     while (t.front() != ")") {
         if (t.empty()) {
-            stoppedAt(Wanted::Close, t.front());
+            stoppedAt(engine, Wanted::Close, t.front());
             out().reportLine(msg::kSyntaxError3);
             return t;
         }
-        PAttribute attribute;
-        attribute.setPAttributeName(std::string(t.front()));
-        attributes.push_back(attribute);
         std::string_view attributeName = t.front();
         t.pop();
         if (t.front() == "=") {
             t.pop();
             if (t.empty()) {
-                stoppedAt(Wanted::Value, t.front());
+                stoppedAt(engine, Wanted::Value, t.front());
                 out().reportLine(msg::kSyntaxError3);
                 return t;
             }
-            values.emplace_back(t.front());
             assignments.push_back({attributeName, t.front()});
             t.pop();
         } else {
-            stoppedAt(Wanted::Assignment, attributeName);
+            stoppedAt(engine, Wanted::Assignment, attributeName);
             out().reportLine(msg::kSyntaxError2);
             complete = false;
         }
@@ -141,13 +147,12 @@ TokenList updateCMD(TokenList t, DBEngine& engine) {
     }
     std::optional<TokenList> where;
     if (!readScope(t, where)) {
-        stoppedAt(Wanted::Scope, t.front());
+        stoppedAt(engine, Wanted::Scope, t.front());
         out().reportLine(msg::kSyntaxError3);
         return t;
     }
-    std::vector<Relation*> targets = engine.relationsNamed(name);
+    std::vector<Relation*> targets = targetsOrReport(name, engine);
     if (targets.empty()) {
-        out().report(msg::kNoSuchRelation);
         return t;
     }
 
@@ -163,14 +168,14 @@ TokenList updateCMD(TokenList t, DBEngine& engine) {
         for (const Assignment& a : assignments) {
             int column = target->attributeIndex(a.attribute);
             if (column < 0) {
-                stoppedAt(Wanted::Attribute, a.attribute);
+                stoppedAt(engine, Wanted::Attribute, a.attribute);
                 out().report(msg::kNoSuchAttribute);
                 return t;
             }
             const Attribute& attribute = target->attributeList()[static_cast<std::size_t>(column)];
-            plan.cells.emplace_back(static_cast<std::size_t>(column), valueFor(attribute, a.token));
+            plan.cells.emplace_back(static_cast<std::size_t>(column), valueFor(attribute, a.token, engine));
         }
-        std::optional<std::vector<bool>> rows = chosen(*target, where);
+        std::optional<std::vector<bool>> rows = chosen(*target, where, engine);
         if (!rows) {
             out().reportLine(msg::kSyntaxError3);
             return t;
@@ -218,29 +223,27 @@ TokenList updateCMD(TokenList t, DBEngine& engine) {
 }
 
 TokenList deleteCMD(TokenList t, DBEngine& engine) {
-    if (t.front() != "FROM") {
-        stoppedAt(Wanted::From, t.front());
+    if (t.front() != grammar::kFrom) {
+        stoppedAt(engine, Wanted::From, t.front());
         out().reportLine(msg::kSyntaxError);
         return t;
     }
     t.pop();
-    PRelation relation(std::string(t.front()));
     std::string_view name = t.front();
     t.pop();
     std::optional<TokenList> where;
     if (!readScope(t, where)) {
-        stoppedAt(Wanted::Scope, t.front());
+        stoppedAt(engine, Wanted::Scope, t.front());
         out().reportLine(msg::kSyntaxError);
         return t;
     }
-    std::vector<Relation*> targets = engine.relationsNamed(name);
+    std::vector<Relation*> targets = targetsOrReport(name, engine);
     if (targets.empty()) {
-        out().report(msg::kNoSuchRelation);
         return t;
     }
     std::vector<std::vector<std::uint32_t>> keep;
     for (Relation* target : targets) {
-        std::optional<std::vector<bool>> rows = chosen(*target, where);
+        std::optional<std::vector<bool>> rows = chosen(*target, where, engine);
         if (!rows) {
             out().reportLine(msg::kSyntaxError);
             return t;

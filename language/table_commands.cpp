@@ -10,6 +10,7 @@
 #include "language/expression.h"
 #include "language/literal_value.h"
 #include "language/parse_records.h"
+#include "store/grammar.h"
 #include "store/messages.h"
 #include "store/output.h"
 
@@ -18,8 +19,8 @@ namespace {
 // Reads a column type: INTEGER, or a type word with its size in parentheses
 // such as VARCHAR(20) (what follows the number is ignored). Refuses anything else.
 void readType(std::string_view token, PAttribute& column) {
-    if (token == "INTEGER") {
-        column.setPAttributeType("INTEGER");
+    if (token == grammar::kInteger) {
+        column.setPAttributeType(std::string(grammar::kInteger));
         return;
     }
     std::size_t open = token.find('(');
@@ -41,8 +42,9 @@ struct ColumnType {
 };
 
 // Tells an observer which value does not fit which column.
-void reportRefused(std::string_view token, const Attribute* from, const ColumnType& column) {
-    if (EvaluationObserver* watcher = evaluationObserver()) {
+void reportRefused(std::string_view token, const Attribute* from, const ColumnType& column,
+                   const DBEngine& engine) {
+    if (EvaluationObserver* watcher = engine.evaluationObserver()) {
         watcher->valueRefused(token, from, *column.attribute);
     }
 }
@@ -86,7 +88,7 @@ TokenList insertLiterals(TokenList t, const std::string& target, DBEngine& engin
         }
         LiteralValue value = literalFor(column.type, t.front());
         if (!value.mismatch.empty()) {
-            reportRefused(t.front(), nullptr, column);
+            reportRefused(t.front(), nullptr, column, engine);
             failInsert(value.mismatch, columns);
         }
         values.push_back(value.text);
@@ -111,14 +113,14 @@ TokenList insertLiterals(TokenList t, const std::string& target, DBEngine& engin
 // column: the ordering comparisons on that column could never read its cells
 // again. Judged by the types alone, so a result without tuples is refused too.
 void checkResultTypes(const Relation& from, const std::vector<ColumnType>& columns,
-                      std::string_view keyword) {
+                      std::string_view keyword, const DBEngine& engine) {
     const auto& attributes = from.attributeList();
     if (attributes.size() != columns.size()) {
         return;  // each tuple is refused by the insertion itself
     }
     for (std::size_t c = 0; c < columns.size(); ++c) {
-        if (columns[c].type == "INTEGER" && attributes[c].typeRef() != "INTEGER") {
-            reportRefused(keyword, &attributes[c], columns[c]);
+        if (columns[c].type == grammar::kInteger && attributes[c].typeRef() != grammar::kInteger) {
+            reportRefused(keyword, &attributes[c], columns[c], engine);
             failInsert(msg::kInsertedString, columns);
         }
     }
@@ -126,11 +128,11 @@ void checkResultTypes(const Relation& from, const std::vector<ColumnType>& colum
 
 TokenList insertFromExpression(TokenList t, const std::string& target, DBEngine& engine,
                                const std::vector<ColumnType>& columns) {
-    std::string_view keyword = t.front();  // "RELATION"
+    std::string_view keyword = t.front();  // RELATION
     t.pop();
     ExpressionResult result = expression(t, engine);
     const Relation& from = result.relation;
-    checkResultTypes(from, columns, keyword);
+    checkResultTypes(from, columns, keyword, engine);
     std::size_t tuples = from.tupleCount();
     // Whatever ends the statement while the tuples go in (an interrupt, a
     // failed allocation) takes them all out again: the insertion happens
@@ -160,7 +162,7 @@ TokenList insertFromExpression(TokenList t, const std::string& target, DBEngine&
 }  // namespace
 
 TokenList createCMD(TokenList t, DBEngine& engine) {
-    if (t.front() != "TABLE") {
+    if (t.front() != grammar::kTable) {
         out().reportLine(msg::kSyntaxError1);
         return t;
     }
@@ -189,7 +191,7 @@ TokenList createCMD(TokenList t, DBEngine& engine) {
         columns.push_back(column);
     }
     t.pop();
-    if (t.front() == "PRIMARY" && t.at(1) == "KEY") {
+    if (t.front() == grammar::kPrimary && t.at(1) == grammar::kKey) {
         t.pop();
         t.pop();
         if (t.front() == "(") {
@@ -222,7 +224,7 @@ TokenList createCMD(TokenList t, DBEngine& engine) {
 }
 
 TokenList insertCMD(TokenList t, DBEngine& engine) {
-    if (t.front() != "INTO") {
+    if (t.front() != grammar::kInto) {
         out().reportLine(msg::kSyntaxError1);
         return t;
     }
@@ -235,7 +237,7 @@ TokenList insertCMD(TokenList t, DBEngine& engine) {
     }
     t.pop();
     TokenList from = t.rest();
-    if (t.front() != "VALUES" || from.front() != "FROM") {
+    if (t.front() != grammar::kValues || from.front() != grammar::kFrom) {
         out().reportLine(msg::kSyntaxError2);
         return t;
     }
@@ -250,7 +252,7 @@ TokenList insertCMD(TokenList t, DBEngine& engine) {
     if (t.front() == "(") {
         return insertLiterals(t, name, engine, columns);
     }
-    if (t.front() == "RELATION") {
+    if (t.front() == grammar::kRelation) {
         return insertFromExpression(t, name, engine, columns);
     }
     out().reportLine(msg::kSyntaxError3);

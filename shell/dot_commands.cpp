@@ -13,6 +13,7 @@
 #include "shell/quiet_replay.h"
 #include "shell/relation_export.h"
 #include "shell/tokenizer.h"
+#include "store/grammar.h"
 #include "store/messages.h"
 #include "store/output.h"
 
@@ -183,7 +184,7 @@ void DotCommands::explain(std::string_view statement) const {
         usage(".explain STATEMENT");
         return;
     }
-    if (firstToken(statement) == "SAVE") {
+    if (firstToken(statement) == grammar::kSave) {
         out().line(msg::kExplainNoSave);
         return;
     }

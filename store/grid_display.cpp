@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "store/grammar.h"
 #include "store/interrupt.h"
 #include "store/output.h"
 
@@ -91,7 +92,7 @@ void displayGrid(const Relation& relation, std::size_t width) {
     for (const Attribute& a : attributes) {
         types.push_back(a.typeText());
         widths.push_back(std::max(displayWidth(a.nameRef()), displayWidth(types.back())));
-        right.push_back(a.typeRef() == "INTEGER");
+        right.push_back(a.typeRef() == grammar::kInteger);
     }
     for (std::size_t c = 0; c < attributes.size(); ++c) {
         const Attribute& a = attributes[c];

@@ -12,6 +12,7 @@
 #include "shell/explain/render.h"
 #include "shell/quiet_replay.h"
 #include "shell/sample_catalogue.h"
+#include "store/grammar.h"
 #include "store/messages.h"
 #include "store/output.h"
 
@@ -80,7 +81,7 @@ int ExplainSession::status() const {
 }
 
 bool ExplainSession::starting(std::string_view line) {
-    return saves_ || firstToken(line) != "SAVE";
+    return saves_ || firstToken(line) != grammar::kSave;
 }
 
 bool ExplainSession::explain(std::string_view line) {

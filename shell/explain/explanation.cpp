@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "language/condition.h"
+#include "store/grammar.h"
 
 Explanation::Explanation(std::string_view line, TokenList tokens, const DBEngine& engine)
     : line_(line), tokens_(tokens) {
@@ -21,15 +22,15 @@ std::size_t Explanation::relationsNamed(std::string_view name) const {
 }
 
 bool Explanation::isChange() const {
-    return tokens_.front() == "UPDATE" || tokens_.front() == "DELETE";
+    return tokens_.front() == grammar::kUpdate || tokens_.front() == grammar::kDelete;
 }
 
 std::string_view Explanation::changeTargetName() const {
-    if (tokens_.front() == "UPDATE") {
+    if (tokens_.front() == grammar::kUpdate) {
         return tokens_.at(1);
     }
-    if (tokens_.front() == "DELETE") {
-        return tokens_.at(1) == "FROM" ? tokens_.at(2) : tokens_.at(1);
+    if (tokens_.front() == grammar::kDelete) {
+        return tokens_.at(1) == grammar::kFrom ? tokens_.at(2) : tokens_.at(1);
     }
     return {};
 }
@@ -40,7 +41,7 @@ void Explanation::noteChangeTarget(const DBEngine& engine) {
         Snapshot target{
             relation->nameRef(), relation->getAttributeNames(), {}, relation->tupleCount()};
         for (const Attribute& attribute : relation->attributeList()) {
-            target.integer.push_back(attribute.typeRef() == "INTEGER");
+            target.integer.push_back(attribute.typeRef() == grammar::kInteger);
         }
         target_ = std::move(target);
     }
@@ -143,7 +144,7 @@ void Explanation::conditionStarted(TokenList tokens, const Relation& relation) {
     condition.node = inSelect ? open_.back() : -1;
     condition.attributes = relation.getAttributeNames();
     for (const Attribute& attribute : relation.attributeList()) {
-        condition.integer.push_back(attribute.typeRef() == "INTEGER");
+        condition.integer.push_back(attribute.typeRef() == grammar::kInteger);
     }
     condition.tuples = relation.tupleCount();
     conditions_.push_back(std::move(condition));
@@ -170,8 +171,12 @@ std::string Explanation::otherCase(const Condition& condition, const Relation& r
     std::string_view op = condition.tokens.at(1);
     std::string_view right = condition.tokens.at(2);
     int left = relation.attributeIndex(condition.tokens.at(0));
+    const grammar::ComparisonWord* comparison = grammar::comparisonNamed(op);
     bool asIfNone =
-        (op == "==" && condition.chose == 0) || (op == "!=" && condition.chose == condition.tuples);
+        comparison != nullptr &&
+        ((comparison->comparison == grammar::Comparison::Equal && condition.chose == 0) ||
+         (comparison->comparison == grammar::Comparison::NotEqual &&
+          condition.chose == condition.tuples));
     if (!asIfNone || left < 0 || !right.starts_with('"') || relation.attributeIndex(right) >= 0) {
         return {};
     }

@@ -2,6 +2,7 @@
 #include "shell/explain/line_watch.h"
 
 #include "engine/command_text.h"
+#include "store/grammar.h"
 
 LineWatch::LineWatch(DBEngine& engine) : engine_(engine), next_(engine.settings().listener) {
     engine.settings().listener = this;
@@ -17,8 +18,8 @@ bool LineWatch::starting(std::string_view line) {
         waiting_ = false;
         explanation_ = std::make_unique<Explanation>(line, TokenList(line), engine_);
         explanation_->noteChangeTarget(engine_);
-        if (firstToken(line) != "OPEN") {
-            watching_.emplace(*explanation_);
+        if (firstToken(line) != grammar::kOpen) {
+            watching_.emplace(engine_, *explanation_);
         }
     }
     return next_ == nullptr || next_->starting(line);

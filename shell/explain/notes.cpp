@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "shell/explain/wording.h"
+#include "store/grammar.h"
 #include "store/messages.h"
 
 namespace m = msg::explain;
@@ -24,21 +25,23 @@ using Ending = EvaluationObserver::Ending;
 using Wanted = EvaluationObserver::Wanted;
 
 bool isOperator(std::string_view token) {
-    return token == "+" || token == "-" || token == "*";
+    return grammar::operatorNamed(token).has_value();
 }
 
 bool isComparison(std::string_view token) {
-    return token == "==" || token == "!=" || token == ">=" || token == "<=" || token == ">" ||
-           token == "<";
+    return grammar::comparisonNamed(token) != nullptr;
 }
 
 bool isOrdering(std::string_view token) {
-    return token == ">=" || token == "<=" || token == ">" || token == "<";
+    const grammar::ComparisonWord* comparison = grammar::comparisonNamed(token);
+    return comparison != nullptr && comparison->ordering;
 }
 
 // A token that could be meant as a name: not punctuation, not a literal.
 bool looksLikeName(std::string_view token) {
-    static constexpr std::string_view kPunctuation[] = {"+", "-", "*", "(", ")", ",", ";", "<-"};
+    static constexpr std::string_view kPunctuation[] = {
+        grammar::kUnion, grammar::kDifference, grammar::kProduct, "(", ")", ",", ";",
+        grammar::kAssign};
     if (token.empty() || token.front() == '"') {
         return false;
     }
@@ -86,13 +89,8 @@ std::string withClosest(std::string text, std::string_view name,
     return text;
 }
 
-// The command words, as the dispatcher routes them.
-constexpr std::string_view kCommandWords[] = {"INSERT", "CREATE", "DELETE", "UPDATE", "SHOW",
-                                              "EXIT",   "OPEN",   "SAVE",   "CLOSE"};
-
 bool isCommandWord(std::string_view token) {
-    return std::find(std::begin(kCommandWords), std::end(kCommandWords), token) !=
-           std::end(kCommandWords);
+    return grammar::commandNamed(token) != nullptr;
 }
 
 std::string lowered(std::string_view text);
@@ -163,7 +161,7 @@ class Finder {
             checkLexical();
             checkTokensLeft();
             checkRenameCount();
-        } else if (tokens.front() == "SHOW" && tokens.size() > 3 &&
+        } else if (tokens.front() == grammar::kShow && tokens.size() > 3 &&
                    std::find(e_.catalogue().begin(), e_.catalogue().end(), tokens.at(1)) !=
                        e_.catalogue().end()) {
             std::vector<std::string_view> unread = tokensOf(tokens, 2);
@@ -232,7 +230,7 @@ class Finder {
         } else if (looksLikeName(token)) {
             std::string text = quoted(token) + std::string(m::kNoRelation);
             std::string low = lowered(token);
-            if (low != token && (low == "select" || low == "project" || low == "rename")) {
+            if (low != token && grammar::formWordNamed(low)) {
                 add(token, text + std::string(m::kFormWordCase) + low);
             } else {
                 add(token, withClosest(text + std::string(noRelation), token, e_.catalogue()));
@@ -269,7 +267,7 @@ class Finder {
                 noteWanted(token, m::kOperandMissing, m::kFormEnds, m::kNotAnOperand);
                 break;
             case Ending::UnknownAfterParenthesis:
-                if (token == "select" || token == "project" || token == "rename") {
+                if (grammar::formWordNamed(token)) {
                     add(token, said + std::string(m::kKeywordAfterParenthesis));
                 } else if (missing) {
                     add(token, std::string(m::kOperandMissing));
@@ -363,7 +361,8 @@ class Finder {
             std::string text = quoted(op) + std::string(m::kNotAnOperatorOfSix) +
                                std::string(inSelect ? m::kSelectKeepsAll : m::kChangeRefuses);
             if (leftIndex >= 0 && tokens.hasAtLeast(3)) {
-                text += std::string(m::kWrite) + (inSelect ? "select ( " : "WHERE ( ") +
+                text += std::string(m::kWrite) +
+                        std::string(inSelect ? grammar::kSelect : grammar::kWhere) + " ( " +
                         std::string(leftToken) + " " + std::string(meantOperator(op)) + " " +
                         std::string(rightToken) + " )";
             }
@@ -432,12 +431,14 @@ class Finder {
 
     std::string exampleSet() const {
         auto [name, integer] = exampleAttribute();
-        return "SET ( " + name + " = " + (integer ? "1" : "\"text\"") + " )";
+        return std::string(grammar::kSet) + " ( " + name + " = " + (integer ? "1" : "\"text\"") +
+               " )";
     }
 
     std::string exampleWhere() const {
         auto [name, integer] = exampleAttribute();
-        return "WHERE ( " + name + " == " + (integer ? "\"1\"" : "\"text\"") + " )";
+        return std::string(grammar::kWhere) + " ( " + name +
+               " == " + (integer ? "\"1\"" : "\"text\"") + " )";
     }
 
     // Where UPDATE or DELETE stopped reading, and what it wanted there.
@@ -465,7 +466,8 @@ class Finder {
                 break;
             case Wanted::From: {
                 const auto& target = e_.changeTarget();
-                text = std::string(m::kWantedFrom) + std::string(m::kAsIn) + "DELETE FROM " +
+                text = std::string(m::kWantedFrom) + std::string(m::kAsIn) +
+                       std::string(grammar::kDelete) + " " + std::string(grammar::kFrom) + " " +
                        (target ? target->name : std::string("t")) + " " + exampleWhere() + " ;";
                 break;
             }
@@ -490,7 +492,7 @@ class Finder {
             text = quoted(refusal.from) + std::string(m::kResultIs) + refusal.fromType +
                    std::string(m::kResultInto) + quoted(refusal.into) +
                    std::string(m::kResultIntoTail);
-        } else if (refusal.intoType == "INTEGER") {
+        } else if (refusal.intoType == grammar::kInteger) {
             std::string_view inside = refusal.token.substr(1);
             if (inside.ends_with('"')) {
                 inside.remove_suffix(1);
@@ -523,10 +525,11 @@ class Finder {
         TokenList tokens = e_.tokens();
         std::string_view name;
         std::string_view tail;
-        if (tokens.front() == "INSERT" && tokens.at(1) == "INTO" && tokens.back() == ";") {
+        if (tokens.front() == grammar::kInsert && tokens.at(1) == grammar::kInto &&
+            tokens.back() == ";") {
             name = tokens.at(2);
             tail = m::kNothingInserted;
-        } else if (tokens.front() == "CLOSE" && tokens.back() == ";") {
+        } else if (tokens.front() == grammar::kClose && tokens.back() == ";") {
             name = tokens.at(1);
             tail = m::kNothingClosed;
         }
@@ -547,11 +550,11 @@ class Finder {
         TokenList tokens = e_.tokens();
         std::string_view first = tokens.front();
         std::string_view name;
-        if (first == "CREATE" && tokens.at(1) == "TABLE") {
+        if (first == grammar::kCreate && tokens.at(1) == grammar::kTable) {
             name = tokens.at(2);
-        } else if (!isCommandWord(first) && tokens.at(1) == "<-") {
+        } else if (!isCommandWord(first) && tokens.at(1) == grammar::kAssign) {
             name = first;
-        } else if (first == "OPEN") {
+        } else if (first == grammar::kOpen) {
             checkOpenTaken(tokens.at(1));
             return;
         }
@@ -594,10 +597,10 @@ class Finder {
         }
         std::string_view first = tokens.front();
         std::string low = lowered(first);
-        bool query = tokens.at(1) == "<-";
+        bool query = tokens.at(1) == grammar::kAssign;
         if (!tokens.hasAtLeast(2) || (tokens.at(1) == ";" && !tokens.hasAtLeast(3))) {
             if (low == "help" || low == "exit" || low == "quit") {
-                if (first != "EXIT") {
+                if (first != grammar::kExit) {
                     add(first, quoted(first) + std::string(m::kNoStatement));
                     return;
                 }
@@ -609,7 +612,7 @@ class Finder {
                    outcome_.place.file.empty() && tokens.back() == ";") {
             std::string_view glued;
             for (std::string_view token : tokens) {
-                if (token.size() > 2 && token.find("<-") != std::string_view::npos) {
+                if (token.size() > 2 && token.find(grammar::kAssign) != std::string_view::npos) {
                     glued = token;
                     break;
                 }

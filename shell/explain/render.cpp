@@ -4,6 +4,7 @@
 #include <string>
 
 #include "shell/explain/wording.h"
+#include "store/grammar.h"
 #include "store/messages.h"
 
 namespace m = msg::explain;
@@ -117,7 +118,7 @@ void renderNote(Output& o, std::string_view line, const Note& note, bool caretSh
 // UPDATE and DELETE: what the statement chose, and its target as it was.
 void renderChange(Output& o, const Explanation& e, Verdict verdict) {
     TokenList tokens = e.tokens();
-    std::string label(tokens.front() == "UPDATE" ? m::kUpdate : m::kDelete);
+    std::string label(tokens.front() == grammar::kUpdate ? m::kUpdate : m::kDelete);
     label += e.changeTargetName();
     if (e.where()) {
         label += std::string(m::kWhere) + joined(*e.where()) + " )";
