@@ -1,9 +1,6 @@
 // The terminal's settings and their file; see settings_file.h.
 #include "shell/settings_file.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +8,7 @@
 
 #include "engine/command_text.h"
 #include "engine/script_file.h"
+#include "shell/file_io.h"
 #include "shell/tokenizer.h"
 #include "store/messages.h"
 
@@ -88,19 +86,11 @@ std::optional<std::string> SettingsFile::location() {
         }
         return std::string(named);
     }
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || *home == '\0') {
-        const passwd* user = ::getpwuid(::getuid());
-        home = user != nullptr ? user->pw_dir : nullptr;
-    }
-    if (home == nullptr || *home == '\0') {
+    std::string path = inHomeFolder(".dbmsrc");
+    if (path.empty()) {
         return std::nullopt;
     }
-    std::string path(home);
-    if (!path.ends_with('/')) {
-        path += '/';
-    }
-    return path + ".dbmsrc";
+    return path;
 }
 
 std::vector<std::string> SettingsFile::load(ShellSettings& settings) const {
