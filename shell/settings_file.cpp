@@ -1,10 +1,13 @@
 // The terminal's settings and their file; see settings_file.h.
 #include "shell/settings_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 #include "engine/command_text.h"
 #include "engine/script_file.h"
@@ -17,22 +20,47 @@ namespace {
 // The lines of the file, or nullopt when it cannot be read (`error` says
 // why); a missing file has none.
 std::optional<std::vector<std::string>> linesOf(const std::string& path, int& error) {
-    std::ifstream in(path);
     std::vector<std::string> lines;
-    if (!in) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         error = errno;
         if (error == ENOENT) {
             return lines;
         }
         return std::nullopt;
     }
-    std::string line;
-    while (std::getline(in, line)) {
-        lines.push_back(line);
-    }
-    if (in.bad()) {
-        error = errno;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        ::close(fd);
         return std::nullopt;
+    }
+    std::string text;
+    char chunk[4096];
+    for (;;) {
+        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            error = errno;
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) {
+            break;
+        }
+        text.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
     }
     return lines;
 }
