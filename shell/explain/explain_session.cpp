@@ -28,34 +28,6 @@ RunSettings settingsOfAScript(LineListener* listener) {
     return settings;
 }
 
-// The message that ended a line, after the script line where it did when
-// that was a line an OPEN replayed.
-std::string withPlace(const LineOutcome& outcome) {
-    std::string where = placeText(outcome.place);
-    return where.empty() ? outcome.message : where + ": " + outcome.message;
-}
-
-// How the explanation shows the outcome of a statement, and the message shown
-// with it.
-Verdict verdictOf(const LineOutcome& outcome, std::string& message) {
-    switch (outcome.end) {
-        case LineEnd::Ran:
-        case LineEnd::SessionEnded:
-            // A change statement that reported a failure went no further.
-            if (outcome.reported) {
-                message = outcome.reported->message;
-            }
-            return outcome.status != 0 && outcome.end == LineEnd::SessionEnded ? Verdict::Fatal
-                                                                               : Verdict::Done;
-        case LineEnd::Fatal:
-            message = withPlace(outcome);
-            return Verdict::Fatal;
-        default:
-            message = withPlace(outcome);
-            return Verdict::Refused;
-    }
-}
-
 }  // namespace
 
 ExplainSession::ExplainSession(bool colour) : engine_(settingsOfAScript(this)), colour_(colour) {

@@ -124,6 +124,7 @@ void Explanation::left(const Relation& result, TokenList tokensLeft) {
     events_.push_back({Event::Kind::Left, index, {}});
     if (open_.empty()) {
         rootTokensLeft_ = tokensLeft;
+        result_ = result;
     }
 }
 

@@ -115,8 +115,10 @@ class Explanation final : public EvaluationObserver {
     const std::vector<Condition>& conditions() const { return conditions_; }
     const std::vector<Refusal>& refusals() const { return refusals_; }
     const std::vector<Event>& events() const { return events_; }
-    // The tokens the outermost evaluation left unread, once it returned.
+    // The tokens the outermost evaluation left unread, and the relation it
+    // returned (what SHOW of an expression displays), once it returned.
     const std::optional<TokenList>& rootTokensLeft() const { return rootTokensLeft_; }
+    const std::optional<Relation>& result() const { return result_; }
 
     // UPDATE and DELETE: the target before the statement, the WHERE
     // condition, and how many tuples it chose (of the first relation of the
@@ -154,6 +156,7 @@ class Explanation final : public EvaluationObserver {
     std::vector<Refusal> refusals_;
     std::vector<Event> events_;
     std::optional<TokenList> rootTokensLeft_;
+    std::optional<Relation> result_;
     // The condition that has started and not yet chosen, and its relation.
     int choosing_ = -1;
     const Relation* choosingFrom_ = nullptr;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "shell/explain/wording.h"
+#include "shell/quiet_replay.h"
 #include "store/grammar.h"
 #include "store/messages.h"
 
@@ -144,7 +145,33 @@ void renderChange(Output& o, const Explanation& e, Verdict verdict) {
     }
 }
 
+// The message that ended a line, after the script line where it did when
+// that was a line an OPEN replayed.
+std::string withPlace(const LineOutcome& outcome) {
+    std::string where = placeText(outcome.place);
+    return where.empty() ? outcome.message : where + ": " + outcome.message;
+}
+
 }  // namespace
+
+Verdict verdictOf(const LineOutcome& outcome, std::string& message) {
+    switch (outcome.end) {
+        case LineEnd::Ran:
+        case LineEnd::SessionEnded:
+            // A change statement that reported a failure went no further.
+            if (outcome.reported) {
+                message = outcome.reported->message;
+            }
+            return outcome.status != 0 && outcome.end == LineEnd::SessionEnded ? Verdict::Fatal
+                                                                               : Verdict::Done;
+        case LineEnd::Fatal:
+            message = withPlace(outcome);
+            return Verdict::Fatal;
+        default:
+            message = withPlace(outcome);
+            return Verdict::Refused;
+    }
+}
 
 void renderExplanation(Output& o, const Explanation& explanation, Verdict verdict,
                        std::string_view message, const std::vector<Note>& notes, bool colour) {

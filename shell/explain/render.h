@@ -5,15 +5,23 @@
 // Rendering reads the explanation and its notes and changes neither.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "shell/explain/explanation.h"
 #include "shell/explain/notes.h"
+#include "shell/line_runner.h"
 #include "store/output.h"
 
 // How the statement ended, as the explanation shows it.
 enum class Verdict { Done, Refused, Fatal };
+
+// The verdict on a line that ran through the line runner; `message` gets
+// what is shown with it (the message that ended the line, after its script
+// line when a replayed line ended it, or the failure it reported and went
+// past).
+Verdict verdictOf(const LineOutcome& outcome, std::string& message);
 
 // Prints the explanation. `message`: what ended a refused or fatal
 // statement, or the failure a statement that ran reported (which ended an

@@ -1,0 +1,176 @@
+// The web page's session; see web_session.h.
+#include "web/session/web_session.h"
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "engine/command_text.h"
+#include "shell/explain/explain_session.h"
+#include "shell/explain/explanation.h"
+#include "shell/explain/line_watch.h"
+#include "shell/explain/notes.h"
+#include "shell/explain/render.h"
+#include "shell/quiet_replay.h"
+#include "shell/sample_catalogue.h"
+#include "store/grammar.h"
+#include "store/output.h"
+
+namespace {
+
+// The page behaves as a terminal: a fatal error abandons just its line.
+RunSettings settingsOfThePage(LineListener* listener) {
+    RunSettings settings;
+    settings.errorPolicy = ErrorPolicy::AbandonLine;
+    settings.listener = listener;
+    settings.atTerminal = true;
+    return settings;
+}
+
+// Lines that only print, write files or replay a script: a rebuild from a
+// command log leaves them logged but does not run them.
+class SkipOutputAndFiles final : public LineListener {
+  public:
+    bool starting(std::string_view line) override {
+        std::string_view word = firstToken(line);
+        return word != "SHOW" && word != "SAVE" && word != "OPEN";
+    }
+};
+
+}  // namespace
+
+WebSession::WebSession() : engine_(settingsOfThePage(this)) {
+    // The runtime starts with a mask that leaves a new file no permission at
+    // all; SAVE gives a new script what a plain create would give it, so
+    // take the mask a system starts a user with.
+    ::umask(022);
+    out().captureInto(&printed_);
+}
+
+WebSession::~WebSession() {
+    out().flush();
+    out().captureInto(nullptr);
+}
+
+std::string WebSession::start() {
+    loadSampleCatalogue(engine_);
+    out().flush();
+    return std::exchange(printed_, {});
+}
+
+bool WebSession::starting(std::string_view /*line*/) {
+    return true;
+}
+
+WebSession::Ran WebSession::run(std::string_view line) {
+    Ran ran;
+    std::size_t before = engine_.commandLog().size();
+    std::unique_ptr<Explanation> explanation;
+    {
+        LineWatch watch(engine_);
+        ran.outcome = runLine(line, engine_);
+        out().flush();
+        ran.text = std::exchange(printed_, {});
+        try {
+            explanation = watch.finish(line);
+        } catch (const std::bad_alloc&) {
+            // The line has run; only what explains it is missing.
+        }
+    }
+    try {
+        if (explanation) {
+            std::string message;
+            Verdict verdict = verdictOf(ran.outcome, message);
+            std::vector<Note> notes = findNotes(*explanation, ran.outcome, engine_);
+            Output rendered;
+            rendered.captureInto(&ran.explanation);
+            renderExplanation(rendered, *explanation, verdict, message, notes, false);
+            rendered.flush();
+            rendered.captureInto(&ran.notes);
+            renderNotes(rendered, explanation->line(), notes, false);
+            rendered.flush();
+            if (!explanation->explains() && ran.notes.empty()) {
+                ran.explanation.clear();
+            }
+            TokenList tokens(line);
+            if (ran.outcome.end == LineEnd::Ran && tokens.size() > 1 &&
+                tokens.front() == grammar::kShow) {
+                if (const Relation* named = engine_.findRelation(tokens.at(1))) {
+                    ran.shown = *named;
+                } else {
+                    ran.shown = explanation->result();
+                }
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        ran.explanation.clear();
+        ran.notes.clear();
+        ran.shown.reset();
+    }
+    const CommandLog& log = engine_.commandLog();
+    ran.logFrom = before <= log.size() ? before : log.size();
+    for (std::size_t i = ran.logFrom; i < log.size(); ++i) {
+        ran.logged.emplace_back(log[i]);
+    }
+    return ran;
+}
+
+std::string WebSession::explain(std::string_view line) {
+    printed_.clear();
+    {
+        // On copies of the session's relations; a SAVE in it writes nothing.
+        ExplainSession scratch(engine_, false);
+        scratch.explain(line);
+    }
+    out().flush();
+    return std::exchange(printed_, {});
+}
+
+std::optional<LineOutcome> WebSession::rebuild(const std::vector<std::string>& lines) {
+    SkipOutputAndFiles skip;
+    engine_.settings().listener = &skip;
+    std::optional<LineOutcome> stopped;
+    {
+        QuietOutput quiet;
+        for (const std::string& line : lines) {
+            LineOutcome outcome = runLine(line, engine_);
+            if (outcome.end == LineEnd::OutOfMemory || outcome.end == LineEnd::SessionEnded) {
+                stopped = std::move(outcome);
+                break;
+            }
+        }
+    }
+    engine_.settings().listener = this;
+    printed_.clear();
+    return stopped;
+}
+
+std::string WebSession::saveText() const {
+    std::string text;
+    const CommandLog& log = engine_.commandLog();
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        if (!leftOutOfScripts(log[i])) {
+            text += log[i];
+            text += '\n';
+        }
+    }
+    return text;
+}
+
+Completion WebSession::complete(std::string_view line, std::size_t cursor) const {
+    return ::complete(line, cursor, engine_);
+}
+
+std::string WebSession::typeText(const Attribute& attribute) {
+    Output& o = out();
+    o.flush();
+    std::string text;
+    o.captureInto(&text);
+    Attribute::writeType(attribute.typeRef(), attribute.getVarcharLength());
+    o.flush();
+    o.captureInto(&printed_);
+    return text;
+}
