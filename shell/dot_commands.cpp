@@ -2,7 +2,6 @@
 #include "shell/dot_commands.h"
 
 #include <algorithm>
-#include <cctype>
 #include <new>
 #include <string>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "engine/command_text.h"
 #include "engine/script_file.h"
 #include "shell/explain/explain_session.h"
+#include "shell/explain/wording.h"
 #include "shell/quiet_replay.h"
 #include "shell/relation_export.h"
 #include "shell/tokenizer.h"
@@ -19,13 +19,7 @@
 
 namespace {
 
-std::string lowered(std::string_view text) {
-    std::string low(text);
-    for (char& c : low) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return low;
-}
+using wording::lowered;
 
 // What follows the first token of `line`, white space before it skipped.
 std::string_view afterFirstToken(std::string_view line) {

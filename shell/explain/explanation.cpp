@@ -1,7 +1,6 @@
 // The observed evaluation of one statement; see explanation.h.
 #include "shell/explain/explanation.h"
 
-#include <cctype>
 #include <utility>
 
 #include "language/condition.h"
@@ -187,8 +186,10 @@ std::string Explanation::otherCase(const Condition& condition, const Relation& r
             return false;
         }
         for (std::size_t i = 0; i < cell.size(); ++i) {
-            if (std::tolower(static_cast<unsigned char>(cell[i])) !=
-                std::tolower(static_cast<unsigned char>(text[i]))) {
+            auto lower = [](char c) {
+                return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+            };
+            if (lower(cell[i]) != lower(text[i])) {
                 return false;
             }
         }

@@ -2,7 +2,6 @@
 #include "shell/explain/notes.h"
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -17,7 +16,9 @@ namespace {
 
 using wording::joined;
 using wording::listed;
+using wording::lowered;
 using wording::quoted;
+using wording::uppered;
 
 using Node = Explanation::Node;
 using Form = EvaluationObserver::Form;
@@ -91,16 +92,6 @@ std::string withClosest(std::string text, std::string_view name,
 
 bool isCommandWord(std::string_view token) {
     return grammar::commandNamed(token) != nullptr;
-}
-
-std::string lowered(std::string_view text);
-
-std::string uppered(std::string_view text) {
-    std::string up(text);
-    for (char& c : up) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return up;
 }
 
 // The comparison operator someone who wrote `op` most likely meant.
@@ -728,14 +719,6 @@ class Finder {
     const DBEngine& after_;
     std::vector<Note> notes_;
 };
-
-std::string lowered(std::string_view text) {
-    std::string low(text);
-    for (char& c : low) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return low;
-}
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 // The small pieces of text that notes and explanations are written with:
-// a token in backquotes, tokens joined by blanks, names joined by commas.
+// a token in backquotes, tokens joined by blanks, names joined by commas, a
+// word in lower or upper case.
 #pragma once
 
 #include <string>
@@ -41,6 +42,28 @@ inline std::string listed(const std::vector<std::string>& names) {
         text += name;
     }
     return text;
+}
+
+// `text` with its ASCII letters in lower or upper case (never through the
+// locale: every other byte stays as it is).
+inline std::string lowered(std::string_view text) {
+    std::string low(text);
+    for (char& c : low) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return low;
+}
+
+inline std::string uppered(std::string_view text) {
+    std::string up(text);
+    for (char& c : up) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return up;
 }
 
 }  // namespace wording
