@@ -27,10 +27,10 @@
 #include <string_view>
 #include <vector>
 
-#include "companions/explain/explain_session.h"
 #include "engine/db_engine.h"
 #include "engine/statement_error.h"
 #include "fuzz_support.h"
+#include "shell/explain/explain_session.h"
 #include "shell/line_runner.h"
 #include "shell/quiet_replay.h"
 #include "shell/sample_catalogue.h"

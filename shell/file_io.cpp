@@ -1,10 +1,12 @@
 // Helpers for the terminal layer's files; see file_io.h.
 #include "shell/file_io.h"
 
+#include <pwd.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "store/messages.h"
 #include "store/output.h"
@@ -78,6 +80,22 @@ std::string_view unsafeReason(const struct stat& info, bool folder, bool anyOwne
         return msg::kUnsafeOthersWrite;
     }
     return {};
+}
+
+std::string inHomeFolder(std::string_view name) {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home == '\0') {
+        const passwd* user = ::getpwuid(::getuid());
+        home = user != nullptr ? user->pw_dir : nullptr;
+    }
+    if (home == nullptr || *home == '\0') {
+        return {};
+    }
+    std::string path(home);
+    if (!path.ends_with('/')) {
+        path += '/';
+    }
+    return path.append(name);
 }
 
 void report(const FileProblem& problem) {

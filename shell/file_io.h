@@ -28,6 +28,10 @@ struct FileProblem {
     std::string_view reason;
 };
 
+// The path of `name` in the home folder (HOME, else the user's entry in the
+// password file); empty when there is no home folder.
+std::string inHomeFolder(std::string_view name);
+
 // The note for standard error, when there is a problem: one line.
 void report(const FileProblem& problem);
 
