@@ -313,7 +313,10 @@ void addScripts(std::deque<std::string>& to, const std::string& folder, std::str
         if (entries->is_directory(kindError)) {
             to.push_back(std::string(inside) + name + "/");
         } else if (name.size() > 4 && name.ends_with(".txt") &&
+                   std::string_view(name).substr(0, name.size() - 4).starts_with(start) &&
                    entries->is_regular_file(kindError)) {
+            // The script's name as OPEN takes it, which must still begin with
+            // what was typed ("ab.t" is no beginning of the script "ab").
             to.push_back(std::string(inside) + name.substr(0, name.size() - 4));
         }
     }

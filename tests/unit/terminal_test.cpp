@@ -153,6 +153,10 @@ TEST(Completion, OffersWhatMayStandAtTheCursor) {
         {"OPEN |", {"a", "abc", "sub/"}},
         {"SAVE ab|", {"abc"}},
         {"OPEN sub/|", {"sub/deep"}},
+        // A script is offered by the name OPEN takes, which must begin with
+        // what was typed: "abc.t" begins the file's name, not the script's.
+        {"OPEN abc.t|", {}},
+        {"OPEN abc.txt|", {}},
         {"OPEN .h|", {".hidden"}},
         {"CREATE |", {"TABLE"}},
         {"CREATE TABLE t |", {"("}},
