@@ -296,6 +296,9 @@ void addName(std::vector<std::string_view>& to, std::string_view name, std::stri
 // Scripts NAME.txt offered as NAME, and folders offered with their "/", in
 // the folder that the word names up to its last "/".
 void addScripts(std::deque<std::string>& to, const std::string& folder, std::string_view prefix) {
+    if (prefix.find('\0') != std::string_view::npos) {
+        return;  // no file has such a name; the system would see only a part of it
+    }
     std::size_t slash = prefix.rfind('/');
     std::string_view inside = slash == std::string_view::npos ? "" : prefix.substr(0, slash + 1);
     std::string_view start = prefix.substr(inside.size());

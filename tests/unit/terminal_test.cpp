@@ -196,6 +196,10 @@ TEST(Completion, OffersWhatMayStandAtTheCursor) {
     Completion inside = complete("SHOW Fo ;", 7, engine, folder.path());
     EXPECT_EQ(inside.wordStart, 5u);
     EXPECT_EQ(inside.prefix, "Fo");
+    // A word with a NUL byte names no file: nothing from the folder its
+    // first part would name.
+    std::string nul("OPEN sub\0/d", 11);
+    EXPECT_TRUE(complete(nul, nul.size(), engine, folder.path()).candidates.empty());
 }
 
 TEST(Completion, CommonPrefixAndBlankAfter) {
