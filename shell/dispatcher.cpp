@@ -35,21 +35,36 @@ int runStatus(int status, const DBEngine& engine) {
     return status;
 }
 
+namespace {
+
+const Route* routeOf(std::string_view word) {
+    for (const Route& route : kRoutes) {
+        if (route.word == word) {
+            return &route;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool routesToQuery(TokenList tokens) {
+    return routeOf(tokens.front()) == nullptr && tokens.at(1) == "<-";
+}
+
 void par_line(TokenList tokens, DBEngine& engine) {
     Output& o = out();
     if (tokens.empty() || tokens.back() != ";") {
         refuse(msg::kMissingSemicolon);
     }
     std::string_view word = tokens.front();
-    for (const Route& route : kRoutes) {
-        if (route.word == word) {
-            o.put('\n');
-            o.line(msg::kPassingArguments);
-            o.write(msg::kCommandEcho);
-            o.line(word);
-            route.handler(tokens.rest(), engine);
-            return;
-        }
+    if (const Route* route = routeOf(word)) {
+        o.put('\n');
+        o.line(msg::kPassingArguments);
+        o.write(msg::kCommandEcho);
+        o.line(word);
+        route->handler(tokens.rest(), engine);
+        return;
     }
     if (tokens.at(1) == "<-") {
         o.line(msg::kPassingQuery);

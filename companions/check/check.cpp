@@ -1,0 +1,157 @@
+// The check of a query against a reference; see check.h.
+#include "companions/check/check.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "companions/check/random_database.h"
+#include "companions/check/shrink.h"
+
+namespace {
+
+// The relations either program read, in catalogue order.
+std::vector<std::size_t> relationsRead(const Checked& query, const Checked& reference,
+                                       const Database& database) {
+    std::vector<std::size_t> read;
+    for (const Checked* c : {&query, &reference}) {
+        for (const std::string& name : c->evaluation.relationsRead()) {
+            int index = database.find(name);
+            if (index >= 0 && std::find(read.begin(), read.end(),
+                                        static_cast<std::size_t>(index)) == read.end()) {
+                read.push_back(static_cast<std::size_t>(index));
+            }
+        }
+    }
+    std::sort(read.begin(), read.end());
+    return read;
+}
+
+struct Pair {
+    std::optional<Relation> query;
+    std::optional<Relation> reference;
+};
+
+Pair evaluatePair(const Checked& query, const Checked& reference, const Database& database,
+                  const Limits& limits) {
+    Pair pair;
+    pair.query = evaluateQuickly(query.program, query.evaluation.dependencies(), database, limits);
+    if (pair.query) {
+        pair.reference = evaluateQuickly(reference.program, reference.evaluation.dependencies(),
+                                         database, limits);
+    }
+    return pair;
+}
+
+// The tuples of the relations at `shown`, one item each, relation by relation.
+struct Item {
+    std::size_t relation;
+    std::uint32_t row;
+};
+
+std::vector<Item> itemsOf(const Database& database, const std::vector<std::size_t>& shown) {
+    std::vector<Item> items;
+    for (std::size_t r : shown) {
+        for (std::size_t row = 0; row < database.relations[r].tupleCount(); ++row) {
+            items.push_back({r, static_cast<std::uint32_t>(row)});
+        }
+    }
+    return items;
+}
+
+Database keepingItems(const Database& whole, const std::vector<std::size_t>& shown,
+                      const std::vector<Item>& items, const std::vector<std::size_t>& kept) {
+    std::vector<KeptRows> rows;
+    for (std::size_t r : shown) {
+        rows.push_back({r, {}});
+    }
+    std::size_t at = 0;
+    for (std::size_t k : kept) {
+        while (rows[at].relation != items[k].relation) {
+            ++at;
+        }
+        rows[at].rows.push_back(items[k].row);
+    }
+    return keeping(whole, rows);
+}
+
+// Shrinks `database`, on which the two differ in tuples.
+Counterexample shrinkOn(const Database& database, const std::vector<std::size_t>& shown,
+                        const Checked& query, const Checked& reference,
+                        const CheckOptions& options) {
+    std::vector<Item> items = itemsOf(database, shown);
+    auto differs = [&](const Database& candidate) {
+        Pair pair = evaluatePair(query, reference, candidate, options.limits);
+        return pair.query && pair.reference &&
+               compareResults(*pair.query, *pair.reference, options.asSets).tuplesDiffer();
+    };
+    auto deadline = std::chrono::steady_clock::now() +
+                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                        std::chrono::duration<double>(options.shrinkSeconds));
+    Shrunk shrunk = shrink(
+        items.size(),
+        [&](const std::vector<std::size_t>& kept) {
+            return differs(keepingItems(database, shown, items, kept));
+        },
+        deadline);
+    Counterexample found;
+    found.database = keepingItems(database, shown, items, shrunk.kept);
+    found.shown = shown;
+    found.minimal = shrunk.minimal;
+    found.tests = shrunk.tests;
+    Pair pair = evaluatePair(query, reference, found.database, options.limits);
+    if (!pair.query || !pair.reference) {
+        // What shrinking kept differed when it was tested; the same lines
+        // give the same results again unless a limit struck this time.
+        found.database = database;
+        found.minimal = false;
+        pair = evaluatePair(query, reference, database, options.limits);
+    }
+    if (pair.query && pair.reference) {
+        found.query = *pair.query;
+        found.reference = *pair.reference;
+        found.comparison = compareResults(found.query, found.reference, options.asSets);
+    }
+    return found;
+}
+
+}  // namespace
+
+std::size_t Counterexample::tuples() const {
+    std::size_t count = 0;
+    for (std::size_t r : shown) {
+        count += database.relations[r].tupleCount();
+    }
+    return count;
+}
+
+CheckResult check(const Checked& query, const Checked& reference, const Database& database,
+                  const CheckOptions& options) {
+    CheckResult result;
+    result.query = query.evaluation.answer();
+    result.reference = reference.evaluation.answer();
+    result.comparison = compareResults(result.query, result.reference, options.asSets);
+    std::vector<std::size_t> shown = relationsRead(query, reference, database);
+    if (result.comparison.tuplesDiffer()) {
+        result.counterexample = shrinkOn(database, shown, query, reference, options);
+        return result;
+    }
+    if (result.comparison.agreement == Agreement::OtherAttributes || options.search == 0) {
+        return result;
+    }
+    std::vector<Literal> literals = query.evaluation.literals();
+    const std::vector<Literal>& more = reference.evaluation.literals();
+    literals.insert(literals.end(), more.begin(), more.end());
+    RandomDatabases random(database, shown, literals, options.seed);
+    for (std::size_t attempt = 0; attempt < options.search; ++attempt) {
+        Database candidate = random.next(attempt, options.search);
+        ++result.searched;
+        Pair pair = evaluatePair(query, reference, candidate, options.limits);
+        if (pair.query && pair.reference &&
+            compareResults(*pair.query, *pair.reference, options.asSets).tuplesDiffer()) {
+            result.foundOnTry = attempt + 1;
+            result.counterexample = shrinkOn(candidate, shown, query, reference, options);
+            break;
+        }
+    }
+    return result;
+}

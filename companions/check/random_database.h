@@ -1,0 +1,44 @@
+// Random small databases of the same relations, to tell apart two queries
+// that agree on the database they were given.
+//
+// Each database has the relations of the given one, and those the queries
+// read are replaced by a few random tuples. A cell is drawn from the values
+// its own attribute holds, from the values of every attribute of its type
+// in the database, or from a few new values of the type: the literals the
+// queries' conditions compare with, an integer on either side of each
+// integer literal and of the smallest and largest integers there, and
+// texts no attribute holds. The sequence depends on the seed alone, so a
+// run can be repeated.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "companions/check/database.h"
+#include "companions/check/evaluation.h"
+
+class RandomDatabases {
+  public:
+    // `relations`: the indexes in `base` of the relations to fill at random.
+    RandomDatabases(const Database& base, std::vector<std::size_t> relations,
+                    const std::vector<Literal>& literals, std::uint64_t seed);
+
+    // The database for try `attempt` of `attempts`: later tries have more
+    // tuples (from at most 2 to at most 8 a relation).
+    Database next(std::size_t attempt, std::size_t attempts);
+
+  private:
+    const std::string& pick(const std::vector<std::string>& values);
+
+    const Database& base_;
+    std::vector<std::size_t> relations_;
+    // Per relation to fill, per attribute: the values it holds.
+    std::vector<std::vector<std::vector<std::string>>> own_;
+    std::map<std::string, std::vector<std::string>> ofType_;
+    std::map<std::string, std::vector<std::string>> fresh_;
+    std::mt19937_64 random_;
+};
