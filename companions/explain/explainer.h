@@ -49,6 +49,9 @@ class Explainer : public EvaluationObserver {
     // colours for carets and labels.
     void render(Output& o, Outcome outcome, std::string_view message, bool colour);
 
+    // After `render`: how many notes it printed.
+    std::size_t noteCount() const { return notes_.size(); }
+
     void entered(std::string_view token) override;
     void recognised(Form form, std::string_view token) override;
     void listRead(TokenList list) override;
