@@ -13,25 +13,7 @@
 
 namespace m = msg::check;
 
-namespace {
-
-std::string indented(const std::string& text, std::string_view indent) {
-    std::string out;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        out += indent;
-        out.append(text, start, end - start);
-        out += '\n';
-        start = end + 1;
-    }
-    return out;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void complain(const std::string& text) {
     std::string line = std::string(m::kProgram) + text + "\n";
@@ -145,6 +127,11 @@ int compareQueries(const CompareRequest& request) {
         check({query, queryRun}, {reference, referenceRun}, loaded.database, request.options);
     Style style{request.colour, true};
     o.write(describeCheck(result, comparingLabels(), style));
+    bool same = result.comparison.agreement == Agreement::Same && !result.counterexample;
+    if (!same) {
+        o.write(notesOn(queryRun, m::kTheQueryLower, style));
+        o.write(notesOn(referenceRun, m::kTheReferenceLower, style));
+    }
     o.flush();
     if (!request.save.empty() && result.counterexample) {
         scriptfile::PendingFile file(request.save + ".txt");
@@ -158,6 +145,5 @@ int compareQueries(const CompareRequest& request) {
             return 2;
         }
     }
-    bool same = result.comparison.agreement == Agreement::Same && !result.counterexample;
     return same ? 0 : 1;
 }

@@ -249,9 +249,18 @@ std::string Evaluation::explainFailure(bool colour) const {
     return run.explanation ? run.explanation->render(run.outcome, colour) : std::string();
 }
 
-std::string Evaluation::explainAnswer(bool colour) const {
-    const EvaluatedLine& run = *runs_.back();
-    return run.explanation ? run.explanation->render(run.outcome, colour) : std::string();
+std::string Evaluation::notes(bool colour) const {
+    std::string text;
+    for (std::size_t i : dependencies_) {
+        const EvaluatedLine& run = *runs_[i];
+        if (run.explanation) {
+            std::string explained = run.explanation->render(run.outcome, colour);
+            if (run.explanation->noted()) {
+                text += explained;
+            }
+        }
+    }
+    return text;
 }
 
 std::set<std::size_t> Evaluation::overTime() const {

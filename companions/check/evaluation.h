@@ -79,8 +79,10 @@ class Evaluation {
     std::size_t failedLine() const { return failedLine_; }
     // The failed line's explanation (explanation.h).
     std::string explainFailure(bool colour) const;
-    // The explanation of the line that stored the answer.
-    std::string explainAnswer(bool colour) const;
+    // The explanations of the lines the answer depends on that have notes
+    // (a value compared as the empty text, tokens left unread...), one after
+    // the other; empty when none has.
+    std::string notes(bool colour) const;
 
     // The answer. Precondition: failure() == Failure::None.
     const Relation& answer() const { return *answer_; }

@@ -11,6 +11,10 @@ Explanation::Explanation(std::string_view line, const DBEngine& engine)
 
 Explanation::~Explanation() = default;
 
+bool Explanation::noted() const {
+    return explainer_->noteCount() > 0;
+}
+
 EvaluationObserver& Explanation::observer() {
     return *explainer_;
 }

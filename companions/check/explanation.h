@@ -33,6 +33,8 @@ class Explanation {
     // (indented by two blanks under the statement); `outcome` is how the
     // line ended.
     std::string render(const LineOutcome& outcome, bool colour);
+    // After `render`: whether it printed a note.
+    bool noted() const;
 
   private:
     std::string_view line_;

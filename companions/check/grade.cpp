@@ -14,7 +14,7 @@
 #include "store/output.h"
 
 namespace m = msg::check;
-using json = nlohmann::json;
+using json = nlohmann::ordered_json;
 
 namespace {
 
@@ -38,22 +38,6 @@ json number(double value) {
         return static_cast<long long>(value);
     }
     return value;
-}
-
-std::string indented(const std::string& text, std::string_view indent) {
-    std::string out;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        out += indent;
-        out.append(text, start, end - start);
-        out += '\n';
-        start = end + 1;
-    }
-    return out;
 }
 
 void printTable(const Graded& graded, const GradeRequest& request) {

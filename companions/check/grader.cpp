@@ -18,22 +18,6 @@ struct Grader::Prepared {
 
 namespace {
 
-std::string indented(const std::string& text) {
-    std::string out;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        out += "  ";
-        out.append(text, start, end - start);
-        out += '\n';
-        start = end + 1;
-    }
-    return out;
-}
-
 std::string formsText(const std::set<Form>& forms) {
     std::string text;
     for (Form form : forms) {
@@ -117,14 +101,14 @@ bool Grader::prepare(std::string& error) {
         CheckOptions options = optionsFor(exercise, {});
         for (std::size_t a = 0; a < exercise.answers.size(); ++a) {
             prepared->answers.push_back(
-                {{queryLine(exercise.answers[a], std::string(m::kExpectedTarget))}});
+                programOf(exercise.answers[a], std::string(m::kExpectedTarget)));
             std::vector<Evaluation> runs;
             for (std::size_t d : prepared->databases) {
                 runs.emplace_back(prepared->answers.back(), databases_[d], options.limits);
                 if (runs.back().failure() != Failure::None) {
                     error = exercise.name + std::string(m::kAnswerUnusableHead) +
                             std::to_string(a + 1) + std::string(m::kAnswerUnusableMiddle) +
-                            scripts_[d] + ":\n" + indented(runs.back().explainFailure(false));
+                            scripts_[d] + ":\n" + indented(runs.back().explainFailure(false), "  ");
                     return false;
                 }
             }
@@ -165,9 +149,9 @@ ExerciseResult Grader::grade(std::size_t index, const Submission& submission,
             case Failure::None:
                 continue;
             case Failure::NotEvaluable:
-                return verdictOf(
-                    exercise, Verdict::NotEvaluable,
-                    shown + std::string(m::kCannotEvaluate) + indented(run.explainFailure(false)));
+                return verdictOf(exercise, Verdict::NotEvaluable,
+                                 shown + std::string(m::kCannotEvaluate) +
+                                     indented(run.explainFailure(false), "  "));
             case Failure::TimeLimit:
                 return verdictOf(
                     exercise, Verdict::OverTime,
@@ -243,7 +227,8 @@ ExerciseResult Grader::grade(std::size_t index, const Submission& submission,
             }
         }
         return verdictOf(exercise, Verdict::Different,
-                         shown + describeCheck(*told, gradingLabels(), plain));
+                         shown + describeCheck(*told, gradingLabels(), plain) +
+                             notesOn(runs.front(), m::kYourStatements, plain));
     }
     std::size_t d = 0;
     while (d + 1 < runs.size() &&
@@ -259,5 +244,6 @@ ExerciseResult Grader::grade(std::size_t index, const Submission& submission,
         text += std::string(m::kOnDatabase) + scripts_[prepared.databases[d]] + ":\n";
     }
     return verdictOf(exercise, Verdict::Different,
-                     text + describeCheck(result, gradingLabels(), plain));
+                     text + describeCheck(result, gradingLabels(), plain) +
+                         notesOn(runs[d], m::kYourStatements, plain));
 }

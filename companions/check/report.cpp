@@ -199,12 +199,44 @@ std::string secondsText(double seconds) {
     return text;
 }
 
+std::string indented(const std::string& text, std::string_view indent) {
+    std::string out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        if (end > start) {
+            out += indent;
+            out.append(text, start, end - start);
+        }
+        out += '\n';
+        start = end + 1;
+    }
+    return out;
+}
+
+std::string notesOn(const Evaluation& evaluation, std::string_view statements, const Style& style) {
+    std::string notes = evaluation.notes(style.colour);
+    if (notes.empty()) {
+        return {};
+    }
+    std::string text = "\n";
+    text += m::kNotesOn;
+    text += statements;
+    text += ":\n";
+    return text + indented(notes, "  ");
+}
+
 Labels comparingLabels() {
-    return {m::kQueryResult, m::kQueryResultLower, m::kReferenceResult, m::kReferenceResultLower};
+    return {m::kTheQueryLower, m::kQueryResult, m::kQueryResultLower, m::kReferenceResult,
+            m::kReferenceResultLower};
 }
 
 Labels gradingLabels() {
-    return {m::kYourAnswer, m::kYourAnswerLower, m::kExpectedResult, m::kExpectedResultLower};
+    return {m::kYourStatements, m::kYourAnswer, m::kYourAnswerLower, m::kExpectedResult,
+            m::kExpectedResultLower};
 }
 
 std::string good(std::string_view text, const Style& style) {

@@ -15,6 +15,7 @@
 #include "companions/check/check.h"
 
 struct Labels {
+    std::string_view statements;      // "the query", "your statements"
     std::string_view query;           // "The query's result"
     std::string_view queryLower;      // "the query's result"
     std::string_view reference;       // "The reference's result"
@@ -44,6 +45,13 @@ std::string tableOf(const Relation& relation, std::string_view indent, std::size
 
 // "3 tuples of (a, b)", "1 tuple of (a)", "no tuples of (a)", "no attributes".
 std::string sizeOf(const Relation& relation);
+
+// The explainer's notes on the statements of `evaluation`, after a
+// heading; empty when it has none.
+std::string notesOn(const Evaluation& evaluation, std::string_view statements, const Style& style);
+
+// Every line of `text` after `indent` (but empty lines).
+std::string indented(const std::string& text, std::string_view indent);
 
 // "2 s", "0.25 s": a limit in seconds as the reports give it.
 std::string secondsText(double seconds);
