@@ -1,32 +1,67 @@
 # The two commands of the README:
-#   make run   builds the program and starts it
-#   make test  builds the program and its tests and runs every test
-# Both configure CMake in build/ on first use and install the extra
-# packages the build wants (see tools/install-deps.sh).
+#   make run   builds the program dbms and starts it
+#   make test  builds the programs and their tests and runs every test
+# Both configure CMake in build/ on first use and install the packages they
+# want (see tools/install-deps.sh). Also:
+#   make install   the programs, manual pages, examples and guides under
+#                  PREFIX (default /usr/local), below DESTDIR when it is set
+#   make package   a Debian package of the same files (build/dbms_*.deb)
+#   make clang     the tests again, built with clang and libc++, warnings as errors
 
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
+DEPS = tools/install-deps.sh
+# CMake's own makefiles then print their progress lines, without a line for
+# every directory they enter and leave.
+MAKEFLAGS += --no-print-directory
 
-.PHONY: all run test configure build sanitize bench fuzz format clean
+.PHONY: all run test build programs install package clang sanitize bench fuzz format clean
 
 all: build
 
 $(BUILD)/CMakeCache.txt:
-	@tools/install-deps.sh
+	@$(DEPS) programs
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 
+# Everything: the programs, the manual pages and the tests.
 build: $(BUILD)/CMakeCache.txt
+	@$(DEPS) programs package tests $(BUILD)
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Just what it runs.
+run: $(BUILD)/CMakeCache.txt
+	@cmake --build $(BUILD) -j $(JOBS) --target dbms
 	@$(BUILD)/dbms
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# The programs and their manual pages, what install and package take.
+programs: $(BUILD)/CMakeCache.txt
+	@cmake --build $(BUILD) -j $(JOBS) --target programs
+
+install: programs
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+package: programs
+	@$(DEPS) programs package $(BUILD)
+	cd $(BUILD) && cpack -G DEB
+
+# The unit, end-to-end and other tests built by a second toolchain (clang and
+# its standard library libc++, GoogleTest built from its sources with them),
+# with warnings as errors, so that code only one compiler or library takes
+# is caught.
+clang:
+	@$(DEPS) programs tests clang
+	CC=clang CXX=clang++ cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=Release -DDBMS_WERROR=ON \
+		-DCMAKE_CXX_FLAGS=-stdlib=libc++ -DDBMS_GTEST_SOURCE=/usr/src/googletest
+	cmake --build build-clang -j $(JOBS)
+	ctest --test-dir build-clang --output-on-failure -j $(JOBS)
+
 # The tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:
-	@tools/install-deps.sh
+	@$(DEPS) programs tests
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DDBMS_SANITIZE=ON
 	cmake --build build-sanitize -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
@@ -55,4 +90,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-bench build-fuzz
+	rm -rf $(BUILD) build-sanitize build-clang build-bench build-fuzz

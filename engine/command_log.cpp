@@ -19,7 +19,9 @@ std::string_view CommandLog::append(std::string_view line) {
     if (ownBlock || kBlockSize - openUsed_ < line.size()) {
         std::size_t size = ownBlock ? line.size() : kBlockSize;
         memory::require(size);
-        blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+        // Left uninitialised, as make_unique_for_overwrite would (which not
+        // every standard library has yet): each byte is written before it is read.
+        blocks_.push_back(std::unique_ptr<char[]>(new char[size]));
         try {
             ownSizes_.push_back(ownBlock ? size : 0);
         } catch (...) {

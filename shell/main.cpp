@@ -1,4 +1,5 @@
-// Program entry: the engine, the sample catalogue, then the read loop.
+// Program entry: the engine, the sample catalogue, then the read loop. With
+// arguments, no session starts (see command_line.h).
 //
 // The standard streams are looked at here, once, and what they say becomes
 // the run's settings (engine/run_settings.h): with standard input a terminal
@@ -15,6 +16,7 @@
 
 #include "engine/db_engine.h"
 #include "engine/statement_error.h"
+#include "shell/command_line.h"
 #include "shell/read_loop.h"
 #include "shell/sample_catalogue.h"
 #include "store/messages.h"
@@ -57,7 +59,10 @@ bool reserveStandardDescriptors() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1) {
+        return answerCommandLine(argc, argv);  // --help, --version or a usage error: no session
+    }
     bool outputClosed = reserveStandardDescriptors();
     // A closed or broken standard output shows up as a failed write, which
     // ends the run quietly instead of killing the process with a signal.

@@ -106,6 +106,33 @@ inline constexpr std::string_view kFatalMessages[] = {
 
 }  // namespace msg
 
+// The command line of dbms. --help prints kUsage on standard output;
+// --version prints kVersionHead and the version. Any other argument prints
+// kUnexpectedArgument, the argument, a line break and kUsage on standard error.
+namespace msg {
+inline constexpr std::string_view kVersionHead = "dbms ";  // then the version
+inline constexpr std::string_view kUnexpectedArgument = "dbms: unexpected argument: ";
+inline constexpr std::string_view kUsage =
+    "Usage: dbms             start a session: statements from standard input\n"
+    "       dbms --help      print this text\n"
+    "       dbms --version   print the version\n"
+    "\n"
+    "dbms is a small relational database for the terminal. It reads one statement\n"
+    "of its command language per line, typed after the prompt or piped in\n"
+    "(dbms < script.txt). SAVE name ; writes the statements of the run to\n"
+    "name.txt, and OPEN name ; replays such a script from the working folder.\n"
+    "\n"
+    "Companion programs: dbms-csv (CSV files in and out), dbms-explain (why a\n"
+    "query gave the result it did), dbms-check (whether two queries agree).\n"
+    "\n"
+    "The guide to the language (guide.md) and the catalogue of messages\n"
+    "(messages.md) are in docs/ of the source tree; installed, they are in\n"
+    "share/doc/dbms/ under the prefix: /usr/local/share/doc/dbms after make\n"
+    "install, /usr/share/doc/dbms from the Debian package. The example databases\n"
+    "are in examples/, installed in share/dbms/examples/; copy that folder into\n"
+    "the working folder to OPEN them. Manual pages: man dbms, man 5 dbms.";
+}  // namespace msg
+
 // At a terminal only: the lasting history and the recovery file.
 namespace msg {
 // Notes on standard error, at most one of each at start-up: kNoteHead, the
@@ -202,7 +229,7 @@ inline constexpr std::string_view kCsvEvaluationFailed = "the expression failed:
 // backquotes between them.
 namespace msg::explain {
 
-inline constexpr std::string_view kVersion = "dbms-explain 1.0";
+inline constexpr std::string_view kProgramVersion = "dbms-explain ";  // then the version
 inline constexpr std::string_view kDescription =
     "Explains statements of the dbms language: for every query, SHOW of an expression,\n"
     "INSERT ... VALUES FROM RELATION, UPDATE and DELETE it prints the tree of the\n"
@@ -326,7 +353,7 @@ inline constexpr std::string_view kNoFinalSemicolon =
 // results are named by the labels (kQueryResult...).
 namespace msg::check {
 
-inline constexpr std::string_view kVersion = "dbms-check 1.0";
+inline constexpr std::string_view kProgramVersion = "dbms-check ";  // then the version
 inline constexpr std::string_view kDescription =
     "Is a query right? Compares a QUERY with a REFERENCE on a database and, when their\n"
     "results differ, shrinks the database to a small one on which they still differ\n"

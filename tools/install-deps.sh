@@ -1,24 +1,54 @@
 #!/usr/bin/env bash
-# Installs what the build needs beyond a fresh machine's own packages: the
-# libedit headers for line editing at a terminal, libcsv for the CSV companion
-# dbms-csv, CLI11 for the options of the companions (dbms-csv, dbms-explain
-# and dbms-check), and toml++ and nlohmann's JSON for the keys and results of
-# the grader dbms-check. Without them (no root, no network) the build still succeeds:
-# the program uses the plain line reader, and a companion whose libraries are
-# missing is left out.
+# Installs what a build wants beyond a fresh machine's own packages, by set:
+#
+#   tools/install-deps.sh SET... [BUILD_FOLDER]
+#
+#   programs  libedit (line editing at a terminal), libcsv (dbms-csv),
+#             CLI11 (the companions' options), toml++ and nlohmann's JSON
+#             (dbms-check's keys and results); what make run needs
+#   package   dpkg-dev, whose dpkg-shlibdeps finds the package's dependencies
+#   tests     GoogleTest (the unit tests) and mandoc (the manual pages' lint)
+#   clang     clang, libc++ and the GoogleTest sources, for the second
+#             toolchain (make clang)
+#   lintian   lintian, which checks the Debian package (CI)
+#
+# With no SET: programs. Without root or sudo, without apt-get or when the
+# installation fails, it notes what is missing and exits 0: the programs
+# still build, without line editing or a companion whose libraries are
+# missing, and a test whose tool is missing says so. When something was
+# installed and BUILD_FOLDER holds a configured build, CMake is run there
+# again, so that it finds what it had missed.
 set -u
-# header that shows the package is there, package, what it is for
+# set, a file (or pattern) that shows the package is there, the package
 wanted=(
-    "/usr/include/histedit.h libedit-dev line editing at a terminal"
-    "/usr/include/csv.h libcsv-dev the CSV companion dbms-csv"
-    "/usr/include/CLI/CLI.hpp libcli11-dev the companions dbms-csv, dbms-explain and dbms-check"
-    "/usr/include/toml++/toml.h libtomlplusplus-dev the keys of the grader dbms-check"
-    "/usr/include/nlohmann/json.hpp nlohmann-json3-dev the results of the grader dbms-check"
+    "programs /usr/include/histedit.h libedit-dev"
+    "programs /usr/include/csv.h libcsv-dev"
+    "programs /usr/include/CLI/CLI.hpp libcli11-dev"
+    "programs /usr/include/toml++/toml.h libtomlplusplus-dev"
+    "programs /usr/include/nlohmann/json.hpp nlohmann-json3-dev"
+    "package /usr/bin/dpkg-shlibdeps dpkg-dev"
+    "tests /usr/include/gtest/gtest.h libgtest-dev"
+    "tests /usr/bin/mandoc mandoc"
+    "clang /usr/bin/clang++ clang"
+    "clang /usr/lib/*/libc++.so libc++-dev"
+    "clang /usr/lib/*/libc++abi.so libc++abi-dev"
+    "clang /usr/src/googletest/CMakeLists.txt googletest"
+    "lintian /usr/bin/lintian lintian"
 )
+sets=()
+build=""
+for argument in "$@"; do
+    case $argument in
+        programs | package | tests | clang | lintian) sets+=("$argument") ;;
+        *) build=$argument ;;
+    esac
+done
+[ ${#sets[@]} -eq 0 ] && sets=(programs)
+
 missing=()
 for entry in "${wanted[@]}"; do
-    read -r header package _ <<<"$entry"
-    if [ ! -f "$header" ]; then
+    read -r set pattern package <<<"$entry"
+    if [[ " ${sets[*]} " == *" $set "* ]] && ! compgen -G "$pattern" >/dev/null; then
         missing+=("$package")
     fi
 done
@@ -26,7 +56,7 @@ if [ ${#missing[@]} -eq 0 ]; then
     exit 0
 fi
 note() {
-    echo "note: ${missing[*]} not installed ($1); building without what needs them (line editing, a companion)" >&2
+    echo "note: ${missing[*]} not installed ($1); building and testing without what needs them" >&2
 }
 if ! command -v apt-get >/dev/null 2>&1; then
     note "no apt-get"
@@ -41,8 +71,12 @@ if [ "$(id -u)" != 0 ]; then
         exit 0
     fi
 fi
-echo "installing ${missing[*]} (line editing at a terminal, the companions dbms-csv, dbms-explain and dbms-check)" >&2
+echo "installing ${missing[*]}" >&2
 if ! { $sudo apt-get update -qq && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"; } >/dev/null; then
     note "the installation failed"
+    exit 0
+fi
+if [ -n "$build" ] && [ -f "$build/CMakeCache.txt" ]; then
+    cmake "$build" >/dev/null
 fi
 exit 0

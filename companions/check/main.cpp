@@ -28,6 +28,7 @@
 #include "engine/command_text.h"
 #include "store/messages.h"
 #include "store/output.h"
+#include "store/version.h"
 
 namespace m = msg::check;
 
@@ -119,7 +120,8 @@ int main(int argc, char** argv) {
     out().setBrokenHandler([] { std::_Exit(1); });
 
     CLI::App app{std::string(m::kDescription), "dbms-check"};
-    app.set_version_flag("--version", std::string(m::kVersion));
+    const std::string version = std::string(m::kProgramVersion) + std::string(kDbmsVersion);
+    app.set_version_flag("--version", version);
     Shared shared;
     addShared(app, shared);
     CompareRequest compare;
@@ -150,7 +152,7 @@ int main(int argc, char** argv) {
         out().flush();
         return 0;
     } catch (const CLI::CallForVersion&) {
-        out().line(m::kVersion);
+        out().line(version);
         out().flush();
         return 0;
     } catch (const CLI::ParseError& error) {

@@ -12,15 +12,17 @@
 #include <cstdio>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "companions/csv/csv_export.h"
 #include "companions/csv/csv_import.h"
 #include "companions/csv/report.h"
 #include "store/messages.h"
+#include "store/version.h"
 
 namespace {
 
-constexpr const char* kVersion = "dbms-csv 1.0";
+constexpr std::string_view kVersionHead = "dbms-csv ";  // then the version
 
 // "," ";" "tab" or "\t", or any one character.
 char delimiterOf(const std::string& text) {
@@ -65,7 +67,7 @@ int main(int argc, char** argv) {
 
     CLI::App app{"CSV import and export for dbms command scripts."};
     app.name("dbms-csv");
-    app.set_version_flag("--version", kVersion);
+    app.set_version_flag("--version", std::string(kVersionHead) + std::string(kDbmsVersion));
     app.require_subcommand(1);
     app.footer(
         "Exit status: 0 done; 1 refused (message on standard error, nothing written); 2 usage "

@@ -34,6 +34,7 @@
 #include "shell/quiet_replay.h"
 #include "store/messages.h"
 #include "store/output.h"
+#include "store/version.h"
 
 namespace m = msg::explain;
 
@@ -96,7 +97,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> statements;
     app.add_option("--db", script, std::string(m::kDbOption))->option_text("SCRIPT");
     app.add_option("statement", statements, std::string(m::kStatementsOption));
-    app.set_version_flag("--version", std::string(m::kVersion));
+    const std::string version = std::string(m::kProgramVersion) + std::string(kDbmsVersion);
+    app.set_version_flag("--version", version);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -104,7 +106,7 @@ int main(int argc, char** argv) {
         out().flush();
         return 0;
     } catch (const CLI::CallForVersion&) {
-        out().line(m::kVersion);
+        out().line(version);
         out().flush();
         return 0;
     } catch (const CLI::ParseError& error) {

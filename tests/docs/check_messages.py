@@ -5,13 +5,15 @@ check_messages.py PROGRAM [--no-memory-run].
 - Every text of store/messages.h that dbms itself prints (its sources name
   it as msg::kName; texts of the companion programs are theirs) appears in
   the catalogue, in backticks (a message printed in pieces, such as a head,
-  a name and a tail, appears as one entry holding its pieces).
+  a name and a tail, appears as one entry holding its pieces), or, for a
+  text of several lines, in a fenced block.
 - Every message the catalogue lists (a heading "### `text`", with "…" for
   the part that changes) is one the program really prints: it occurs in the
-  expected output of an end-to-end case, of a terminal or fault test, or of
-  a checked session of the README or a page in docs/. The out-of-memory
-  message is brought about by a run under a small address-space limit
-  (left out with --no-memory-run, for builds whose runtimes need more).
+  expected output of an end-to-end case, of a terminal, fault or command
+  line test, or of a checked session of the README or a page in docs/. The
+  out-of-memory message is brought about by a run under a small
+  address-space limit (left out with --no-memory-run, for builds whose
+  runtimes need more).
 
 A new message in store/messages.h therefore needs an entry in the catalogue:
 a heading "### `text`" in the section it belongs to, with when it appears,
@@ -31,6 +33,7 @@ from messages_h import ROOT, program_texts
 
 CATALOGUE = os.path.join(ROOT, "docs", "messages.md")
 SESSION = re.compile(r"<!-- session -->\n```[a-z]*\n(.*?)\n```", re.S)
+FENCED = re.compile(r"^```[a-z]*\n(.*?)\n```$", re.S | re.M)
 
 
 def outputs_of_tests():
@@ -39,9 +42,8 @@ def outputs_of_tests():
         if os.path.isfile(path) and not path.endswith(".in"):
             with open(path, errors="replace") as f:
                 corpus.append(f.read())
-    for path in glob.glob(os.path.join(ROOT, "tests", "tty", "*.py")) + glob.glob(
-        os.path.join(ROOT, "tests", "fault", "*.py")
-    ):
+    for path in [path for folder in ("tty", "fault", "cli")
+                 for path in glob.glob(os.path.join(ROOT, "tests", folder, "*.py"))]:
         with open(path) as f:
             corpus.append(f.read())
     for path in [os.path.join(ROOT, "README.md")] + glob.glob(os.path.join(ROOT, "docs", "*.md")):
@@ -75,7 +77,7 @@ def main():
     program = os.path.abspath(sys.argv[1])
     with open(CATALOGUE) as f:
         page = f.read()
-    spans = "\n".join(re.findall(r"`([^`\n]+)`", page))
+    spans = "\n".join(re.findall(r"`([^`\n]+)`", page) + FENCED.findall(page))
     failures = []
     for constant, text in program_texts().items():
         if text not in spans:

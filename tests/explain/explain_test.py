@@ -17,6 +17,7 @@ import collections
 import difflib
 import os
 import pty
+import re
 import shutil
 import subprocess
 import sys
@@ -433,7 +434,9 @@ def main():
         if done.returncode != 0 or b"--db SCRIPT" not in done.stdout:
             failures.append("--help does not describe --db SCRIPT")
         done = run(program, ["--version"], work)
-        check("--version", done.stdout.decode(), "dbms-explain 1.0\n")
+        # The exact version is checked for every program by tests/install/.
+        if not re.fullmatch(r"dbms-explain \d+\.\d+\.\d+\n", done.stdout.decode()):
+            failures.append(f"--version prints {done.stdout!r}")
 
         # A script whose replay hits a fatal line ends the run with status 1.
         with open(os.path.join(work, "broken.txt"), "w") as f:

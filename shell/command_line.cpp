@@ -1,0 +1,56 @@
+// The command line: --help, --version, and the usage for anything else.
+#include "shell/command_line.h"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "engine/statement_error.h"
+#include "shell/file_io.h"
+#include "store/messages.h"
+#include "store/output.h"
+#include "store/version.h"
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+// Prints `parts` and a line break on standard output: 0, or 1 when it failed
+// (the failure is reported on standard error by the writer; a closed pipe
+// quietly).
+int print(std::initializer_list<std::string_view> parts) {
+    int status = 0;
+    out().setBrokenHandler([] { throw SessionEnd{1}; });
+    try {
+        out().lineOf(parts);
+        out().flush();
+    } catch (const SessionEnd& end) {
+        status = end.status;
+    }
+    out().setBrokenHandler(nullptr);
+    return status;
+}
+
+}  // namespace
+
+int answerCommandLine(int argc, const char* const* argv) {
+    // A reader that closes the pipe early makes the write fail instead of
+    // killing the process.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::string_view first = argv[1];
+    if (argc == 2 && first == "--help") {
+        return print({msg::kUsage});
+    }
+    if (argc == 2 && first == "--version") {
+        return print({msg::kVersionHead, kDbmsVersion});
+    }
+    std::string_view unexpected = first == "--help" || first == "--version" ? argv[2] : first;
+    std::string text;
+    text.append(msg::kUnexpectedArgument).append(unexpected).append("\n");
+    text.append(msg::kUsage).append("\n");
+    writeWhole(STDERR_FILENO, text);
+    return kUsageError;
+}
