@@ -374,8 +374,10 @@ inline constexpr std::string_view kSetOption =
     "compare the results as sets: repeated tuples are ignored";
 inline constexpr std::string_view kSaveOption =
     "write the counterexample to NAME.txt, as SAVE would, for OPEN NAME ;";
-inline constexpr std::string_view kQueriesOption =
-    "QUERY and REFERENCE: each an expression, or a whole statement name <- expression ;";
+inline constexpr std::string_view kQueryOption =
+    "an expression as it stands right of <-, a whole statement name <- expression ;, or "
+    "statements on lines of their own, the last storing the result";
+inline constexpr std::string_view kReferenceOption = "what QUERY is compared with, written alike";
 inline constexpr std::string_view kSearchOption =
     "when the results agree, try up to N random small databases of the relations read, and "
     "shrink the first that tells them apart";

@@ -58,7 +58,8 @@ class Recorder final : public EvaluationObserver {
         int left = relation.attributeIndex(tokens.at(0));
         if (left >= 0 && value.starts_with('"')) {
             run_.literals.push_back(
-                {typeWord(relation.attributeList()[static_cast<std::size_t>(left)]),
+                {std::string(tokens.at(0)),
+                 typeWord(relation.attributeList()[static_cast<std::size_t>(left)]),
                  std::string(literalText(value))});
         }
         next_.conditionStarted(tokens, relation);

@@ -52,9 +52,10 @@ struct Limits {
 
 enum class Failure { None, NotEvaluable, TimeLimit, MemoryLimit };
 
-// A literal of a condition and the type of the attribute it is compared with.
+// A literal of a condition, and the attribute it is compared with.
 struct Literal {
-    std::string type;  // the type word: INTEGER, VARCHAR, ...
+    std::string attribute;
+    std::string type;  // the attribute's type word: INTEGER, VARCHAR, ...
     std::string text;
 };
 

@@ -126,25 +126,25 @@ int main(int argc, char** argv) {
     addShared(app, shared);
     CompareRequest compare;
     bool asSets = false;
-    std::vector<std::string> queries;
     app.add_option("--db", compare.script, std::string(m::kDbOption))->option_text("SCRIPT");
     app.add_flag("--set", asSets, std::string(m::kSetOption));
     app.add_option("--save", compare.save, std::string(m::kSaveOption))->option_text("NAME");
-    app.add_option("query", queries, std::string(m::kQueriesOption))->expected(0, 2);
+    app.add_option("QUERY", compare.query, std::string(m::kQueryOption));
+    app.add_option("REFERENCE", compare.reference, std::string(m::kReferenceOption));
 
     CLI::App* grade = app.add_subcommand("grade", std::string(m::kGradeDescription));
     Shared gradeShared;
     addShared(*grade, gradeShared);
     GradeRequest grading;
-    grade->add_option("key", grading.key, std::string(m::kKeyOption))->required();
-    grade->add_option("submission", grading.submissions, std::string(m::kSubmissionsOption))
+    grade->add_option("KEY", grading.key, std::string(m::kKeyOption))->required();
+    grade->add_option("SUBMISSION", grading.submissions, std::string(m::kSubmissionsOption))
         ->required();
     grade->add_option("--json", grading.json, std::string(m::kJsonOption))->option_text("FILE");
     grade->add_flag("--feedback", grading.feedback, std::string(m::kFeedbackOption));
 
     try {
         app.parse(argc, argv);
-        if (!grade->parsed() && queries.size() != 2) {
+        if (!grade->parsed() && (app.count("QUERY") == 0 || app.count("REFERENCE") == 0)) {
             throw CLI::ValidationError(std::string(m::kTwoQueries));
         }
     } catch (const CLI::CallForHelp&) {
@@ -156,11 +156,6 @@ int main(int argc, char** argv) {
         out().flush();
         return 0;
     } catch (const CLI::ParseError& error) {
-        if (error.get_name() == "CallForHelp") {
-            out().write(grade->help());
-            out().flush();
-            return 0;
-        }
         complain(std::string(error.what()) + std::string(m::kSeeHelp));
         return kUsageError;
     }
@@ -175,10 +170,9 @@ int main(int argc, char** argv) {
     if (!compare.script.empty() && !checkScript(compare.script)) {
         return kUsageError;
     }
-    compare.query = queries[0];
-    compare.reference = queries[1];
     compare.options = optionsOf(shared, asSets);
     compare.colour = colour;
+    compare.memoryMiB = shared.memory;
     limitMemory(shared.memory);
     return compareQueries(compare);
 }

@@ -10,8 +10,8 @@ namespace {
 
 constexpr std::size_t kFewestMost = 2;  // the most tuples a relation gets on the first try
 constexpr std::size_t kMostMost = 8;    // and on the last
-constexpr int kOwnPercent = 55;         // of cells drawn from their own attribute's values
-constexpr int kTypePercent = 30;        // from all values of the type; the rest are new
+constexpr int kOwnPercent = 60;         // of cells drawn from their own attribute's values
+constexpr int kTypePercent = 25;        // from all values of the type; the rest are new
 
 std::vector<std::string> distinct(const Attribute& attribute) {
     std::set<std::string, std::less<>> values;
@@ -33,12 +33,12 @@ RandomDatabases::RandomDatabases(const Database& base, std::vector<std::size_t> 
                                  const std::vector<Literal>& literals, std::uint64_t seed)
     : base_(base), relations_(std::move(relations)), random_(seed) {
     std::map<std::string, std::set<std::string>> ofType;
-    std::map<std::string, std::vector<std::int64_t>> integers;
+    std::vector<std::int64_t> integers;
     for (const Relation& relation : base.relations) {
         for (const Attribute& a : relation.attributeList()) {
             for (std::string& value : distinct(a)) {
                 if (auto number = readInteger(value); number && typeWord(a) == "INTEGER") {
-                    integers[typeWord(a)].push_back(*number);
+                    integers.push_back(*number);
                 }
                 ofType[typeWord(a)].insert(std::move(value));
             }
@@ -47,7 +47,36 @@ RandomDatabases::RandomDatabases(const Database& base, std::vector<std::size_t> 
     for (std::size_t index : relations_) {
         std::vector<std::vector<std::string>> attributes;
         for (const Attribute& a : base.relations[index].attributeList()) {
-            attributes.push_back(distinct(a));
+            std::vector<std::string> own = distinct(a);
+            std::vector<std::int64_t> numbers;
+            bool integer = typeWord(a) == "INTEGER";
+            for (const std::string& value : own) {
+                if (auto number = readInteger(value); number && integer) {
+                    numbers.push_back(*number);
+                }
+            }
+            if (!numbers.empty()) {
+                auto [low, high] = std::minmax_element(numbers.begin(), numbers.end());
+                std::int64_t lowest = *low;
+                std::int64_t highest = *high;
+                numbers = {lowest - 1, highest + 1};
+            }
+            for (const Literal& literal : literals) {
+                if (literal.attribute != a.nameRef()) {
+                    continue;
+                }
+                addUnique(own, literal.text);
+                if (auto number = readInteger(literal.text); number && integer) {
+                    numbers.push_back(*number - 1);
+                    numbers.push_back(*number + 1);
+                }
+            }
+            for (std::int64_t n : numbers) {
+                if (n >= INT32_MIN && n <= INT32_MAX) {
+                    addUnique(own, std::to_string(n));
+                }
+            }
+            attributes.push_back(std::move(own));
             ofType[typeWord(a)];  // every type read gets new values below
         }
         own_.push_back(std::move(attributes));
@@ -55,27 +84,12 @@ RandomDatabases::RandomDatabases(const Database& base, std::vector<std::size_t> 
     for (auto& [type, values] : ofType) {
         ofType_[type].assign(values.begin(), values.end());
         std::vector<std::string>& fresh = fresh_[type];
-        for (const Literal& literal : literals) {
-            if (literal.type != type) {
-                continue;
-            }
-            addUnique(fresh, literal.text);
-            if (auto number = readInteger(literal.text); number && type == "INTEGER") {
-                integers[type].push_back(*number - 1);
-                integers[type].push_back(*number + 1);
-            }
-        }
         if (type == "INTEGER") {
-            std::vector<std::int64_t>& numbers = integers[type];
-            if (numbers.empty()) {
-                numbers.push_back(0);
+            if (integers.empty()) {
+                integers.push_back(0);
             }
-            auto [low, high] = std::minmax_element(numbers.begin(), numbers.end());
-            std::int64_t lowest = *low;
-            std::int64_t highest = *high;
-            numbers.push_back(lowest - 1);
-            numbers.push_back(highest + 1);
-            for (std::int64_t n : numbers) {
+            auto [low, high] = std::minmax_element(integers.begin(), integers.end());
+            for (std::int64_t n : {*low - 1, *high + 1}) {
                 if (n >= INT32_MIN && n <= INT32_MAX) {
                     addUnique(fresh, std::to_string(n));
                 }

@@ -2,13 +2,13 @@
 // that agree on the database they were given.
 //
 // Each database has the relations of the given one, and those the queries
-// read are replaced by a few random tuples. A cell is drawn from the values
-// its own attribute holds, from the values of every attribute of its type
-// in the database, or from a few new values of the type: the literals the
-// queries' conditions compare with, an integer on either side of each
-// integer literal and of the smallest and largest integers there, and
-// texts no attribute holds. The sequence depends on the seed alone, so a
-// run can be repeated.
+// read are replaced by a few random tuples. A cell is drawn, most often,
+// from its own attribute's values: those it holds, the literals the
+// queries' conditions compare it with, and for an integer one on either
+// side of each such literal and of its smallest and largest value; else
+// from the values of every attribute of its type in the database, or from
+// a few new ones (texts no attribute holds, integers beyond all of them).
+// The sequence depends on the seed alone, so a run can be repeated.
 #pragma once
 
 #include <cstddef>

@@ -121,6 +121,9 @@ std::string table(const std::vector<std::string_view>& header,
             text += "   ";
             text += note;
         }
+        while (!text.empty() && text.back() == ' ') {
+            text.pop_back();
+        }
         return text + '\n';
     };
     std::string text = line(header, {});
