@@ -114,6 +114,56 @@ Counterexample shrinkOn(const Database& database, const std::vector<std::size_t>
     return found;
 }
 
+// `database` with cell `row` of attribute `column` of relation `r` set to `value`.
+Database withCell(const Database& database, std::size_t r, std::size_t column, std::size_t row,
+                  std::string_view value) {
+    Database changed = database;
+    const Relation& relation = database.relations[r];
+    std::vector<Attribute> attributes = relation.attributeList();
+    Attribute replaced = attributes[column].emptyCopy();
+    for (std::size_t i = 0; i < relation.tupleCount(); ++i) {
+        replaced.addCell(i == row ? value : attributes[column].cell(i));
+    }
+    attributes[column] = std::move(replaced);
+    changed.relations[r] = Relation(relation.nameRef(), std::move(attributes));
+    return changed;
+}
+
+// A counterexample found on a random database may hold values drawn from
+// other attributes or new ones; each is replaced by the first of its own
+// attribute's values (random_database.h) with which the two still differ,
+// so that the example reads like the data the person knows.
+// True when a value was replaced.
+bool useOwnValues(Counterexample& found, const RandomDatabases& random, const Checked& query,
+                  const Checked& reference, const CheckOptions& options) {
+    bool replaced = false;
+    for (std::size_t which = 0; which < found.shown.size(); ++which) {
+        std::size_t r = found.shown[which];
+        for (std::size_t c = 0; c < found.database.relations[r].attributeList().size(); ++c) {
+            const std::vector<std::string>& values = random.ownValues(which, c);
+            for (std::size_t row = 0; row < found.database.relations[r].tupleCount(); ++row) {
+                std::string_view cell = found.database.relations[r].attributeList()[c].cell(row);
+                bool isKnown = std::find(values.begin(), values.end(), cell) != values.end();
+                for (std::size_t v = 0; v < values.size() && !isKnown; ++v) {
+                    Database candidate = withCell(found.database, r, c, row, values[v]);
+                    Pair pair = evaluatePair(query, reference, candidate, options.limits);
+                    if (pair.query && pair.reference &&
+                        compareResults(*pair.query, *pair.reference, options.asSets)
+                            .tuplesDiffer()) {
+                        found.database = std::move(candidate);
+                        found.query = std::move(*pair.query);
+                        found.reference = std::move(*pair.reference);
+                        isKnown = true;
+                        replaced = true;
+                    }
+                }
+            }
+        }
+    }
+    found.comparison = compareResults(found.query, found.reference, options.asSets);
+    return replaced;
+}
+
 }  // namespace
 
 std::size_t Counterexample::tuples() const {
@@ -149,7 +199,14 @@ CheckResult check(const Checked& query, const Checked& reference, const Database
         if (pair.query && pair.reference &&
             compareResults(*pair.query, *pair.reference, options.asSets).tuplesDiffer()) {
             result.foundOnTry = attempt + 1;
-            result.counterexample = shrinkOn(candidate, shown, query, reference, options);
+            Counterexample found = shrinkOn(candidate, shown, query, reference, options);
+            if (useOwnValues(found, random, query, reference, options)) {
+                // Other values may let a tuple go that could not before.
+                std::size_t tests = found.tests;
+                found = shrinkOn(found.database, shown, query, reference, options);
+                found.tests += tests;
+            }
+            result.counterexample = std::move(found);
             break;
         }
     }

@@ -8,7 +8,9 @@
 // counterexample is 1-minimal: without any one of its tuples they agree.
 // When they agree and `search` asks for it, random small databases of the
 // same relations (random_database.h) are tried, and the first that tells
-// them apart is shrunk the same way.
+// them apart is shrunk the same way; then each value drawn from another
+// attribute or made up is replaced, where the difference allows it, by one
+// of its own attribute's.
 #pragma once
 
 #include <cstddef>

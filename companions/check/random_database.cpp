@@ -10,8 +10,8 @@ namespace {
 
 constexpr std::size_t kFewestMost = 2;  // the most tuples a relation gets on the first try
 constexpr std::size_t kMostMost = 8;    // and on the last
-constexpr int kOwnPercent = 60;         // of cells drawn from their own attribute's values
-constexpr int kTypePercent = 25;        // from all values of the type; the rest are new
+constexpr int kOwnPercent = 80;         // of cells drawn from their own attribute's values
+constexpr int kTypePercent = 12;        // from all values of the type; the rest are new
 
 std::vector<std::string> distinct(const Attribute& attribute) {
     std::set<std::string, std::less<>> values;

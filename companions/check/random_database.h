@@ -31,6 +31,12 @@ class RandomDatabases {
     // tuples (from at most 2 to at most 8 a relation).
     Database next(std::size_t attempt, std::size_t attempts);
 
+    // The values a cell of attribute `column` of the `which`th relation to
+    // fill is drawn from most often (its own, as described above).
+    const std::vector<std::string>& ownValues(std::size_t which, std::size_t column) const {
+        return own_[which][column];
+    }
+
   private:
     const std::string& pick(const std::vector<std::string>& values);
 
