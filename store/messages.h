@@ -405,7 +405,7 @@ inline constexpr std::string_view kTwoQueries =
     "give a QUERY and a REFERENCE, or: grade KEY SUBMISSION...";
 inline constexpr std::string_view kCannotRead = "cannot read ";
 inline constexpr std::string_view kCannotWrite = "cannot write ";
-inline constexpr std::string_view kNoteHead = "note: ";
+inline constexpr std::string_view kNoteLead = "note: ";
 inline constexpr std::string_view kScriptNameBlank =
     "a script name holds no blanks (OPEN could not name it either)";
 inline constexpr std::string_view kScriptFatal = "the script stopped at a fatal line: ";

@@ -77,7 +77,7 @@ bool acceptDatabase(const std::string& script, const LineOutcome& replay) {
     }
     if (replay.fileFailure) {
         std::string where = placeText(replay.fileFailure->place);
-        complain(std::string(m::kNoteHead) + (where.empty() ? script + ".txt" : where) + ": " +
+        complain(std::string(m::kNoteLead) + (where.empty() ? script + ".txt" : where) + ": " +
                  replay.fileFailure->message);
     }
     return true;

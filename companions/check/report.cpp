@@ -308,6 +308,10 @@ std::string describeCounterexample(const Counterexample& found, const Labels& la
             text += tableOf(*relation, "  ", kMostTuplesShown);
         }
     }
+    // With one result empty, the other is all the difference there is.
+    if (found.query.tupleCount() == 0 || found.reference.tupleCount() == 0) {
+        return text;
+    }
     const std::vector<TupleCount>& differences = found.comparison.differences;
     for (auto [inQuery, inReference] : {std::pair{true, false}, {false, true}, {true, true}}) {
         std::string lines =

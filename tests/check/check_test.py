@@ -37,7 +37,7 @@ CASES = [
          ["Same result"]),
     Case("ordering", 'q <- select ( form > "3" ) Pupil ;', 'r <- select ( form >= "3" ) Pupil ;',
          [], 1, ["Different tuples on this database: 3 tuples in the query's result, 5 tuples",
-                 "of 1 tuple", "Only in the reference's result:"]),
+                 "of 1 tuple", "The reference's result has 1 tuple"]),
     Case("join", "q <- Pupil * Club ;", "r <- select ( id == pupil ) ( Pupil * Club ) ;", [], 1,
          ["of 2 tuples", "CREATE TABLE Pupil", "CREATE TABLE Club"]),
     Case("repeats", "q <- project ( town ) Pupil ;",
