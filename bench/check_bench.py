@@ -19,7 +19,6 @@ leaves it as it is.
 
 import argparse
 import os
-import platform
 import random
 import shutil
 import statistics
@@ -29,6 +28,8 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "bench"))
+from compare import machine  # noqa: E402
 SECTION = "## dbms-check"
 
 UNIVERSITY_PAIRS = [
@@ -137,20 +138,6 @@ def write_class(folder, count):
         with open(os.path.join(folder, names[-1]), "w") as f:
             f.write("\n".join(lines) + "\n")
     return names
-
-
-def machine():
-    cpu = "unknown CPU"
-    try:
-        with open("/proc/cpuinfo") as f:
-            for line in f:
-                if line.startswith("model name"):
-                    cpu = line.split(":", 1)[1].strip()
-                    break
-    except OSError:
-        pass
-    load = ", ".join(f"{x:.1f}" for x in os.getloadavg())
-    return f"{cpu}, {os.cpu_count()} CPUs, Linux {platform.release()}, load average {load}"
 
 
 def main():

@@ -61,6 +61,7 @@ std::vector<Item> itemsOf(const Database& database, const std::vector<std::size_
 Database keepingItems(const Database& whole, const std::vector<std::size_t>& shown,
                       const std::vector<Item>& items, const std::vector<std::size_t>& kept) {
     std::vector<KeptRows> rows;
+    rows.reserve(shown.size());
     for (std::size_t r : shown) {
         rows.push_back({r, {}});
     }

@@ -12,7 +12,6 @@
 // submission was graded, 1 when one could not be read, 2 on a usage error
 // or a key that cannot be used.
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +24,7 @@
 
 #include "companions/check/compare.h"
 #include "companions/check/grade.h"
+#include "companions/check/sandbox.h"
 #include "engine/command_text.h"
 #include "store/messages.h"
 #include "store/output.h"
@@ -61,22 +61,6 @@ bool checkScript(std::string& script) {
         return false;
     }
     return true;
-}
-
-// The address space the process may take, for every evaluation after it.
-// The sanitizers' runtimes reserve far more than any such limit allows, so a
-// sanitized build runs without it.
-void limitMemory(double mebibytes) {
-#if !defined(__SANITIZE_ADDRESS__)
-    if (mebibytes > 0) {
-        rlimit limit{};
-        limit.rlim_cur = static_cast<rlim_t>(mebibytes * 1024 * 1024);
-        limit.rlim_max = limit.rlim_cur;
-        setrlimit(RLIMIT_AS, &limit);
-    }
-#else
-    (void)mebibytes;
-#endif
 }
 
 struct Shared {
@@ -173,6 +157,6 @@ int main(int argc, char** argv) {
     compare.options = optionsOf(shared, asSets);
     compare.colour = colour;
     compare.memoryMiB = shared.memory;
-    limitMemory(shared.memory);
+    limitAddressSpace(shared.memory);
     return compareQueries(compare);
 }

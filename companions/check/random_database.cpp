@@ -131,12 +131,12 @@ Database RandomDatabases::next(std::size_t attempt, std::size_t attempts) {
                 const std::vector<std::string>& own = own_[r][c];
                 const std::vector<std::string>& typed = ofType_[type];
                 const std::vector<std::string>& fresh = fresh_[type];
+                // Own values by the roll, then the type's, then new ones;
+                // whichever is empty gives way to the next that is not.
                 const std::vector<std::string>* from = &fresh;
                 if ((roll < kOwnPercent && !own.empty()) || (typed.empty() && fresh.empty())) {
                     from = &own;
-                } else if (roll < kOwnPercent + kTypePercent && !typed.empty()) {
-                    from = &typed;
-                } else if (fresh.empty()) {
+                } else if ((roll < kOwnPercent + kTypePercent && !typed.empty()) || fresh.empty()) {
                     from = &typed;
                 }
                 attributes[c].addCell(from->empty() ? std::string_view() : pick(*from));

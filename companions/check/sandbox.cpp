@@ -59,19 +59,6 @@ ExerciseResult fromJson(const json& record) {
     return result;
 }
 
-void limitAddressSpace(double mebibytes) {
-#if !defined(__SANITIZE_ADDRESS__)
-    if (mebibytes > 0) {
-        rlimit limit{};
-        limit.rlim_cur = static_cast<rlim_t>(mebibytes * 1024 * 1024);
-        limit.rlim_max = limit.rlim_cur;
-        setrlimit(RLIMIT_AS, &limit);
-    }
-#else
-    (void)mebibytes;
-#endif
-}
-
 // The child: grades `pending` in order and reports on `fd`.
 [[noreturn]] void gradeInChild(int fd, const Grader& grader, const Submission& submission,
                                const std::vector<std::size_t>& pending,
@@ -205,6 +192,19 @@ ExerciseResult cutShort(const Exercise& exercise, const Heard& heard) {
 
 }  // namespace
 
+void limitAddressSpace(double mebibytes) {
+#if !defined(__SANITIZE_ADDRESS__)
+    if (mebibytes > 0) {
+        rlimit limit{};
+        limit.rlim_cur = static_cast<rlim_t>(mebibytes * 1024 * 1024);
+        limit.rlim_max = limit.rlim_cur;
+        setrlimit(RLIMIT_AS, &limit);
+    }
+#else
+    (void)mebibytes;
+#endif
+}
+
 std::vector<ExerciseResult> gradeApart(const Grader& grader, const Submission& submission,
                                        double memoryMiB) {
     const std::vector<Exercise>& exercises = grader.key().exercises;
@@ -259,6 +259,7 @@ std::vector<ExerciseResult> gradeApart(const Grader& grader, const Submission& s
         }
     }
     std::vector<ExerciseResult> all;
+    all.reserve(results.size());
     for (std::optional<ExerciseResult>& result : results) {
         all.push_back(std::move(*result));
     }

@@ -24,6 +24,13 @@
 
 #include "companions/check/grader.h"
 
+// Limits the address space of this process to `mebibytes` (not at all for
+// 0): every allocation beyond fails, and the engine refuses a product that
+// would not fit before it starts. The sanitizers' runtimes reserve far more
+// address space than any such limit allows, so a sanitized build runs
+// without it.
+void limitAddressSpace(double mebibytes);
+
 // Grades every exercise of the key for `submission`, in key order.
 std::vector<ExerciseResult> gradeApart(const Grader& grader, const Submission& submission,
                                        double memoryMiB);
