@@ -509,7 +509,8 @@ inline constexpr std::string_view kExerciseNoDatabase =
 inline constexpr std::string_view kKeyNoExercise = "the key has no [[exercise]]";
 inline constexpr std::string_view kExerciseNotTable = "exercise must be a table: [[exercise]]";
 inline constexpr std::string_view kExerciseTwice = ": a second exercise of this name";
-inline constexpr std::string_view kDatabaseUnusable = ": the key cannot be used without it";
+inline constexpr std::string_view kKeyDatabaseHead = "the key's database ";
+inline constexpr std::string_view kDatabaseUnusable = " cannot be used, and the key not without it";
 inline constexpr std::string_view kAnswerUnusableHead = ": accepted answer ";
 inline constexpr std::string_view kAnswerUnusableMiddle = " cannot be evaluated on ";
 

@@ -1,6 +1,11 @@
 // Comparing two queries; see compare.h.
 #include "companions/check/compare.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 
 #include "companions/check/report.h"
@@ -14,6 +19,36 @@
 namespace m = msg::check;
 
 namespace {}  // namespace
+
+namespace {
+
+bool readableFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat st {};
+    bool file = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+    ::close(fd);
+    return file;
+}
+
+}  // namespace
+
+bool usableScript(std::string& script) {
+    if (script.ends_with(".txt") && !readableFile(script + ".txt")) {
+        script.resize(script.size() - 4);
+    }
+    if (std::any_of(script.begin(), script.end(), isWhiteSpace)) {
+        complain(std::string(m::kScriptNameBlank));
+        return false;
+    }
+    if (!readableFile(script + ".txt")) {
+        complain(std::string(m::kCannotRead) + script + ".txt");
+        return false;
+    }
+    return true;
+}
 
 void complain(const std::string& text) {
     std::string line = std::string(m::kProgram) + text + "\n";

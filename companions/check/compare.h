@@ -38,6 +38,11 @@ std::string queryLine(const std::string& text, const std::string& target);
 // last as `queryLine` makes it (blank lines are passed over).
 Program programOf(const std::string& text, const std::string& target);
 
+// Whether `script` names a script OPEN can replay: one token, and
+// `script`.txt a file that can be read (a final ".txt" of `script` is
+// dropped when only that names one). Says on standard error why not.
+bool usableScript(std::string& script);
+
 // Says on standard error why a database cannot be used, and returns false,
 // when its replay stopped early (a fatal line, an EXIT, memory); a failed
 // SAVE or OPEN inside it is told as a note, and the database is used.

@@ -84,10 +84,14 @@ bool Grader::prepare(std::string& error) {
             }
         }
     }
-    for (const std::string& script : scripts_) {
+    for (std::string script : scripts_) {
+        if (!usableScript(script)) {
+            error = std::string(m::kKeyDatabaseHead) + script + std::string(m::kDatabaseUnusable);
+            return false;
+        }
         LoadedDatabase loaded = loadDatabase(script);
         if (!acceptDatabase(script, loaded.replay)) {
-            error = script + ".txt" + std::string(m::kDatabaseUnusable);
+            error = std::string(m::kKeyDatabaseHead) + script + std::string(m::kDatabaseUnusable);
             return false;
         }
         databases_.push_back(std::move(loaded.database));

@@ -11,12 +11,9 @@
 // error or when a query could not be evaluated. Of grading: 0 when every
 // submission was graded, 1 when one could not be read, 2 on a usage error
 // or a key that cannot be used.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -25,7 +22,6 @@
 #include "companions/check/compare.h"
 #include "companions/check/grade.h"
 #include "companions/check/sandbox.h"
-#include "engine/command_text.h"
 #include "store/messages.h"
 #include "store/output.h"
 #include "store/version.h"
@@ -35,33 +31,6 @@ namespace m = msg::check;
 namespace {
 
 constexpr int kUsageError = 2;
-
-bool readableFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    struct stat st {};
-    bool file = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
-    ::close(fd);
-    return file;
-}
-
-// Checks --db SCRIPT as OPEN would name it (SCRIPT.txt is accepted too).
-bool checkScript(std::string& script) {
-    if (script.ends_with(".txt") && !readableFile(script + ".txt")) {
-        script.resize(script.size() - 4);
-    }
-    if (std::any_of(script.begin(), script.end(), isWhiteSpace)) {
-        complain(std::string(m::kScriptNameBlank));
-        return false;
-    }
-    if (!readableFile(script + ".txt")) {
-        complain(std::string(m::kCannotRead) + script + ".txt");
-        return false;
-    }
-    return true;
-}
 
 struct Shared {
     double seconds = 2;
@@ -151,7 +120,7 @@ int main(int argc, char** argv) {
         grading.colour = colour;
         return gradeClass(grading);
     }
-    if (!compare.script.empty() && !checkScript(compare.script)) {
+    if (!compare.script.empty() && !usableScript(compare.script)) {
         return kUsageError;
     }
     compare.options = optionsOf(shared, asSets);

@@ -223,6 +223,8 @@ def check_key_errors(checker, work):
          "line 4: `answer` is not a key of an exercise"),
         ('databases = ["fixture"]\n[[exercise]]\nname = "q"\nanswers = ["Pupils + Pupil"]\n',
          "q: accepted answer 1 cannot be evaluated on fixture"),
+        ('databases = ["nowhere"]\n[[exercise]]\nname = "q"\nanswers = ["Pupil + Pupil"]\n',
+         "cannot read nowhere.txt"),
     ]
     failed = 0
     for text, expected in cases:
