@@ -480,6 +480,9 @@ inline constexpr std::string_view kAndMore = "and";
 inline constexpr std::string_view kMoreTuple = " more tuple";
 inline constexpr std::string_view kMoreTuples = " more tuples";
 inline constexpr std::string_view kNotEvaluable = " could not be evaluated:\n";
+inline constexpr std::string_view kNotAQueryHead = "not a query statement (name <- expression ;): ";
+inline constexpr std::string_view kNotAQueryTail =
+    " (only queries run, and only the last line may be an expression alone)";
 inline constexpr std::string_view kOverTimeHead = " went over the time limit (";
 inline constexpr std::string_view kOverTimeTail = " of processor time for a statement).\n";
 inline constexpr std::string_view kOverMemory = " went over the memory limit.\n";
@@ -490,6 +493,7 @@ inline constexpr std::string_view kKeyNotText = " must be a text";
 inline constexpr std::string_view kKeyNotTexts = " must be a text or a list of texts";
 inline constexpr std::string_view kKeyNotNumber = " must be a number, 0 or more";
 inline constexpr std::string_view kKeyNotFlag = " must be true or false";
+inline constexpr std::string_view kTimeLimitZero = "time_limit must be more than 0 seconds";
 inline constexpr std::string_view kNotAnOperator =
     " is not an operator: name select, project, rename, union, difference or product";
 inline constexpr std::string_view kDatabaseNameBlank =

@@ -74,8 +74,9 @@ std::string queryLine(const std::string& text, const std::string& target) {
     return target + " <- " + expression.substr(first) + " ;";
 }
 
-Program programOf(const std::string& text, const std::string& target) {
-    Program program;
+bool programOf(const std::string& text, const std::string& target, Program& program,
+               std::string& error) {
+    program.lines.clear();
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t end = text.find('\n', start);
@@ -89,10 +90,18 @@ Program programOf(const std::string& text, const std::string& target) {
         start = end + 1;
     }
     if (program.lines.size() <= 1) {
-        return {{queryLine(text, target)}};
+        program.lines = {queryLine(text, target)};
+        return true;
+    }
+    for (std::size_t i = 0; i + 1 < program.lines.size(); ++i) {
+        if (!routesToQuery(TokenList(program.lines[i]))) {
+            error =
+                std::string(m::kNotAQueryHead) + program.lines[i] + std::string(m::kNotAQueryTail);
+            return false;
+        }
     }
     program.lines.back() = queryLine(program.lines.back(), target);
-    return program;
+    return true;
 }
 
 bool acceptDatabase(const std::string& script, const LineOutcome& replay) {
@@ -147,8 +156,14 @@ int compareQueries(const CompareRequest& request) {
     if (!request.script.empty() && !acceptDatabase(request.script, loaded.replay)) {
         return 2;
     }
-    Program query = programOf(request.query, std::string(m::kQueryTarget));
-    Program reference = programOf(request.reference, std::string(m::kReferenceTarget));
+    Program query;
+    Program reference;
+    std::string error;
+    if (!programOf(request.query, std::string(m::kQueryTarget), query, error) ||
+        !programOf(request.reference, std::string(m::kReferenceTarget), reference, error)) {
+        complain(error);
+        return 2;
+    }
     Evaluation queryRun(query, loaded.database, request.options.limits);
     Evaluation referenceRun(reference, loaded.database, request.options.limits);
     Output& o = out();

@@ -35,8 +35,11 @@ int compareQueries(const CompareRequest& request);
 std::string queryLine(const std::string& text, const std::string& target);
 
 // The program of a command-line argument: its lines as they stand, but the
-// last as `queryLine` makes it (blank lines are passed over).
-Program programOf(const std::string& text, const std::string& target);
+// last as `queryLine` makes it (blank lines are passed over). False, with
+// `error` set, when a line before the last is no query statement: only
+// queries run, so that a check never changes a database or writes a file.
+bool programOf(const std::string& text, const std::string& target, Program& program,
+               std::string& error);
 
 // Whether `script` names a script OPEN can replay: one token, and
 // `script`.txt a file that can be read (a final ".txt" of `script` is

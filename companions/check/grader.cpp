@@ -104,8 +104,13 @@ bool Grader::prepare(std::string& error) {
         }
         CheckOptions options = optionsFor(exercise, {});
         for (std::size_t a = 0; a < exercise.answers.size(); ++a) {
-            prepared->answers.push_back(
-                programOf(exercise.answers[a], std::string(m::kExpectedTarget)));
+            Program answer;
+            if (!programOf(exercise.answers[a], std::string(m::kExpectedTarget), answer, error)) {
+                error = exercise.name + std::string(m::kAnswerUnusableHead) +
+                        std::to_string(a + 1) + ": " + error;
+                return false;
+            }
+            prepared->answers.push_back(std::move(answer));
             std::vector<Evaluation> runs;
             for (std::size_t d : prepared->databases) {
                 runs.emplace_back(prepared->answers.back(), databases_[d], options.limits);

@@ -80,6 +80,14 @@ double numberOf(const toml::node& node, std::string_view key) {
     fail(node, std::string(key) + std::string(m::kKeyNotNumber));
 }
 
+double timeLimitOf(const toml::node& node) {
+    double seconds = numberOf(node, "time_limit");
+    if (seconds <= 0) {
+        fail(node, std::string(m::kTimeLimitZero));
+    }
+    return seconds;
+}
+
 bool flagOf(const toml::node& node, std::string_view key) {
     if (auto flag = node.value<bool>()) {
         return *flag;
@@ -129,7 +137,7 @@ Exercise defaultsOf(const toml::table& top, const std::string& folder) {
         } else if (key == "search") {
             defaults.search = static_cast<std::size_t>(numberOf(node, key));
         } else if (key == "time_limit") {
-            defaults.timeLimit = numberOf(node, key);
+            defaults.timeLimit = timeLimitOf(node);
         } else {
             fail(node, quoted(key) + std::string(m::kUnknownTopKey));
         }
@@ -159,7 +167,7 @@ Exercise exerciseOf(const toml::table& table, Exercise exercise, const std::stri
         } else if (key == "search") {
             exercise.search = static_cast<std::size_t>(numberOf(node, key));
         } else if (key == "time_limit") {
-            exercise.timeLimit = numberOf(node, key);
+            exercise.timeLimit = timeLimitOf(node);
         } else if (key == "must_use") {
             exercise.mustUse = operatorsOf(node, key);
         } else if (key == "must_not_use") {

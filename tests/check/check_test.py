@@ -64,6 +64,8 @@ CASES = [
          [], 2, ["`Pupils` names no relation", "did you mean Pupil?"]),
     Case("not one of the six", 'q <- select ( town = "Leeds" ) Pupil ;', "r <- Pupil + Pupil ;",
          [], 2, ["`=` is none of == != >= <= > <"]),
+    Case("writes no file", "SAVE copy ;\nq <- Pupil + Pupil ;", "r <- Pupil + Pupil ;", [], 2,
+         ["not a query statement (name <- expression ;): SAVE copy ;"]),
     Case("reference", "q <- Pupil + Pupil ;", "r <- Pupil + Visitor ;", [], 2,
          ["The reference could not be evaluated:", "not union-compatible"]),
     Case("memory", "q <- Pupil * ( Pupil * ( Pupil * ( Pupil * ( Pupil * ( Pupil * ( Pupil * "
@@ -146,7 +148,9 @@ def check_comparisons(checker, dbms, work):
         args = [checker, "--db", "fixture", "--save", "ce"] + case.options
         status, output, errors = run(args + [case.query, case.reference], work)
         problems = [f"status {status}, not {case.status}"] if status != case.status else []
-        problems += [f"no {text!r}" for text in case.expect if text not in output]
+        problems += [f"no {text!r}" for text in case.expect if text not in output + errors]
+        if os.path.exists(os.path.join(work, "copy.txt")):
+            problems.append("a SAVE line wrote its file")
         if status == 1 and "They still differ" in output:
             problem = check_counterexample(dbms, work, case)
             if problem:
