@@ -68,10 +68,11 @@ CASES = [
          ["not a query statement (name <- expression ;): SAVE copy ;"]),
     Case("reference", "q <- Pupil + Pupil ;", "r <- Pupil + Visitor ;", [], 2,
          ["The reference could not be evaluated:", "not union-compatible"]),
-    Case("memory", "q <- Pupil * ( Pupil * ( Pupil * ( Pupil * ( Pupil * ( Pupil * ( Pupil * "
-         "( Pupil * ( Pupil * ( Pupil * ( Pupil * ( Pupil * ( Pupil * ( Pupil * Pupil ) ) ) ) ) "
-         ") ) ) ) ) ) ) ) ;", "r <- Pupil + Pupil ;", [], 2,
-         ["The query went over the memory limit."]),
+    # The last product holds 5 ** 16 tuples, more than any relation may: it is
+    # refused before it starts, whatever the memory limit (none in a
+    # sanitized build).
+    Case("memory", "a <- Pupil * Pupil ;\nb <- a * a ;\nc <- b * b ;\nq <- c * c ;",
+         "r <- Pupil + Pupil ;", [], 2, ["The query went over the memory limit."]),
     Case("time", "q <- Pupil * ( Pupil * ( Pupil * ( Pupil * ( Pupil * ( Pupil * ( Pupil * "
          "( Pupil * Pupil ) ) ) ) ) ) ) ;", "r <- Pupil + Pupil ;", ["--time-limit", "0.02"], 2,
          ["The query went over the time limit (0.02 s of processor time for a statement)."]),
