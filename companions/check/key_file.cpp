@@ -24,7 +24,7 @@ struct KeyError {
 };
 
 // `text` in backquotes, as the notes of the explainer name tokens.
-std::string quoted(std::string_view text) {
+std::string backquoted(std::string_view text) {
     std::string out = "`";
     out += text;
     out += '`';
@@ -101,7 +101,7 @@ std::set<Form> operatorsOf(const toml::node& node, std::string_view key) {
         auto found = std::find_if(std::begin(kOperators), std::end(kOperators),
                                   [&name](const auto& entry) { return entry.first == name; });
         if (found == std::end(kOperators)) {
-            fail(node, std::string(key) + ": " + quoted(name) + std::string(m::kNotAnOperator));
+            fail(node, std::string(key) + ": " + backquoted(name) + std::string(m::kNotAnOperator));
         }
         forms.insert(found->second);
     }
@@ -139,7 +139,7 @@ Exercise defaultsOf(const toml::table& top, const std::string& folder) {
         } else if (key == "time_limit") {
             defaults.timeLimit = timeLimitOf(node);
         } else {
-            fail(node, quoted(key) + std::string(m::kUnknownTopKey));
+            fail(node, backquoted(key) + std::string(m::kUnknownTopKey));
         }
     }
     return defaults;
@@ -173,7 +173,7 @@ Exercise exerciseOf(const toml::table& table, Exercise exercise, const std::stri
         } else if (key == "must_not_use") {
             exercise.mustNotUse = operatorsOf(node, key);
         } else {
-            fail(node, quoted(key) + std::string(m::kUnknownExerciseKey));
+            fail(node, backquoted(key) + std::string(m::kUnknownExerciseKey));
         }
     }
     if (!named) {

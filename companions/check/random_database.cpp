@@ -104,9 +104,19 @@ RandomDatabases::RandomDatabases(const Database& base, std::vector<std::size_t> 
     }
 }
 
+std::uint64_t RandomDatabases::below(std::uint64_t n) {
+    // The standard fixes mt19937_64's numbers but not a distribution's, so the
+    // range is taken here: by rejection, which keeps every value as likely.
+    const std::uint64_t limit = UINT64_MAX - UINT64_MAX % n;
+    std::uint64_t x = random_();
+    while (x >= limit) {
+        x = random_();
+    }
+    return x % n;
+}
+
 const std::string& RandomDatabases::pick(const std::vector<std::string>& values) {
-    std::uniform_int_distribution<std::size_t> which(0, values.size() - 1);
-    return values[which(random_)];
+    return values[below(values.size())];
 }
 
 Database RandomDatabases::next(std::size_t attempt, std::size_t attempts) {
@@ -114,8 +124,6 @@ Database RandomDatabases::next(std::size_t attempt, std::size_t attempts) {
     if (attempts > 1) {
         most += (kMostMost - kFewestMost) * attempt / (attempts - 1);
     }
-    std::uniform_int_distribution<std::size_t> tuples(0, most);
-    std::uniform_int_distribution<int> percent(0, 99);
     Database database = base_;
     for (std::size_t r = 0; r < relations_.size(); ++r) {
         const Relation& model = base_.relations[relations_[r]];
@@ -123,11 +131,11 @@ Database RandomDatabases::next(std::size_t attempt, std::size_t attempts) {
         for (const Attribute& a : model.attributeList()) {
             attributes.push_back(a.emptyCopy());
         }
-        std::size_t count = tuples(random_);
+        std::size_t count = below(most + 1);
         for (std::size_t row = 0; row < count; ++row) {
             for (std::size_t c = 0; c < attributes.size(); ++c) {
                 std::string type = typeWord(attributes[c]);
-                int roll = percent(random_);
+                auto roll = static_cast<int>(below(100));
                 const std::vector<std::string>& own = own_[r][c];
                 const std::vector<std::string>& typed = ofType_[type];
                 const std::vector<std::string>& fresh = fresh_[type];

@@ -8,7 +8,8 @@
 // side of each such literal and of its smallest and largest value; else
 // from the values of every attribute of its type in the database, or from
 // a few new ones (texts no attribute holds, integers beyond all of them).
-// The sequence depends on the seed alone, so a run can be repeated.
+// The sequence depends on the seed alone (not on the standard library), so
+// a run can be repeated.
 #pragma once
 
 #include <cstddef>
@@ -38,6 +39,8 @@ class RandomDatabases {
     }
 
   private:
+    // A number from 0 to n - 1, the same for a seed with any standard library.
+    std::uint64_t below(std::uint64_t n);
     const std::string& pick(const std::vector<std::string>& values);
 
     const Database& base_;
