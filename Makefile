@@ -16,7 +16,7 @@ DEPS = tools/install-deps.sh
 # every directory they enter and leave.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all run test build programs install package clang sanitize bench fuzz format clean
+.PHONY: all run test build programs install package clang sanitize bench fuzz format clean web
 
 all: build
 
@@ -34,7 +34,7 @@ run: $(BUILD)/CMakeCache.txt
 	@cmake --build $(BUILD) -j $(JOBS) --target dbms
 	@$(BUILD)/dbms
 
-test: build
+test: build web
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # The programs and their manual pages, what install and package take.
@@ -85,6 +85,26 @@ bench-check: build
 .PHONY: bench-csv
 bench-csv: build
 	python3 bench/csv_bench.py --build $(BUILD)
+
+# The web page: $(BUILD)/web/, a static folder to put on any web space (see
+# web/build.sh); left out with a note where its compiler cannot be installed.
+.PHONY: web web-serve bench-web screenshots
+web:
+	@$(DEPS) web
+	@web/build.sh $(BUILD) $(JOBS)
+
+# Serves the page on 127.0.0.1 only.
+web-serve: web
+	node web/serve.mjs $(BUILD)/web 8080
+
+# The page in headless Chromium beside the native program: writes docs/bench.md's web part.
+bench-web: build web
+	python3 -c "import sys; sys.path.insert(0, 'bench'); import compare; compare.ensure_tools()"
+	node bench/web_bench.mjs --build $(BUILD)
+
+# Screenshots of the page in the light and the dark scheme: docs/web-light.png, docs/web-dark.png.
+screenshots: web
+	node web/test/screenshots.mjs $(BUILD)/web docs
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -1,6 +1,8 @@
 // Command-line text; see command_text.h.
 #include "engine/command_text.h"
 
+#include "store/grammar.h"
+
 std::size_t tokenEnd(std::string_view line, std::size_t start) {
     std::size_t i = start;
     std::size_t n = line.size();
@@ -25,6 +27,6 @@ std::string_view firstToken(std::string_view line) {
 }
 
 bool leftOutOfScripts(std::string_view line) {
-    std::string_view first = firstToken(line);
-    return first == "SAVE" || first == "SHOW" || first == "OPEN" || first == "CLOSE";
+    const grammar::CommandWords* command = grammar::commandNamed(firstToken(line));
+    return command != nullptr && command->leftOutOfScripts;
 }

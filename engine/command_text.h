@@ -27,7 +27,7 @@ std::size_t tokenEnd(std::string_view line, std::size_t start);
 std::string_view firstToken(std::string_view line);
 
 // True for a command-log entry that a saved script leaves out: one whose
-// first token is exactly SAVE, SHOW, OPEN or CLOSE. Replaying such a line
-// would write files, print, replay a script twice or remove a relation that
-// the script builds; every other line is written as it stands.
+// first token is exactly the word of a command the grammar marks so (SAVE,
+// SHOW, OPEN and CLOSE; store/grammar.h says why). Every other line is
+// written as it stands.
 bool leftOutOfScripts(std::string_view line);

@@ -26,6 +26,10 @@
 #include "engine/run_settings.h"
 #include "store/relation.h"
 
+// Watches the evaluators of expressions and conditions
+// (language/evaluation_observer.h); the engine only carries it to them.
+class EvaluationObserver;
+
 // A script that OPEN is replaying, and where in it the replay is.
 struct ReplayedScript {
     std::string path;            // canonical: how OPEN tells a script already being replayed
@@ -70,8 +74,10 @@ class DBEngine {
     const Relation* findRelation(std::string_view name) const;
     // Every relation of the name, oldest first (valid until the catalogue changes).
     std::vector<Relation*> relationsNamed(std::string_view name);
-    // How many relations the catalogue has made since the run began:
-    // CLOSE does not lower it.
+    // How many relations createTable has added since the engine was made,
+    // every overload and every query result included; removing relations
+    // (deleteRelation, CLOSE) does not lower it. Nothing in the program
+    // reads it.
     int getRelationCount() const { return relationCount; }
 
     // Command log.
@@ -83,15 +89,21 @@ class DBEngine {
 
     // Command scripts. `save(name)` writes the log, less its last entry (the
     // SAVE line itself) and less the lines whose first token is SAVE, SHOW,
-    // OPEN or CLOSE (leftOutOfScripts, command_text.h), to name + ".txt"; `save()` writes the whole
-    // log to "savefile.txt". Both print nothing; false means the file could not be written and any
-    // earlier file of that name is unchanged.
+    // OPEN or CLOSE (leftOutOfScripts, command_text.h), to name + ".txt";
+    // `save()` writes the whole log to "savefile.txt". Both print nothing;
+    // false means the file could not be written and any earlier file of that
+    // name is unchanged.
     bool save(const std::string& name);
     bool save();
 
     // The settings of the run (run_settings.h).
     RunSettings& settings() { return settings_; }
     const RunSettings& settings() const { return settings_; }
+
+    // The observer of the evaluators working for this engine's statements,
+    // or nullptr (no one watches). ObservedEvaluation sets it for a while.
+    EvaluationObserver* evaluationObserver() const { return observer_; }
+    void setEvaluationObserver(EvaluationObserver* observer) { observer_ = observer; }
 
     // State of the run beside the log. The scripts OPEN is replaying,
     // outermost first (a script already in it is not opened again); and
@@ -145,6 +157,7 @@ class DBEngine {
     CommandLog commands;
     std::vector<ReplayedScript> replaying_;
     RunSettings settings_;
+    EvaluationObserver* observer_ = nullptr;
     std::size_t fileFailures_ = 0;
     std::int32_t relationCount = 0;
     TestWorkLimits limits_;

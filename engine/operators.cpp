@@ -4,7 +4,6 @@
 // other would, but find equal tuples through a hash index. The cross product
 // writes its result column by column. Long loops poll for an interrupt so a
 // terminal user can abandon a statement that runs too long.
-#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <string>
@@ -14,6 +13,7 @@
 #include "engine/db_engine.h"
 #include "engine/statement_error.h"
 #include "engine/tuple_index.h"
+#include "store/interrupt.h"
 #include "store/memory_budget.h"
 #include "store/messages.h"
 #include "store/output.h"
@@ -40,6 +40,17 @@ bool unionCompatible(const Relation& a, const Relation& b) {
         }
     }
     return true;
+}
+
+// True when the operands fit; otherwise says so with `message`, and the
+// operator returns its first operand.
+bool compatibleOrReport(const Relation& a, const Relation& b, std::string_view message) {
+    if (unionCompatible(a, b)) {
+        return true;
+    }
+    out().reportLine(message);
+    out().line(msg::kReturningFirst);
+    return false;
 }
 
 }  // namespace
@@ -105,9 +116,7 @@ Relation DBEngine::rename(const std::vector<std::string>& newNames, Relation& re
 }
 
 Relation DBEngine::setUnion(Relation first, const Relation& second) {
-    if (!unionCompatible(first, second)) {
-        out().reportLine(msg::kUnionIncompatible);
-        out().line(msg::kReturningFirst);
+    if (!compatibleOrReport(first, second, msg::kUnionIncompatible)) {
         return first;
     }
     first.setTableName("TEMP");
@@ -117,15 +126,11 @@ Relation DBEngine::setUnion(Relation first, const Relation& second) {
         return first;
     }
     TupleIndex index({columnsOf(first), columnsOf(second)}, n1 + n2);
-    for (std::size_t i = 0; i < n1; i += kPollEvery) {
-        pollInterrupt();
-        index.insertRange(0, i, std::min(n1, i + kPollEvery), nullptr);
-    }
+    forEachSlice(
+        n1, [&](std::size_t begin, std::size_t end) { index.insertRange(0, begin, end, nullptr); });
     std::vector<std::uint32_t> added;
-    for (std::size_t j = 0; j < n2; j += kPollEvery) {
-        pollInterrupt();
-        index.insertRange(1, j, std::min(n2, j + kPollEvery), &added);
-    }
+    forEachSlice(
+        n2, [&](std::size_t begin, std::size_t end) { index.insertRange(1, begin, end, &added); });
     if (added.empty()) {
         return first;
     }
@@ -144,9 +149,7 @@ Relation DBEngine::setUnion(Relation first, const Relation& second) {
 }
 
 Relation DBEngine::setDiff(Relation first, const Relation& second) {
-    if (!unionCompatible(first, second)) {
-        out().reportLine(msg::kDiffIncompatible);
-        out().line(msg::kReturningFirst);
+    if (!compatibleOrReport(first, second, msg::kDiffIncompatible)) {
         return first;
     }
     std::size_t n1 = first.tupleCount();
@@ -156,15 +159,11 @@ Relation DBEngine::setDiff(Relation first, const Relation& second) {
         return first;
     }
     TupleIndex index({columnsOf(first), columnsOf(second)}, n2);
-    for (std::size_t j = 0; j < n2; j += kPollEvery) {
-        pollInterrupt();
-        index.insertRange(1, j, std::min(n2, j + kPollEvery), nullptr);
-    }
+    forEachSlice(
+        n2, [&](std::size_t begin, std::size_t end) { index.insertRange(1, begin, end, nullptr); });
     std::vector<std::uint32_t> kept;
-    for (std::size_t i = 0; i < n1; i += kPollEvery) {
-        pollInterrupt();
-        index.missingInRange(0, i, std::min(n1, i + kPollEvery), kept);
-    }
+    forEachSlice(
+        n1, [&](std::size_t begin, std::size_t end) { index.missingInRange(0, begin, end, kept); });
     Relation result = first.withRows(kept);
     result.setTableName("TEMP");
     return result;
@@ -216,15 +215,13 @@ Relation DBEngine::crossProduct(const Relation& first, const Relation& second) {
         // In slices of kPollEvery cells, so that one long operand (the
         // other holding a single tuple) is interruptible as well.
         for (std::size_t i = 0; i < n1; ++i) {
-            for (std::size_t j = 0; j < n2; j += kPollEvery) {
-                pollInterrupt();
-                std::size_t slice = std::min(kPollEvery, n2 - j);
+            forEachSlice(n2, [&](std::size_t begin, std::size_t end) {
                 if (left) {
-                    attributes[c].appendRepeated(from, i, slice);
+                    attributes[c].appendRepeated(from, i, end - begin);
                 } else {
-                    attributes[c].appendCells(from, j, j + slice);
+                    attributes[c].appendCells(from, begin, end);
                 }
-            }
+            });
         }
     }
     return Relation("TEMP", std::move(attributes));

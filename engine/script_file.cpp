@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <climits>
 
+#include "store/platform.h"
+
 namespace scriptfile {
 
 // What the new file takes over from the old one.
@@ -83,7 +85,7 @@ bool syncFolder(const std::string& folder) {
     if (fd < 0) {
         return true;
     }
-    bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+    bool ok = platform::syncToDevice(fd) || errno == EINVAL;
     ::close(fd);
     return ok;
 }
@@ -201,7 +203,7 @@ bool PendingFile::commit() {
         return false;
     }
     ok_ = false;
-    bool placed = takeOver(*old_, temporary_->fd()) && ::fsync(temporary_->fd()) == 0 &&
+    bool placed = takeOver(*old_, temporary_->fd()) && platform::syncToDevice(temporary_->fd()) &&
                   temporary_->close() && temporary_->renameTo(target_);
     temporary_.reset();
     return placed && syncFolder(folder_);

@@ -16,12 +16,9 @@ def main() -> int:
     folder = sys.argv[1]
     cases = os.path.join(here, "..", "tests", "e2e", "cases")
     for name in sorted(os.listdir(cases)):
-        if name.endswith(case_file.SUFFIX):
-            case = case_file.read_file(os.path.join(cases, name))
-        elif name.endswith(".in"):
-            case = case_file.read_legacy(os.path.join(cases, name[:-3]))
-        else:
+        if not name.endswith(case_file.SUFFIX):
             continue
+        case = case_file.read_file(os.path.join(cases, name))
         with open(os.path.join(folder, "case-" + name.rsplit(".", 1)[0]), "wb") as f:
             f.write(case.given)
     return 0

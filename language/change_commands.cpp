@@ -11,7 +11,7 @@
 #include "language/commands.h"
 #include "language/condition.h"
 #include "language/literal_value.h"
-#include "language/parse_records.h"
+#include "store/grammar.h"
 #include "store/messages.h"
 #include "store/output.h"
 
@@ -24,7 +24,7 @@ bool readScope(TokenList t, std::optional<TokenList>& where) {
         where.reset();
         return true;
     }
-    if (t.front() == "WHERE" && t.at(1) == "(") {
+    if (t.front() == grammar::kWhere && t.at(1) == "(") {
         t.pop();
         t.pop();
         TokenList cond;
@@ -39,12 +39,14 @@ bool readScope(TokenList t, std::optional<TokenList>& where) {
 // The tuples of `relation` the scope chooses; nullopt for an operator that is
 // none of the six.
 std::optional<std::vector<bool>> chosen(const Relation& relation,
-                                        const std::optional<TokenList>& where) {
+                                        const std::optional<TokenList>& where,
+                                        const DBEngine& engine) {
     std::size_t tuples = relation.tupleCount();
     if (!where) {
         return std::vector<bool>(tuples, true);
     }
-    std::optional<std::vector<std::uint32_t>> rows = chooseTuples(*where, relation);
+    std::optional<std::vector<std::uint32_t>> rows =
+        chooseTuples(*where, relation, engine.evaluationObserver());
     if (!rows) {
         return std::nullopt;
     }
@@ -53,6 +55,16 @@ std::optional<std::vector<bool>> chosen(const Relation& relation,
         marks[r] = true;
     }
     return marks;
+}
+
+// Every relation of the name, oldest first; none, said so, when the name
+// names no relation.
+std::vector<Relation*> targetsOrReport(std::string_view name, DBEngine& engine) {
+    std::vector<Relation*> targets = engine.relationsNamed(name);
+    if (targets.empty()) {
+        out().report(msg::kNoSuchRelation);
+    }
+    return targets;
 }
 
 struct Assignment {
@@ -73,10 +85,9 @@ std::string_view valueFor(std::string_view type, std::string_view token) {
 }  // namespace
 
 TokenList updateCMD(TokenList t, DBEngine& engine) {
-    PRelation relation(std::string(t.front()));
     std::string_view name = t.front();
     t.pop();
-    if (t.front() != "SET") {
+    if (t.front() != grammar::kSet) {
         out().reportLine(msg::kSyntaxError1);
         return t;
     }
@@ -86,8 +97,6 @@ TokenList updateCMD(TokenList t, DBEngine& engine) {
         return t;
     }
     t.pop();
-    std::vector<PAttribute> attributes;
-    std::vector<std::string> values;
     std::vector<Assignment> assignments;
     bool complete = true;
     while (t.front() != ")") {
@@ -95,9 +104,6 @@ TokenList updateCMD(TokenList t, DBEngine& engine) {
             out().reportLine(msg::kSyntaxError3);
             return t;
         }
-        PAttribute attribute;
-        attribute.setPAttributeName(std::string(t.front()));
-        attributes.push_back(attribute);
         std::string_view attributeName = t.front();
         t.pop();
         if (t.front() == "=") {
@@ -106,7 +112,6 @@ TokenList updateCMD(TokenList t, DBEngine& engine) {
                 out().reportLine(msg::kSyntaxError3);
                 return t;
             }
-            values.emplace_back(t.front());
             assignments.push_back({attributeName, t.front()});
             t.pop();
         } else {
@@ -126,9 +131,8 @@ TokenList updateCMD(TokenList t, DBEngine& engine) {
         out().reportLine(msg::kSyntaxError3);
         return t;
     }
-    std::vector<Relation*> targets = engine.relationsNamed(name);
+    std::vector<Relation*> targets = targetsOrReport(name, engine);
     if (targets.empty()) {
-        out().report(msg::kNoSuchRelation);
         return t;
     }
 
@@ -151,7 +155,7 @@ TokenList updateCMD(TokenList t, DBEngine& engine) {
             plan.cells.emplace_back(static_cast<std::size_t>(column),
                                     valueFor(attribute.typeRef(), a.token));
         }
-        std::optional<std::vector<bool>> rows = chosen(*target, where);
+        std::optional<std::vector<bool>> rows = chosen(*target, where, engine);
         if (!rows) {
             out().reportLine(msg::kSyntaxError3);
             return t;
@@ -199,12 +203,11 @@ TokenList updateCMD(TokenList t, DBEngine& engine) {
 }
 
 TokenList deleteCMD(TokenList t, DBEngine& engine) {
-    if (t.front() != "FROM") {
+    if (t.front() != grammar::kFrom) {
         out().reportLine(msg::kSyntaxError);
         return t;
     }
     t.pop();
-    PRelation relation(std::string(t.front()));
     std::string_view name = t.front();
     t.pop();
     std::optional<TokenList> where;
@@ -212,14 +215,13 @@ TokenList deleteCMD(TokenList t, DBEngine& engine) {
         out().reportLine(msg::kSyntaxError);
         return t;
     }
-    std::vector<Relation*> targets = engine.relationsNamed(name);
+    std::vector<Relation*> targets = targetsOrReport(name, engine);
     if (targets.empty()) {
-        out().report(msg::kNoSuchRelation);
         return t;
     }
     std::vector<std::vector<std::uint32_t>> keep;
     for (Relation* target : targets) {
-        std::optional<std::vector<bool>> rows = chosen(*target, where);
+        std::optional<std::vector<bool>> rows = chosen(*target, where, engine);
         if (!rows) {
             out().reportLine(msg::kSyntaxError);
             return t;

@@ -7,29 +7,13 @@
 #include "engine/command_text.h"
 #include "engine/statement_error.h"
 #include "language/evaluation_observer.h"
+#include "store/grammar.h"
 #include "store/messages.h"
 #include "store/output.h"
 
 namespace {
 
-enum class Op { Equal, NotEqual, GreaterEqual, LessEqual, Greater, Less, Unknown };
-
-Op operatorOf(std::string_view token) {
-    static constexpr std::pair<std::string_view, Op> kOperators[] = {
-        {"==", Op::Equal},     {"!=", Op::NotEqual}, {">=", Op::GreaterEqual},
-        {"<=", Op::LessEqual}, {">", Op::Greater},   {"<", Op::Less},
-    };
-    for (const auto& [text, op] : kOperators) {
-        if (token == text) {
-            return op;
-        }
-    }
-    return Op::Unknown;
-}
-
-bool isOrdering(Op op) {
-    return op == Op::GreaterEqual || op == Op::LessEqual || op == Op::Greater || op == Op::Less;
-}
+using grammar::Comparison;
 
 std::int32_t integerOrRefuse(std::string_view text) {
     std::optional<std::int32_t> value = readInteger(text);
@@ -39,13 +23,13 @@ std::int32_t integerOrRefuse(std::string_view text) {
     return *value;
 }
 
-bool holds(Op op, std::int32_t left, std::int32_t right) {
-    switch (op) {
-        case Op::GreaterEqual:
+bool holds(Comparison ordering, std::int32_t left, std::int32_t right) {
+    switch (ordering) {
+        case Comparison::GreaterEqual:
             return left >= right;
-        case Op::LessEqual:
+        case Comparison::LessEqual:
             return left <= right;
-        case Op::Greater:
+        case Comparison::Greater:
             return left > right;
         default:
             return left < right;
@@ -90,8 +74,8 @@ std::optional<std::int32_t> readInteger(std::string_view text) {
     return static_cast<std::int32_t>(value);
 }
 
-std::optional<std::vector<std::uint32_t>> chooseTuples(TokenList tokens, const Relation& relation) {
-    EvaluationObserver* watcher = evaluationObserver();
+std::optional<std::vector<std::uint32_t>> chooseTuples(TokenList tokens, const Relation& relation,
+                                                       EvaluationObserver* watcher) {
     if (watcher != nullptr) {
         watcher->conditionStarted(tokens, relation);
     }
@@ -103,7 +87,7 @@ std::optional<std::vector<std::uint32_t>> chooseTuples(TokenList tokens, const R
         out().write(msg::kNoSuchAttribute);  // no line break
         refusePrinted(std::string(msg::kNoSuchAttribute));
     }
-    Op op = operatorOf(tokens.at(1));
+    const grammar::ComparisonWord* named = grammar::comparisonNamed(tokens.at(1));
     std::string_view rightToken = tokens.at(2);
     int rightIndex = relation.attributeIndex(rightToken);
     const auto& attributes = relation.attributeList();
@@ -111,13 +95,14 @@ std::optional<std::vector<std::uint32_t>> chooseTuples(TokenList tokens, const R
     const Attribute* right =
         rightIndex >= 0 ? &attributes[static_cast<std::size_t>(rightIndex)] : nullptr;
 
-    if (isOrdering(op)) {
-        if (left.typeRef() != "INTEGER" || (right != nullptr && right->typeRef() != "INTEGER")) {
-            failFatal(msg::kNotInteger);
-        }
-    }
-    if (op == Op::Unknown) {
+    if (named == nullptr) {
         return std::nullopt;
+    }
+    const Comparison op = named->comparison;
+    const bool ordering = named->ordering;
+    if (ordering && (left.typeRef() != grammar::kInteger ||
+                     (right != nullptr && right->typeRef() != grammar::kInteger))) {
+        failFatal(msg::kNotInteger);
     }
 
     std::string_view literal = right == nullptr ? literalText(rightToken) : std::string_view();
@@ -126,8 +111,8 @@ std::optional<std::vector<std::uint32_t>> chooseTuples(TokenList tokens, const R
     const CellColumn* rightCells = right != nullptr ? &right->column() : nullptr;
     std::vector<std::uint32_t> rows;
 
-    if (!isOrdering(op)) {
-        bool wantEqual = op == Op::Equal;
+    if (!ordering) {
+        bool wantEqual = op == Comparison::Equal;
         for (std::size_t i = 0; i < tuples; ++i) {
             pollInterruptAt(i);
             std::string_view r = rightCells != nullptr ? (*rightCells)[i] : literal;
@@ -164,8 +149,8 @@ std::optional<std::vector<std::uint32_t>> chooseTuples(TokenList tokens, const R
     return rows;
 }
 
-Relation condition(TokenList tokens, const Relation& relation) {
-    std::optional<std::vector<std::uint32_t>> rows = chooseTuples(tokens, relation);
+Relation condition(TokenList tokens, const Relation& relation, EvaluationObserver* observer) {
+    std::optional<std::vector<std::uint32_t>> rows = chooseTuples(tokens, relation, observer);
     if (!rows) {
         return relation;
     }

@@ -23,13 +23,18 @@
 #include "language/token_list.h"
 #include "store/relation.h"
 
+class EvaluationObserver;
+
 // The tuples of `relation`, in order, for which the comparison holds; every
-// tuple for an operator token that is none of the six.
-Relation condition(TokenList tokens, const Relation& relation);
+// tuple for an operator token that is none of the six. `observer` (the
+// engine's, when it has one) is told of the condition and of what it chose.
+Relation condition(TokenList tokens, const Relation& relation,
+                   EvaluationObserver* observer = nullptr);
 
 // The indexes of the tuples for which the comparison holds, ascending;
 // nullopt when the operator token is none of the six (nothing is chosen).
-std::optional<std::vector<std::uint32_t>> chooseTuples(TokenList tokens, const Relation& relation);
+std::optional<std::vector<std::uint32_t>> chooseTuples(TokenList tokens, const Relation& relation,
+                                                       EvaluationObserver* observer);
 
 // The text of a literal token: what stands between its opening double quote
 // and its last double quote (everything after the opening quote when it is the

@@ -1,11 +1,11 @@
-// The active evaluation observer; see evaluation_observer.h.
+// Watching an engine's evaluations; see evaluation_observer.h.
 #include "language/evaluation_observer.h"
 
-ObservedEvaluation::ObservedEvaluation(EvaluationObserver& observer)
-    : previous_(observer_detail::active) {
-    observer_detail::active = &observer;
+ObservedEvaluation::ObservedEvaluation(DBEngine& engine, EvaluationObserver& observer)
+    : engine_(engine), previous_(engine.evaluationObserver()) {
+    engine.setEvaluationObserver(&observer);
 }
 
 ObservedEvaluation::~ObservedEvaluation() {
-    observer_detail::active = previous_;
+    engine_.setEvaluationObserver(previous_);
 }

@@ -1,31 +1,35 @@
 // What the expression and condition evaluators report while they work.
 //
-// The evaluators call the active observer, when there is one, at each step
-// that decides a result: an evaluation begins, its form is recognised, an
-// operand names a relation, a list is read, a form ends empty (and why), an
-// evaluation returns, a condition is about to choose tuples and how many it
-// chose. The default is no observer at all: every report is then a single
-// test of a null pointer outside any loop over tuples, so the shell pays
-// nothing measurable. An explainer installs one to rebuild the tree of an
-// evaluation with the real results, so that it can never disagree with the
-// evaluator.
+// The evaluators call the engine's observer (DBEngine::evaluationObserver),
+// when it has one, at each step that decides a result: an evaluation
+// begins, its form is recognised, an operand names a relation, a list is
+// read, a form ends empty (and why), an evaluation returns, a condition is
+// about to choose tuples and how many it chose. The default is no observer
+// at all: every report is then a single test of a null pointer outside any
+// loop over tuples, so the shell pays nothing measurable. An explainer
+// installs one to rebuild the tree of an evaluation with the real results,
+// so that it can never disagree with the evaluator.
+//
+// The observer belongs to one engine: two engines in one process (a test, a
+// companion program) never report to each other's. The condition evaluator,
+// which is handed a relation and no engine, is given the observer by its
+// callers, who have the engine.
 //
 // Tokens passed to an observer are views into the line being evaluated;
-// relations are passed by reference and are valid only during the call. The
-// active observer is one for the process, not one per thread, so an
-// evaluation run on a helper thread reports to the observer installed by the
-// thread that started it.
+// relations are passed by reference and are valid only during the call.
 #pragma once
 
 #include <cstddef>
 #include <string_view>
 
+#include "engine/db_engine.h"
 #include "language/token_list.h"
+#include "store/grammar.h"
 #include "store/relation.h"
 
 class EvaluationObserver {
   public:
-    enum class Form { Select, Project, Rename, Union, Difference, Product };
+    using Form = grammar::Form;
     // Why a form yielded the empty relation instead of a result.
     enum class Ending {
         NotAForm,                // the first token begins no form
@@ -60,25 +64,16 @@ class EvaluationObserver {
     virtual void conditionChose(std::size_t /*tuples*/) {}
 };
 
-namespace observer_detail {
-inline EvaluationObserver* active = nullptr;
-}  // namespace observer_detail
-
-// The observer the evaluators report to, or nullptr (the default). Inline, so
-// that a report costs the evaluator one load and one test.
-inline EvaluationObserver* evaluationObserver() {
-    return observer_detail::active;
-}
-
-// Makes `observer` the active one for its lifetime, then restores the one
-// that was active before.
+// Makes `observer` the observer of `engine` for its lifetime, then puts back
+// the one it had before.
 class ObservedEvaluation {
   public:
-    explicit ObservedEvaluation(EvaluationObserver& observer);
+    ObservedEvaluation(DBEngine& engine, EvaluationObserver& observer);
     ~ObservedEvaluation();
     ObservedEvaluation(const ObservedEvaluation&) = delete;
     ObservedEvaluation& operator=(const ObservedEvaluation&) = delete;
 
   private:
+    DBEngine& engine_;
     EvaluationObserver* previous_;
 };

@@ -10,6 +10,7 @@
 #include "language/condition.h"
 #include "language/evaluation_observer.h"
 #include "language/parse_records.h"
+#include "store/grammar.h"
 #include "store/messages.h"
 #include "store/output.h"
 
@@ -26,27 +27,29 @@ using Ending = EvaluationObserver::Ending;
 using Form = EvaluationObserver::Form;
 
 // The empty "TEMP" relation, reported to an observer with the reason.
-ExpressionResult endedEmpty(Ending why, TokenList t) {
-    if (EvaluationObserver* watcher = evaluationObserver()) {
+ExpressionResult endedEmpty(Ending why, TokenList t, const DBEngine& engine) {
+    if (EvaluationObserver* watcher = engine.evaluationObserver()) {
         watcher->endedEmpty(why, t.front());
     }
     return emptyTemp(t);
 }
 
-void reportForm(Form form, std::string_view token) {
-    if (EvaluationObserver* watcher = evaluationObserver()) {
+void reportForm(Form form, std::string_view token, const DBEngine& engine) {
+    if (EvaluationObserver* watcher = engine.evaluationObserver()) {
         watcher->recognised(form, token);
     }
 }
 
-void reportList(TokenList list) {
-    if (EvaluationObserver* watcher = evaluationObserver()) {
+void reportList(TokenList list, const DBEngine& engine) {
+    if (EvaluationObserver* watcher = engine.evaluationObserver()) {
         watcher->listRead(list);
     }
 }
 
-const Relation* reportNamed(std::string_view token, const Relation* named) {
-    if (EvaluationObserver* watcher = evaluationObserver();
+// The relation of the catalogue that `token` names, or nullptr.
+const Relation* namedOperand(std::string_view token, const DBEngine& engine) {
+    const Relation* named = engine.findRelation(token);
+    if (EvaluationObserver* watcher = engine.evaluationObserver();
         watcher != nullptr && named != nullptr) {
         watcher->operandNamed(token, *named);
     }
@@ -66,7 +69,7 @@ int enterParenthesis(int depth) {
 // The operand that closes select, project and the two-operand forms: a
 // relation name (a copy of it) or a parenthesised operation.
 std::optional<ExpressionResult> operand(TokenList t, DBEngine& engine, int depth) {
-    if (const Relation* named = reportNamed(t.front(), engine.findRelation(t.front()))) {
+    if (const Relation* named = namedOperand(t.front(), engine)) {
         return ExpressionResult{t.rest(), *named};
     }
     if (t.front() == "(") {
@@ -86,20 +89,20 @@ TokenList listUntilClose(TokenList& t) {
 
 // left op operand, with the current token at the operator.
 ExpressionResult twoOperand(Relation left, TokenList t, DBEngine& engine, int depth) {
-    std::string_view op = t.front();
-    if (op != "+" && op != "-" && op != "*") {
-        return endedEmpty(Ending::NoOperator, t);
+    std::optional<Form> op = grammar::operatorNamed(t.front());
+    if (!op) {
+        return endedEmpty(Ending::NoOperator, t, engine);
     }
-    reportForm(op == "+" ? Form::Union : op == "-" ? Form::Difference : Form::Product, op);
+    reportForm(*op, t.front(), engine);
     t.pop();
     std::optional<ExpressionResult> right = operand(t, engine, depth);
     if (!right) {
-        return endedEmpty(Ending::NoOperand, t);
+        return endedEmpty(Ending::NoOperand, t, engine);
     }
-    if (op == "+") {
+    if (*op == Form::Union) {
         return {right->tokensLeft, engine.setUnion(std::move(left), right->relation)};
     }
-    if (op == "-") {
+    if (*op == Form::Difference) {
         return {right->tokensLeft, engine.setDiff(std::move(left), right->relation)};
     }
     return {right->tokensLeft, engine.crossProduct(left, right->relation)};
@@ -107,16 +110,16 @@ ExpressionResult twoOperand(Relation left, TokenList t, DBEngine& engine, int de
 
 ExpressionResult selectForm(TokenList t, DBEngine& engine, int depth) {
     if (t.front() != "(") {
-        return endedEmpty(Ending::NoOpenParenthesis, t);
+        return endedEmpty(Ending::NoOpenParenthesis, t, engine);
     }
     t.pop();
     TokenList cond = listUntilClose(t);
-    reportList(cond);
+    reportList(cond, engine);
     std::optional<ExpressionResult> from = operand(t, engine, depth);
     if (!from) {
-        return endedEmpty(Ending::NoOperand, t);
+        return endedEmpty(Ending::NoOperand, t, engine);
     }
-    return {from->tokensLeft, condition(cond, from->relation)};
+    return {from->tokensLeft, condition(cond, from->relation, engine.evaluationObserver())};
 }
 
 ExpressionResult projectForm(TokenList t, DBEngine& engine, int depth) {
@@ -125,11 +128,11 @@ ExpressionResult projectForm(TokenList t, DBEngine& engine, int depth) {
     }
     t.pop();
     TokenList list = listUntilClose(t);
-    reportList(list);
+    reportList(list, engine);
     std::vector<std::string> names = list.strings();
     std::optional<ExpressionResult> from = operand(t, engine, depth);
     if (!from) {
-        return endedEmpty(Ending::NoOperand, t);
+        return endedEmpty(Ending::NoOperand, t, engine);
     }
     return {from->tokensLeft, engine.projection(names, from->relation)};
 }
@@ -147,7 +150,7 @@ ExpressionResult renameForm(TokenList t, DBEngine& engine, int depth) {
         if (t.empty()) {
             refuse(msg::kMissingParenthesis);
         }
-        if (EvaluationObserver* watcher = evaluationObserver()) {
+        if (EvaluationObserver* watcher = engine.evaluationObserver()) {
             watcher->nameTaken(t.front());
         }
         names.emplace_back(t.front());
@@ -155,7 +158,7 @@ ExpressionResult renameForm(TokenList t, DBEngine& engine, int depth) {
     }
     t.pop();
     // The renaming works on a copy: the relation read by the query keeps its names.
-    if (const Relation* named = reportNamed(t.front(), engine.findRelation(t.front()))) {
+    if (const Relation* named = namedOperand(t.front(), engine)) {
         Relation copy = *named;
         return {t.rest(), engine.rename(names, copy)};
     }
@@ -164,38 +167,36 @@ ExpressionResult renameForm(TokenList t, DBEngine& engine, int depth) {
         ExpressionResult inner = evaluate(t, engine, enterParenthesis(depth));
         return {inner.tokensLeft, engine.rename(names, inner.relation)};
     }
-    return endedEmpty(Ending::NoOperand, t);
+    return endedEmpty(Ending::NoOperand, t, engine);
 }
 
 ExpressionResult evaluateForm(TokenList t, DBEngine& engine, int depth) {
     std::string_view current = t.front();
-    if (current == "select") {
-        reportForm(Form::Select, current);
-        return selectForm(t.rest(), engine, depth);
-    }
-    if (current == "project") {
-        reportForm(Form::Project, current);
-        return projectForm(t.rest(), engine, depth);
-    }
-    if (current == "rename") {
-        reportForm(Form::Rename, current);
+    if (std::optional<Form> form = grammar::formWordNamed(current)) {
+        reportForm(*form, current, engine);
+        if (*form == Form::Select) {
+            return selectForm(t.rest(), engine, depth);
+        }
+        if (*form == Form::Project) {
+            return projectForm(t.rest(), engine, depth);
+        }
         return renameForm(t.rest(), engine, depth);
     }
-    if (const Relation* named = reportNamed(current, engine.findRelation(current))) {
+    if (const Relation* named = namedOperand(current, engine)) {
         return twoOperand(*named, t.rest(), engine, depth);
     }
     if (current == "(") {
         depth = enterParenthesis(depth);
         t.pop();
-        const Relation* named = reportNamed(t.front(), engine.findRelation(t.front()));
+        const Relation* named = namedOperand(t.front(), engine);
         if (named == nullptr) {
             // No stand-in: an operand the user did not name ends the form.
             out().report(msg::kNoSuchRelation);
-            return endedEmpty(Ending::UnknownAfterParenthesis, t);
+            return endedEmpty(Ending::UnknownAfterParenthesis, t, engine);
         }
         return twoOperand(*named, t.rest(), engine, depth);
     }
-    return endedEmpty(Ending::NotAForm, t);
+    return endedEmpty(Ending::NotAForm, t, engine);
 }
 
 // An evaluation reported to an observer, kept out of the path without one.
@@ -208,7 +209,7 @@ ExpressionResult evaluateForm(TokenList t, DBEngine& engine, int depth) {
 }
 
 ExpressionResult evaluate(TokenList t, DBEngine& engine, int depth) {
-    if (EvaluationObserver* watcher = evaluationObserver()) [[unlikely]] {
+    if (EvaluationObserver* watcher = engine.evaluationObserver()) [[unlikely]] {
         return evaluateObserved(*watcher, t, engine, depth);
     }
     return evaluateForm(t, engine, depth);

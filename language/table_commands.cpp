@@ -9,6 +9,7 @@
 #include "language/expression.h"
 #include "language/literal_value.h"
 #include "language/parse_records.h"
+#include "store/grammar.h"
 #include "store/messages.h"
 #include "store/output.h"
 
@@ -17,8 +18,8 @@ namespace {
 // Reads a column type: INTEGER, or a type word with its size in parentheses
 // such as VARCHAR(20) (what follows the number is ignored). Refuses anything else.
 void readType(std::string_view token, PAttribute& column) {
-    if (token == "INTEGER") {
-        column.setPAttributeType("INTEGER");
+    if (token == grammar::kInteger) {
+        column.setPAttributeType(std::string(grammar::kInteger));
         return;
     }
     std::size_t open = token.find('(');
@@ -106,7 +107,7 @@ void checkResultTypes(const Relation& from, const std::vector<ColumnType>& colum
         return;  // each tuple is refused by the insertion itself
     }
     for (std::size_t c = 0; c < columns.size(); ++c) {
-        if (columns[c].type == "INTEGER" && attributes[c].typeRef() != "INTEGER") {
+        if (columns[c].type == grammar::kInteger && attributes[c].typeRef() != grammar::kInteger) {
             failInsert(msg::kInsertedString, columns);
         }
     }
@@ -114,7 +115,7 @@ void checkResultTypes(const Relation& from, const std::vector<ColumnType>& colum
 
 TokenList insertFromExpression(TokenList t, const std::string& target, DBEngine& engine,
                                const std::vector<ColumnType>& columns) {
-    t.pop();  // "RELATION"
+    t.pop();  // RELATION
     ExpressionResult result = expression(t, engine);
     const Relation& from = result.relation;
     checkResultTypes(from, columns);
@@ -147,7 +148,7 @@ TokenList insertFromExpression(TokenList t, const std::string& target, DBEngine&
 }  // namespace
 
 TokenList createCMD(TokenList t, DBEngine& engine) {
-    if (t.front() != "TABLE") {
+    if (t.front() != grammar::kTable) {
         out().reportLine(msg::kSyntaxError1);
         return t;
     }
@@ -176,7 +177,7 @@ TokenList createCMD(TokenList t, DBEngine& engine) {
         columns.push_back(column);
     }
     t.pop();
-    if (t.front() == "PRIMARY" && t.at(1) == "KEY") {
+    if (t.front() == grammar::kPrimary && t.at(1) == grammar::kKey) {
         t.pop();
         t.pop();
         if (t.front() == "(") {
@@ -209,7 +210,7 @@ TokenList createCMD(TokenList t, DBEngine& engine) {
 }
 
 TokenList insertCMD(TokenList t, DBEngine& engine) {
-    if (t.front() != "INTO") {
+    if (t.front() != grammar::kInto) {
         out().reportLine(msg::kSyntaxError1);
         return t;
     }
@@ -222,7 +223,7 @@ TokenList insertCMD(TokenList t, DBEngine& engine) {
     }
     t.pop();
     TokenList from = t.rest();
-    if (t.front() != "VALUES" || from.front() != "FROM") {
+    if (t.front() != grammar::kValues || from.front() != grammar::kFrom) {
         out().reportLine(msg::kSyntaxError2);
         return t;
     }
@@ -237,7 +238,7 @@ TokenList insertCMD(TokenList t, DBEngine& engine) {
     if (t.front() == "(") {
         return insertLiterals(t, name, engine, columns);
     }
-    if (t.front() == "RELATION") {
+    if (t.front() == grammar::kRelation) {
         return insertFromExpression(t, name, engine, columns);
     }
     out().reportLine(msg::kSyntaxError3);

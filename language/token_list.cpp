@@ -29,11 +29,7 @@ void TokenList::pop() {
     if (empty()) {
         return;
     }
-    if (token_ != nullptr) {
-        ++token_;
-    } else {
-        settle(firstEnd_);
-    }
+    settle(firstEnd_);
 }
 
 std::size_t TokenList::size() const {
@@ -55,7 +51,7 @@ bool TokenList::hasAtLeast(std::size_t n) const {
 }
 
 std::string_view TokenList::back() const {
-    if (token_ == nullptr && first_ != limit_) {
+    if (first_ != limit_) {
         // The last token ends at the last byte that is not white space. When
         // the run of such bytes before it holds no double quote, that run is
         // the last token: a quoted token from further back could only reach
@@ -90,12 +86,7 @@ std::string_view TokenList::at(std::size_t i) const {
 bool TokenList::takeUntil(std::string_view closing, TokenList& taken) {
     for (TokenList t = *this; !t.empty(); t.pop()) {
         if (t.front() == closing) {
-            if (token_ != nullptr) {
-                taken = *this;
-                taken.tokenLimit_ = t.token_;
-            } else {
-                taken = TokenList(first_, t.first_, lineEnd_);
-            }
+            taken = TokenList(first_, t.first_, lineEnd_);
             *this = t.rest();
             return true;
         }

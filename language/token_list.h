@@ -13,10 +13,6 @@
 // only this copy, so every callee works on its own list, as if it held its
 // own copy of the strings, without copying any text.
 //
-// A list may also be made over tokens a caller has split itself (a
-// companion program naming a file that holds blanks); it then walks that
-// array, which must outlive it, in the same way.
-//
 // `front`, `empty`, `pop` and `rest` take constant time (plus the length of
 // the next token); `at(i)` and `hasAtLeast(n)` walk i or n tokens; `back`
 // reads the line from its end (the length of the last token) unless that
@@ -39,11 +35,8 @@ class TokenList {
     TokenList() = default;
     // Every token of `line`; the list refers to the line's bytes.
     explicit TokenList(std::string_view line);
-    // The given tokens, as they stand; the list refers to the array.
-    explicit TokenList(const std::vector<std::string_view>& tokens)
-        : token_(tokens.data()), tokenLimit_(tokens.data() + tokens.size()) {}
 
-    bool empty() const { return token_ != nullptr ? token_ == tokenLimit_ : first_ == limit_; }
+    bool empty() const { return first_ == limit_; }
     // The number of tokens (walks the list).
     std::size_t size() const;
     // True when the list holds at least `n` tokens (walks at most n).
@@ -51,9 +44,6 @@ class TokenList {
     // The current token, or the empty text when none is left, so that a test
     // such as `front() == ")"` is false at the end of the list.
     std::string_view front() const {
-        if (token_ != nullptr) {
-            return token_ == tokenLimit_ ? std::string_view() : *token_;
-        }
         return std::string_view(first_, static_cast<std::size_t>(firstEnd_ - first_));
     }
     // The last token, or the empty text.
@@ -89,9 +79,6 @@ class TokenList {
     const char* firstEnd_ = nullptr;  // one past its last byte
     const char* limit_ = nullptr;     // no token of this list begins at or after it
     const char* lineEnd_ = nullptr;   // the end of the line (a quote may run up to it)
-    // Over an array of tokens instead: the current one and the end.
-    const std::string_view* token_ = nullptr;
-    const std::string_view* tokenLimit_ = nullptr;
 };
 
 // Walks a token list front to back; equal to std::default_sentinel at its end.

@@ -5,21 +5,53 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <system_error>
 #include <unordered_set>
 
 #include "shell/tokenizer.h"
+#include "store/grammar.h"
 
 namespace {
 
 using Tokens = std::span<const std::string_view>;
 
-constexpr std::string_view kCommandWords[] = {
-    "INSERT INTO", "CREATE TABLE", "DELETE FROM", "UPDATE", "SHOW", "SAVE", "OPEN", "CLOSE", "EXIT",
+// Words offered as one: a command of two words whole, and the keywords that
+// always stand together.
+struct Phrases {
+    std::vector<std::string> commands;
+    std::string valuesFrom;
+    std::string primaryKey;
+    std::string varcharOpen;  // VARCHAR( , the length still to type
 };
-constexpr std::string_view kExpressionWords[] = {"select", "project", "rename"};
-constexpr std::string_view kOperators[] = {"==", "!=", "<", ">", "<=", ">="};
+
+std::string joined(std::string_view first, std::string_view second) {
+    std::string phrase(first);
+    phrase += ' ';
+    phrase += second;
+    return phrase;
+}
+
+const Phrases& phrases() {
+    static const Phrases made = [] {
+        Phrases p;
+        for (const grammar::CommandWords& command : grammar::kCommands) {
+            p.commands.push_back(command.secondWord.empty()
+                                     ? std::string(command.word)
+                                     : joined(command.word, command.secondWord));
+        }
+        p.valuesFrom = joined(grammar::kValues, grammar::kFrom);
+        p.primaryKey = joined(grammar::kPrimary, grammar::kKey);
+        p.varcharOpen = std::string(grammar::kVarchar) + "(";
+        return p;
+    }();
+    return made;
+}
+
+bool isFormWord(std::string_view token) {
+    return grammar::formWordNamed(token).has_value();
+}
 
 // What may stand at the cursor.
 struct Wanted {
@@ -62,10 +94,9 @@ Wanted inExpression(Tokens e) {
     for (std::size_t i = 0; i < e.size(); ++i) {
         listJustClosed = false;
         if (mode == Mode::Operands) {
-            bool opensList = (e[i] == "select" || e[i] == "project" || e[i] == "rename") &&
-                             i + 1 < e.size() && e[i + 1] == "(";
-            if (opensList) {
-                mode = e[i] == "select" ? Mode::Condition : Mode::List;
+            std::optional<grammar::Form> form = grammar::formWordNamed(e[i]);
+            if (form && i + 1 < e.size() && e[i + 1] == "(") {
+                mode = *form == grammar::Form::Select ? Mode::Condition : Mode::List;
                 listStart = i + 2;
                 ++i;
             }
@@ -82,11 +113,11 @@ Wanted inExpression(Tokens e) {
         return w;
     }
     std::string_view last = e.back();
-    if (last == "(" || last == "+" || last == "-" || last == "*") {
+    if (last == "(" || grammar::operatorNamed(last)) {
         w.relations = w.expressionWords = true;
     } else if (listJustClosed) {
         w.relations = true;  // the operand after a list
-    } else if (last == "select" || last == "project" || last == "rename") {
+    } else if (isFormWord(last)) {
         w.keywords.push_back("(");
     }
     return w;
@@ -95,9 +126,9 @@ Wanted inExpression(Tokens e) {
 Wanted inCreate(Tokens b) {
     std::size_t n = b.size();
     if (n == 1) {
-        return keywords({"TABLE"});
+        return keywords({grammar::kTable});
     }
-    if (b[1] != "TABLE" || n == 2) {
+    if (b[1] != grammar::kTable || n == 2) {
         return {};  // the new relation's name
     }
     if (n == 3) {
@@ -127,18 +158,18 @@ Wanted inCreate(Tokens b) {
     if (!closed) {
         w.columns.clear();
         if (afterName) {
-            w.keywords = {"INTEGER", "VARCHAR("};
+            w.keywords = {grammar::kInteger, phrases().varcharOpen};
         }
         return w;
     }
     Tokens rest = b.subspan(std::min(i, n));
     if (rest.empty()) {
-        w.keywords = {"PRIMARY KEY"};
-    } else if (rest.size() == 1 && rest[0] == "PRIMARY") {
-        w.keywords = {"KEY"};
-    } else if (rest.size() == 2 && rest[0] == "PRIMARY" && rest[1] == "KEY") {
+        w.keywords = {phrases().primaryKey};
+    } else if (rest.size() == 1 && rest[0] == grammar::kPrimary) {
+        w.keywords = {grammar::kKey};
+    } else if (rest.size() == 2 && rest[0] == grammar::kPrimary && rest[1] == grammar::kKey) {
         w.keywords = {"("};
-    } else if (rest.size() >= 3 && rest[0] == "PRIMARY" && rest[2] == "(" &&
+    } else if (rest.size() >= 3 && rest[0] == grammar::kPrimary && rest[2] == "(" &&
                std::find(rest.begin() + 3, rest.end(), ")") == rest.end()) {
         return w;  // key names: the columns of this line
     }
@@ -154,22 +185,22 @@ Wanted inUpdate(Tokens b) {
         return w;
     }
     if (n == 2) {
-        return keywords({"SET"});
+        return keywords({grammar::kSet});
     }
-    if (b[2] != "SET") {
+    if (b[2] != grammar::kSet) {
         return {};
     }
-    auto where = std::find(b.begin() + 3, b.end(), "WHERE");
+    auto where = std::find(b.begin() + 3, b.end(), grammar::kWhere);
     if (where != b.end()) {
         return inCondition(Tokens(where + 1, b.end()));
     }
     Wanted w;
     std::string_view last = b.back();
-    if (last == "SET" || last == ",") {
+    if (last == grammar::kSet || last == ",") {
         w.attributes = true;
     } else if (b[n - 2] == "=" && last != "=") {
         w.attributes = true;  // a value ends an assignment
-        w.keywords = {"WHERE"};
+        w.keywords = {grammar::kWhere};
     } else if (last != "=") {
         w.keywords = {"="};
     }
@@ -185,65 +216,64 @@ Wanted wantedAfter(Tokens b) {
         return w;
     }
     // A command word decides before "<-", as it does in the dispatcher.
-    std::string_view first = b[0];
-    bool command = std::find(std::begin(kCommandWords), std::end(kCommandWords), first) !=
-                       std::end(kCommandWords) ||
-                   first == "INSERT" || first == "CREATE" || first == "DELETE";
-    if (!command && n >= 2 && b[1] == "<-") {
-        return inExpression(b.subspan(2));
-    }
-    if (first == "INSERT") {
-        if (n == 1) {
-            return keywords({"INTO"});
+    const grammar::CommandWords* command = grammar::commandNamed(b[0]);
+    if (command == nullptr) {
+        if (n >= 2 && b[1] == grammar::kAssign) {
+            return inExpression(b.subspan(2));
         }
-        if (b[1] != "INTO") {
+        if (n == 1) {
+            w.keywords = {grammar::kAssign};  // a query's target
+        }
+        return w;
+    }
+    // A two-word command wants its second word first.
+    if (!command->secondWord.empty()) {
+        if (n == 1) {
+            return keywords({command->secondWord});
+        }
+        if (b[1] != command->secondWord) {
             return {};
         }
-        if (n == 2) {
-            w.relations = true;
-        } else if (n == 3) {
-            w.keywords = {"VALUES FROM"};
-        } else if (n == 4 && b[3] == "VALUES") {
-            w.keywords = {"FROM"};
-        } else if (n == 5 && b[3] == "VALUES" && b[4] == "FROM") {
-            w.keywords = {"RELATION"};
-        } else if (n >= 6 && b[3] == "VALUES" && b[4] == "FROM" && b[5] == "RELATION") {
-            return inExpression(b.subspan(6));
-        }
-        return w;
     }
-    if (first == "CREATE") {
-        return inCreate(b);
-    }
-    if (first == "DELETE") {
-        if (n == 1) {
-            return keywords({"FROM"});
-        }
-        if (n == 2 && b[1] == "FROM") {
-            w.relations = true;
-        } else if (n == 3 && b[1] == "FROM") {
-            w.keywords = {"WHERE"};
-        } else if (n >= 4 && b[1] == "FROM" && b[3] == "WHERE") {
-            return inCondition(b.subspan(4));
-        }
-        return w;
-    }
-    if (first == "UPDATE") {
-        return inUpdate(b);
-    }
-    if (first == "SHOW") {
-        return inExpression(b.subspan(1));
-    }
-    if (first == "CLOSE") {
-        w.relations = n == 1;
-        return w;
-    }
-    if (first == "OPEN" || first == "SAVE") {
-        w.scripts = n == 1;
-        return w;
-    }
-    if (n == 1 && first != "EXIT") {
-        w.keywords = {"<-"};  // a query's target
+    switch (command->command) {
+        case grammar::Command::Insert:
+            if (n == 2) {
+                w.relations = true;
+            } else if (n == 3) {
+                w.keywords = {phrases().valuesFrom};
+            } else if (n == 4 && b[3] == grammar::kValues) {
+                w.keywords = {grammar::kFrom};
+            } else if (n == 5 && b[3] == grammar::kValues && b[4] == grammar::kFrom) {
+                w.keywords = {grammar::kRelation};
+            } else if (n >= 6 && b[3] == grammar::kValues && b[4] == grammar::kFrom &&
+                       b[5] == grammar::kRelation) {
+                return inExpression(b.subspan(6));
+            }
+            return w;
+        case grammar::Command::Create:
+            return inCreate(b);
+        case grammar::Command::Delete:
+            if (n == 2) {
+                w.relations = true;
+            } else if (n == 3) {
+                w.keywords = {grammar::kWhere};
+            } else if (n >= 4 && b[3] == grammar::kWhere) {
+                return inCondition(b.subspan(4));
+            }
+            return w;
+        case grammar::Command::Update:
+            return inUpdate(b);
+        case grammar::Command::Show:
+            return inExpression(b.subspan(1));
+        case grammar::Command::Close:
+            w.relations = n == 1;
+            return w;
+        case grammar::Command::Open:
+        case grammar::Command::Save:
+            w.scripts = n == 1;
+            return w;
+        case grammar::Command::Exit:
+            return w;
     }
     return w;
 }
@@ -378,13 +408,13 @@ Completion complete(std::string_view line, std::size_t cursor, const DBEngine& e
     std::vector<std::string_view> out;
     std::deque<std::string> scripts;
     if (wanted.commands) {
-        for (std::string_view word : kCommandWords) {
-            addMatching(out, word, prefix);
+        for (std::string_view phrase : phrases().commands) {
+            addMatching(out, phrase, prefix);
         }
     }
     if (wanted.expressionWords) {
-        for (std::string_view word : kExpressionWords) {
-            addMatching(out, word, prefix);
+        for (const grammar::FormWord& form : grammar::kFormWords) {
+            addMatching(out, form.word, prefix);
         }
     }
     if (wanted.relations) {
@@ -392,8 +422,8 @@ Completion complete(std::string_view line, std::size_t cursor, const DBEngine& e
             [&](const Relation& relation) { addName(out, relation.nameRef(), prefix); });
     }
     if (wanted.operators) {
-        for (std::string_view op : kOperators) {
-            addMatching(out, op, prefix);
+        for (const grammar::ComparisonWord& comparison : grammar::kComparisons) {
+            addMatching(out, comparison.word, prefix);
         }
     }
     for (std::string_view word : wanted.keywords) {

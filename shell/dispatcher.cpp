@@ -1,10 +1,13 @@
 // Dispatcher; see dispatcher.h.
 #include "shell/dispatcher.h"
 
+#include <iterator>
+
 #include "engine/statement_error.h"
 #include "language/commands.h"
 #include "language/expression.h"
 #include "shell/line_runner.h"
+#include "store/grammar.h"
 #include "store/messages.h"
 #include "store/output.h"
 
@@ -13,17 +16,33 @@ namespace {
 using Handler = TokenList (*)(TokenList, DBEngine&);
 
 struct Route {
-    std::string_view word;
+    grammar::Command command;
     Handler handler;
 };
 
-// A line is routed by its first token, which must equal a command word
-// exactly (SAVE's leftOutOfScripts reads lines by the same test).
+// The handler of each command of the grammar (store/grammar.h), in the order
+// of its table. A line is routed by its first token, which must equal a
+// command word exactly (SAVE's leftOutOfScripts reads lines by the same test).
 constexpr Route kRoutes[] = {
-    {"INSERT", insertCMD}, {"CREATE", createCMD}, {"DELETE", deleteCMD},
-    {"UPDATE", updateCMD}, {"SHOW", showCMD},     {"EXIT", exitCMD},
-    {"OPEN", openCMD},     {"SAVE", saveCMD},     {"CLOSE", closeCMD},
+    {grammar::Command::Insert, insertCMD}, {grammar::Command::Create, createCMD},
+    {grammar::Command::Delete, deleteCMD}, {grammar::Command::Update, updateCMD},
+    {grammar::Command::Show, showCMD},     {grammar::Command::Exit, exitCMD},
+    {grammar::Command::Open, openCMD},     {grammar::Command::Save, saveCMD},
+    {grammar::Command::Close, closeCMD},
 };
+
+constexpr bool routesFollowTheGrammar() {
+    if (std::size(kRoutes) != std::size(grammar::kCommands)) {
+        return false;
+    }
+    for (std::size_t i = 0; i < std::size(kRoutes); ++i) {
+        if (kRoutes[i].command != grammar::kCommands[i].command) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(routesFollowTheGrammar(), "one route for each command, in the grammar's order");
 
 }  // namespace
 
@@ -35,21 +54,8 @@ int runStatus(int status, const DBEngine& engine) {
     return status;
 }
 
-namespace {
-
-const Route* routeOf(std::string_view word) {
-    for (const Route& route : kRoutes) {
-        if (route.word == word) {
-            return &route;
-        }
-    }
-    return nullptr;
-}
-
-}  // namespace
-
 bool routesToQuery(TokenList tokens) {
-    return routeOf(tokens.front()) == nullptr && tokens.at(1) == "<-";
+    return grammar::commandNamed(tokens.front()) == nullptr && tokens.at(1) == grammar::kAssign;
 }
 
 void par_line(TokenList tokens, DBEngine& engine) {
@@ -58,15 +64,15 @@ void par_line(TokenList tokens, DBEngine& engine) {
         refuse(msg::kMissingSemicolon);
     }
     std::string_view word = tokens.front();
-    if (const Route* route = routeOf(word)) {
+    if (const grammar::CommandWords* command = grammar::commandNamed(word)) {
         o.put('\n');
         o.line(msg::kPassingArguments);
         o.write(msg::kCommandEcho);
         o.line(word);
-        route->handler(tokens.rest(), engine);
+        kRoutes[command - grammar::kCommands].handler(tokens.rest(), engine);
         return;
     }
-    if (tokens.at(1) == "<-") {
+    if (tokens.at(1) == grammar::kAssign) {
         o.line(msg::kPassingQuery);
         query(tokens, engine);
         return;

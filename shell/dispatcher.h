@@ -2,11 +2,13 @@
 //
 // `par_line` insists on a final ";" token and routes a line on its first
 // token to a command handler, or to the query assignment when the second
-// token is "<-". `parse` is the shell's entry for one line: it runs the line
-// through the line runner (line_runner.h), which logs it in the engine's
-// command log, tokenizes it, hands it to `par_line` and settles how it ends
-// under the engine's run settings. OPEN re-enters `parse` once per replayed
-// line.
+// token is "<-" (the words are the grammar's, store/grammar.h). `parse` runs
+// one line through the line runner (line_runner.h), which logs it in the
+// engine's command log, tokenizes it, hands it to `par_line` and settles how
+// it ends under the engine's run settings; it is for callers that want no
+// outcome back: OPEN re-enters it once per replayed line, and tests and
+// benchmarks drive an engine through it. The read loop and the companion
+// programs call runLine itself.
 #pragma once
 
 #include <string_view>
@@ -20,11 +22,19 @@
 // the message and the status stays.
 int runStatus(int status, const DBEngine& engine);
 
-// Runs one line (runLine) and turns the endings that concern its caller
-// back into exceptions: SessionEnd when the run ends with it (EXIT, a fatal
-// error under EndRun), StatementInterrupted and WorkLimitReached. Inside a
-// replay those unwind as runLine lets them through; every other ending has
-// been settled and printed.
+// Runs one line exactly as the shell does (runLine).
+//
+// Outside a replay, the endings that concern the caller come back as
+// exceptions: SessionEnd{status} when the run ends with the line (EXIT, a
+// fatal error under EndRun, standard output gone), StatementInterrupted and
+// WorkLimitReached. A line that ran, was refused, was abandoned at a
+// terminal or ran out of memory returns normally, its message printed.
+//
+// Inside a replay (a line that OPEN hands on), it returns for a line that
+// ran, was refused or was abandoned at a terminal; every other ending passes
+// through it as the runner's own exception, which unwinds the enclosing
+// OPENs to the outermost runLine, so a caller inside a replay lets
+// exceptions through.
 void parse(std::string_view line, DBEngine& engine);
 
 // Whether `par_line` routes `tokens` to the query assignment: the first

@@ -1,4 +1,6 @@
-// Line editing at a terminal; see line_editor.h.
+// Line editing at a terminal: the glue between libedit and the program;
+// see line_editor.h. How bytes become the editor's wide characters is in
+// raw_byte_codec.h, what Tab does in tab_key.h.
 #include "shell/line_editor.h"
 
 #include <unistd.h>
@@ -20,94 +22,21 @@
 #include <cwchar>
 #include <new>
 #include <optional>
+#include <string_view>
 
-#include "engine/command_text.h"
-#include "engine/statement_error.h"
 #include "shell/file_io.h"
 #include "shell/history_file.h"
-#include "shell/tokenizer.h"
+#include "shell/raw_byte_codec.h"
+#include "shell/tab_key.h"
+#include "store/interrupt.h"
 #include "store/messages.h"
 #include "store/output.h"
 
 namespace {
 
 constexpr int kHistorySize = static_cast<int>(HistoryFile::kLimit);
-// A second Tab lists at most this many candidates.
-constexpr std::size_t kListedCandidates = 500;
 
-// Bytes that are no character of the locale travel through the editor as
-// these code points (lone surrogates, which no decoder yields), one per byte,
-// so the line comes back byte for byte.
-constexpr wchar_t kRawByteBase = 0xDC00;
-
-bool isRawByte(wchar_t c) {
-    return c >= kRawByteBase + 0x80 && c <= kRawByteBase + 0xFF;
-}
-
-// Decodes as many whole characters as `bytes` holds from its start into
-// `to`; an invalid byte becomes a raw byte. With `atEnd`, an unfinished
-// character at the end is taken as raw bytes too; otherwise it is left.
-void decodeInto(std::string& bytes, std::wstring& to, bool atEnd) {
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        std::mbstate_t shift{};
-        wchar_t wide = 0;
-        std::size_t used = std::mbrtowc(&wide, bytes.data() + at, bytes.size() - at, &shift);
-        if (used == static_cast<std::size_t>(-2) && !atEnd) {
-            break;
-        }
-        if (used == static_cast<std::size_t>(-1) || used == static_cast<std::size_t>(-2)) {
-            to.push_back(
-                static_cast<wchar_t>(kRawByteBase + static_cast<unsigned char>(bytes[at])));
-            ++at;
-            continue;
-        }
-        to.push_back(wide);
-        at += used == 0 ? 1 : used;
-    }
-    bytes.erase(0, at);
-}
-
-std::wstring decode(std::string_view bytes) {
-    std::string copy(bytes);
-    std::wstring wide;
-    decodeInto(copy, wide, true);
-    return wide;
-}
-
-std::string encode(const wchar_t* begin, const wchar_t* end) {
-    std::string bytes;
-    char buffer[MB_LEN_MAX];
-    for (const wchar_t* c = begin; c != end; ++c) {
-        if (isRawByte(*c)) {
-            bytes.push_back(static_cast<char>(*c - kRawByteBase));
-            continue;
-        }
-        std::mbstate_t shift{};
-        std::size_t n = std::wcrtomb(buffer, *c, &shift);
-        if (n != static_cast<std::size_t>(-1)) {
-            bytes.append(buffer, n);
-        }
-    }
-    return bytes;
-}
-
-// The prompt the editor draws; libedit asks for it through a plain function.
-std::wstring& promptText() {
-    static std::wstring text;
-    return text;
-}
-
-wchar_t* promptOf(EditLine* /*el*/) {
-    return promptText().data();
-}
-
-// The terminal, opened a second time without blocking; standard input's own
-// file description is shared with the shell that started us and stays as it
-// is. When the terminal cannot be reopened, standard input itself is read.
-int terminalInput = STDIN_FILENO;
-EditLine* activeEditor = nullptr;
-
+// Set by the SIGWINCH handler; the editor redraws at its next chance.
 volatile sig_atomic_t windowResized = 0;
 
 void noteResize(int /*signal*/) {
@@ -124,103 +53,13 @@ std::size_t terminalWidth() {
 
 // Columns that `text` takes on the screen; a character that cannot be shown
 // is drawn as an escape such as \U+DCE9.
-std::size_t columnsOf(const wchar_t* begin, const wchar_t* end) {
+std::size_t columnsOf(std::wstring_view text) {
     std::size_t columns = 0;
-    for (const wchar_t* c = begin; c != end; ++c) {
-        int width = ::wcwidth(*c);
+    for (wchar_t c : text) {
+        int width = ::wcwidth(c);
         columns += width >= 0 ? static_cast<std::size_t>(width) : 7;
     }
     return columns;
-}
-
-// A new window size is taken at once. While a line is being edited
-// (`redraw`), it is drawn again for the new width: the terminal has rewrapped
-// the prompt and the line, so the cursor goes back up to where the prompt now
-// begins, and everything below is drawn afresh from there.
-void followResize(bool redraw) {
-    if (windowResized == 0 || activeEditor == nullptr) {
-        return;
-    }
-    windowResized = 0;
-    el_resize(activeEditor);
-    if (!redraw) {
-        return;
-    }
-    const LineInfoW* line = el_wline(activeEditor);
-    const std::wstring& prompt = promptText();
-    std::size_t offset = columnsOf(prompt.data(), prompt.data() + prompt.size()) +
-                         columnsOf(line->buffer, line->cursor);
-    std::size_t rows = offset / terminalWidth();
-    std::string moves = "\r";
-    if (rows > 0) {
-        moves += "\x1b[" + std::to_string(rows) + "A";
-    }
-    moves += "\x1b[J";
-    std::fflush(stdout);
-    ssize_t ignored = ::write(STDOUT_FILENO, moves.data(), moves.size());
-    static_cast<void>(ignored);
-    el_set(activeEditor, EL_REFRESH);
-}
-
-// Waits until the terminal has input. False when an interrupt was requested
-// before or while waiting. SIGINT stays blocked from the test of the request
-// until ppoll unblocks it atomically, so a Ctrl-C that arrives in between
-// (while the editor redraws the line, say) still ends the wait.
-bool awaitInput() {
-    sigset_t interrupt;
-    sigset_t previous;
-    sigemptyset(&interrupt);
-    sigaddset(&interrupt, SIGINT);
-    sigaddset(&interrupt, SIGWINCH);
-    sigprocmask(SIG_BLOCK, &interrupt, &previous);
-    bool ready = interruptRequested == 0;
-    while (ready) {
-        followResize(true);
-        pollfd input{terminalInput, POLLIN, 0};
-        if (::ppoll(&input, 1, nullptr, &previous) >= 0 || errno != EINTR) {
-            break;
-        }
-        ready = interruptRequested == 0;
-    }
-    sigprocmask(SIG_SETMASK, &previous, nullptr);
-    return ready;
-}
-
-// Bytes read but not yet handed on as characters.
-std::string pendingBytes;
-std::wstring readyCharacters;
-
-// Reads one character from the terminal. libedit's own reader retries a read
-// that a signal interrupted, so Ctrl-C would not end the line being typed;
-// this one gives up on the line once an interrupt has been requested. The
-// read never blocks: Ctrl-C empties the terminal's input queue, so input that
-// ppoll reported may be gone by the time of the read.
-int readCharacter(EditLine* /*el*/, wchar_t* c) {
-    for (;;) {
-        if (!readyCharacters.empty()) {
-            *c = readyCharacters.front();
-            readyCharacters.erase(0, 1);
-            return 1;
-        }
-        if (!awaitInput()) {
-            pendingBytes.clear();
-            errno = EINTR;
-            return -1;
-        }
-        char byte = 0;
-        ssize_t n = ::read(terminalInput, &byte, 1);
-        if (n == 1) {
-            pendingBytes.push_back(byte);
-            decodeInto(pendingBytes, readyCharacters, false);
-            continue;
-        }
-        if (n == 0) {
-            return 0;
-        }
-        if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
-            return -1;
-        }
-    }
 }
 
 // The locale of the environment for characters; when that is plain ASCII
@@ -235,6 +74,8 @@ void setCharacterLocale() {
 
 }  // namespace
 
+// Everything the editor keeps between calls. libedit hands its functions
+// only the EditLine; they reach this through the editor's client data.
 struct LineEditor::State {
     EditLine* editor = nullptr;
     HistoryW* history = nullptr;
@@ -242,68 +83,149 @@ struct LineEditor::State {
     std::optional<HistoryFile> file;
     std::string lastEntry;
     Completer completer;
-    // The line and cursor that an ambiguous Tab left: a second Tab there lists.
-    std::string tabLine;
-    std::size_t tabCursor = std::string::npos;
+    TabKey tab;
+    // The prompt the editor draws.
+    std::wstring prompt;
+    // The terminal, opened a second time without blocking; standard input's
+    // own file description is shared with the shell that started us and
+    // stays as it is. When the terminal cannot be reopened, standard input
+    // itself is read.
+    int input = STDIN_FILENO;
+    // Bytes read but not yet handed on as characters, and characters
+    // decoded but not yet handed on.
+    std::string pendingBytes;
+    std::wstring readyCharacters;
 };
 
 namespace {
 
-LineEditor::State* activeState = nullptr;
+LineEditor::State& stateOf(EditLine* el) {
+    void* data = nullptr;
+    el_get(el, EL_CLIENTDATA, &data);
+    return *static_cast<LineEditor::State*>(data);
+}
 
-// Tab: completes the word at the cursor (see completion.h).
+wchar_t* promptOf(EditLine* el) {
+    return stateOf(el).prompt.data();
+}
+
+// A new window size is taken at once. While a line is being edited
+// (`redraw`), it is drawn again for the new width: the terminal has rewrapped
+// the prompt and the line, so the cursor goes back up to where the prompt now
+// begins, and everything below is drawn afresh from there.
+void followResize(LineEditor::State& s, bool redraw) {
+    if (windowResized == 0) {
+        return;
+    }
+    windowResized = 0;
+    el_resize(s.editor);
+    if (!redraw) {
+        return;
+    }
+    const LineInfoW* line = el_wline(s.editor);
+    std::size_t offset = columnsOf(s.prompt) +
+                         columnsOf(std::wstring_view(
+                             line->buffer, static_cast<std::size_t>(line->cursor - line->buffer)));
+    std::size_t rows = offset / terminalWidth();
+    std::string moves = "\r";
+    if (rows > 0) {
+        moves += "\x1b[" + std::to_string(rows) + "A";
+    }
+    moves += "\x1b[J";
+    std::fflush(stdout);
+    ssize_t ignored = ::write(STDOUT_FILENO, moves.data(), moves.size());
+    static_cast<void>(ignored);
+    el_set(s.editor, EL_REFRESH);
+}
+
+// Waits until the terminal has input. False when an interrupt was requested
+// before or while waiting. SIGINT stays blocked from the test of the request
+// until ppoll unblocks it atomically, so a Ctrl-C that arrives in between
+// (while the editor redraws the line, say) still ends the wait.
+bool awaitInput(LineEditor::State& s) {
+    sigset_t interrupt;
+    sigset_t previous;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    sigaddset(&interrupt, SIGWINCH);
+    sigprocmask(SIG_BLOCK, &interrupt, &previous);
+    bool ready = interruptRequested == 0;
+    while (ready) {
+        followResize(s, true);
+        pollfd input{s.input, POLLIN, 0};
+        if (::ppoll(&input, 1, nullptr, &previous) >= 0 || errno != EINTR) {
+            break;
+        }
+        ready = interruptRequested == 0;
+    }
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    return ready;
+}
+
+// Reads one character from the terminal. libedit's own reader retries a read
+// that a signal interrupted, so Ctrl-C would not end the line being typed;
+// this one gives up on the line once an interrupt has been requested. The
+// read never blocks: Ctrl-C empties the terminal's input queue, so input that
+// ppoll reported may be gone by the time of the read.
+int readCharacter(EditLine* el, wchar_t* c) {
+    LineEditor::State& s = stateOf(el);
+    for (;;) {
+        if (!s.readyCharacters.empty()) {
+            *c = s.readyCharacters.front();
+            s.readyCharacters.erase(0, 1);
+            return 1;
+        }
+        if (!awaitInput(s)) {
+            s.pendingBytes.clear();
+            errno = EINTR;
+            return -1;
+        }
+        char byte = 0;
+        ssize_t n = ::read(s.input, &byte, 1);
+        if (n == 1) {
+            s.pendingBytes.push_back(byte);
+            decodeAvailable(s.pendingBytes, s.readyCharacters, false);
+            continue;
+        }
+        if (n == 0) {
+            return 0;
+        }
+        if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+            return -1;
+        }
+    }
+}
+
+// Tab: completes the word at the cursor (completion.h), as the Tab key
+// decides (tab_key.h).
 unsigned char completeWordAt(EditLine* el) {
-    LineEditor::State& s = *activeState;
+    LineEditor::State& s = stateOf(el);
     const LineInfoW* info = el_wline(el);
-    std::string before = encode(info->buffer, info->cursor);
-    std::string line = before + encode(info->cursor, info->lastchar);
-    std::size_t cursor = before.size();
-    Completion completion = s.completer(line, cursor);
-    const std::vector<std::string>& candidates = completion.candidates;
-    if (candidates.empty()) {
-        return CC_REFRESH_BEEP;
-    }
-    std::string insertion;
-    if (candidates.size() == 1) {
-        insertion = candidates.front().substr(completion.prefix.size());
-        bool blankFollows = cursor < line.size() && isWhiteSpace(line[cursor]);
-        if (wantsBlankAfter(candidates.front()) && !blankFollows) {
-            insertion += ' ';
-        }
-    } else {
-        std::string common = commonPrefix(candidates);
-        if (common.size() > completion.prefix.size()) {
-            insertion = common.substr(completion.prefix.size());
-        } else if (s.tabLine == line && s.tabCursor == cursor) {
-            // The second Tab: the candidates under the line, then the prompt
-            // and the line as they were.
-            // Script names below a folder are listed without the folder
-            // that the word already names.
-            std::size_t slash = completion.prefix.rfind('/');
-            std::size_t folder = slash == std::string::npos ? 0 : slash + 1;
-            std::vector<std::string> shown;
-            for (std::size_t i = 0; i < candidates.size() && i < kListedCandidates; ++i) {
-                shown.push_back(candidates[i].substr(std::min(folder, candidates[i].size())));
-            }
-            Output& o = out();
-            o.put('\n');
-            o.write(layoutColumns(shown, terminalWidth()));
-            if (shown.size() < candidates.size()) {
-                o.writeInt(static_cast<std::int64_t>(candidates.size() - shown.size()));
-                o.line(msg::kMoreCandidates);
-            }
-            o.flush();
-            s.tabCursor = std::string::npos;
-            return CC_REDISPLAY;
-        }
-        s.tabLine = line.substr(0, cursor) + insertion + line.substr(cursor);
-        s.tabCursor = cursor + insertion.size();
-        if (insertion.empty()) {
+    std::string line = encodeWide(
+        std::wstring_view(info->buffer, static_cast<std::size_t>(info->cursor - info->buffer)));
+    std::size_t cursor = line.size();
+    line += encodeWide(
+        std::wstring_view(info->cursor, static_cast<std::size_t>(info->lastchar - info->cursor)));
+    TabAction action = s.tab.press(line, cursor, s.completer(line, cursor));
+    switch (action.kind) {
+        case TabAction::Kind::Beep:
             return CC_REFRESH_BEEP;
-        }
+        case TabAction::Kind::Insert:
+            el_winsertstr(el, decodeBytes(action.insertion).c_str());
+            return CC_REFRESH;
+        case TabAction::Kind::List:
+            break;
     }
-    el_winsertstr(el, decode(insertion).c_str());
-    return CC_REFRESH;
+    // The candidates under the line, then the prompt and the line as they were.
+    Output& o = out();
+    o.put('\n');
+    o.write(layoutColumns(action.listed, terminalWidth()));
+    if (action.notListed > 0) {
+        o.writeInt(static_cast<std::int64_t>(action.notListed));
+        o.line(msg::kMoreCandidates);
+    }
+    o.flush();
+    return CC_REDISPLAY;
 }
 
 // Nothing may unwind through libedit: without memory the Tab only beeps, and
@@ -328,16 +250,15 @@ bool LineEditor::built() {
 LineEditor::LineEditor(std::string_view prompt, Completer completer)
     : state_(std::make_unique<State>()) {
     setCharacterLocale();
-    promptText() = decode(prompt);
+    State& s = *state_;
+    s.prompt = decodeBytes(prompt);
+    s.completer = std::move(completer);
     if (const char* name = ::ttyname(STDIN_FILENO)) {
         int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (fd >= 0) {
-            terminalInput = fd;
+            s.input = fd;
         }
     }
-    State& s = *state_;
-    s.completer = std::move(completer);
-    activeState = &s;
     s.history = history_winit();
     history_w(s.history, &s.event, H_SETSIZE, kHistorySize);
 
@@ -349,7 +270,7 @@ LineEditor::LineEditor(std::string_view prompt, Completer completer)
             s.file.emplace(*where);
             FileProblem problem;
             for (const std::string& entry : s.file->open(problem)) {
-                history_w(s.history, &s.event, H_ENTER, decode(entry).c_str());
+                history_w(s.history, &s.event, H_ENTER, decodeBytes(entry).c_str());
                 s.lastEntry = entry;
             }
             report(problem);
@@ -357,7 +278,7 @@ LineEditor::LineEditor(std::string_view prompt, Completer completer)
     }
 
     s.editor = el_init("dbms", stdin, stdout, stderr);
-    activeEditor = s.editor;
+    el_set(s.editor, EL_CLIENTDATA, &s);
     el_set(s.editor, EL_EDITOR, "emacs");
     el_set(s.editor, EL_SIGNAL, 0);
     el_wset(s.editor, EL_PROMPT, promptOf);
@@ -390,11 +311,8 @@ LineEditor::~LineEditor() {
     std::signal(SIGWINCH, SIG_DFL);
     el_end(state_->editor);
     history_wend(state_->history);
-    activeEditor = nullptr;
-    activeState = nullptr;
-    if (terminalInput != STDIN_FILENO) {
-        ::close(terminalInput);
-        terminalInput = STDIN_FILENO;
+    if (state_->input != STDIN_FILENO) {
+        ::close(state_->input);
     }
 }
 
@@ -402,24 +320,25 @@ LineEditor::Status LineEditor::next(std::string& line) {
     // An interrupt from before this prompt (a statement that ended on its own
     // first) must not discard the line about to be typed.
     interruptRequested = 0;
-    followResize(false);  // the prompt is drawn afresh anyway
+    State& s = *state_;
+    followResize(s, false);  // the prompt is drawn afresh anyway
     // The terminal goes into the editor's mode before the prompt is drawn:
     // libedit itself would switch only at the first read, after the prompt
     // is out, and keys typed in between would reach the terminal's own line
     // editing (Ctrl-R reprinting the line, say) instead of the editor.
-    el_set(state_->editor, EL_PREP_TERM, 1);
+    el_set(s.editor, EL_PREP_TERM, 1);
     int count = 0;
-    const wchar_t* text = el_wgets(state_->editor, &count);
+    const wchar_t* text = el_wgets(s.editor, &count);
     std::fflush(stdout);
     if (interruptRequested != 0 && (text == nullptr || count <= 0 || text[count - 1] != L'\n')) {
         interruptRequested = 0;
-        readyCharacters.clear();
+        s.readyCharacters.clear();
         return Status::Interrupted;
     }
     if (text == nullptr || count <= 0) {
         return Status::End;
     }
-    line = encode(text, text + count);
+    line = encodeWide(std::wstring_view(text, static_cast<std::size_t>(count)));
     if (!line.empty() && line.back() == '\n') {
         line.pop_back();
     }
@@ -431,7 +350,7 @@ void LineEditor::remember(const std::string& line) {
     if (!HistoryFile::worthRecording(line, s.lastEntry)) {
         return;
     }
-    history_w(s.history, &s.event, H_ENTER, decode(line).c_str());
+    history_w(s.history, &s.event, H_ENTER, decodeBytes(line).c_str());
     if (s.file) {
         s.file->append(line);
     }

@@ -14,7 +14,8 @@
 // on standard error when the editor is made, and nothing after.
 //
 // Every byte typed reaches the line as typed: a byte that is no character in
-// the locale is kept as it is (and shown as an escape), never dropped.
+// the locale is kept as it is (and shown as an escape), never dropped
+// (raw_byte_codec.h). What Tab does is decided in tab_key.h.
 // Creating the editor sets the character locale from the environment, so that
 // characters beyond ASCII can be typed and edited.
 #pragma once
@@ -50,8 +51,9 @@ class LineEditor {
     // unless it is blank, begins with a blank or repeats the line before it.
     void remember(const std::string& line);
 
-    // The editor's own state, defined in its source (where the key functions
-    // that libedit calls reach it too).
+    // The editor's own state, defined in its source; the functions libedit
+    // calls reach it through the editor's client data, so two editors never
+    // share anything but the window's resize signal.
     struct State;
 
   private:

@@ -8,10 +8,8 @@
 // terminals a person reads, and the read loop edits lines and keeps a
 // recovery file.
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <new>
 
 #include "engine/db_engine.h"
@@ -21,23 +19,9 @@
 #include "shell/sample_catalogue.h"
 #include "store/messages.h"
 #include "store/output.h"
+#include "store/platform.h"
 
 namespace {
-
-void requestInterrupt(int /*signal*/) {
-    interruptRequested = 1;
-}
-
-// At a terminal Ctrl-C abandons the statement running (or the line being
-// typed) instead of ending the program. No SA_RESTART: a read waiting at the
-// prompt returns, so the shell can start a fresh line.
-void catchInterrupts() {
-    struct sigaction action {};
-    action.sa_handler = requestInterrupt;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;
-    sigaction(SIGINT, &action, nullptr);
-}
 
 // Gives every closed standard descriptor /dev/null, so that no file the
 // program opens later takes its number: a script opened as descriptor 1
@@ -66,11 +50,11 @@ int main(int argc, char** argv) {
     bool outputClosed = reserveStandardDescriptors();
     // A closed or broken standard output shows up as a failed write, which
     // ends the run quietly instead of killing the process with a signal.
-    std::signal(SIGPIPE, SIG_IGN);
-    bool typed = ::isatty(STDIN_FILENO) == 1;
+    platform::ignoreBrokenPipes();
+    bool typed = platform::isTerminal(STDIN_FILENO);
     RunSettings settings;
     settings.errorPolicy = typed ? ErrorPolicy::AbandonLine : ErrorPolicy::EndRun;
-    settings.atTerminal = typed && ::isatty(STDOUT_FILENO) == 1;
+    settings.atTerminal = typed && platform::isTerminal(STDOUT_FILENO);
 
     out().setBrokenHandler([] { throw SessionEnd{1}; });
     if (outputClosed) {
@@ -82,7 +66,9 @@ int main(int argc, char** argv) {
     try {
         loadSampleCatalogue(engine);
         if (typed) {
-            catchInterrupts();
+            // Ctrl-C abandons the statement running (or the line being
+            // typed) instead of ending the program.
+            platform::catchInterrupts();
         }
         status = runReadLoop(engine);
     } catch (const SessionEnd& end) {

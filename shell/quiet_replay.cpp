@@ -2,6 +2,7 @@
 #include "shell/quiet_replay.h"
 
 #include "engine/command_text.h"
+#include "store/grammar.h"
 #include "store/output.h"
 
 namespace {
@@ -11,7 +12,7 @@ class SkipSaves final : public LineListener {
   public:
     explicit SkipSaves(LineListener* next) : next_(next) {}
     bool starting(std::string_view line) override {
-        return firstToken(line) != "SAVE" && (next_ == nullptr || next_->starting(line));
+        return firstToken(line) != grammar::kSave && (next_ == nullptr || next_->starting(line));
     }
     void completed(std::string_view line) override {
         if (next_ != nullptr) {
@@ -42,7 +43,8 @@ LineOutcome replayQuietly(std::string_view name, DBEngine& engine) {
     LineOutcome outcome;
     {
         QuietOutput quiet;
-        std::string line = "OPEN ";
+        std::string line(grammar::kOpen);
+        line += ' ';
         line += name;
         line += " ;";
         outcome = runLine(line, engine);

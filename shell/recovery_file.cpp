@@ -18,6 +18,7 @@
 #include "engine/command_text.h"
 #include "shell/file_io.h"
 #include "shell/tokenizer.h"
+#include "store/grammar.h"
 #include "store/messages.h"
 
 namespace {
@@ -200,7 +201,7 @@ void RecoveryFile::typedLineStarts(std::string_view line) {
 
 void RecoveryFile::findOpened(std::string_view line) {
     std::vector<std::string_view> tokens = tokenize(line);
-    if (tokens.size() < 2 || tokens[0] != "OPEN") {
+    if (tokens.size() < 2 || tokens[0] != grammar::kOpen) {
         return;
     }
     std::string opened = canonical(std::string(tokens[1]) + std::string(kSuffix));

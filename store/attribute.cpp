@@ -1,6 +1,7 @@
 // Column values; see attribute.h.
 #include "store/attribute.h"
 
+#include "store/grammar.h"
 #include "store/interrupt.h"
 #include "store/output.h"
 
@@ -13,7 +14,7 @@ constexpr std::string_view kAttributeRule = "-------------";
 }  // namespace
 
 Attribute::Attribute(std::string name, std::string type, bool key)
-    : Attribute(std::move(name), std::move(type), key, 20) {}
+    : Attribute(std::move(name), std::move(type), key, kDefaultVarcharLength) {}
 
 Attribute::Attribute(std::string name, std::string type, bool key, int length)
     : name(std::move(name)), type(std::move(type)), key(key), varcharLength(length) {}
@@ -92,7 +93,7 @@ void Attribute::display() const {
 void Attribute::writeType(std::string_view type, int varcharLength) {
     Output& o = out();
     o.write(type);
-    if (type == "VARCHAR") {
+    if (type == grammar::kVarchar) {
         o.put('(');
         o.writeInt(varcharLength);
         o.put(')');

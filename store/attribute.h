@@ -32,8 +32,11 @@
 
 class Attribute {
   public:
+    // The VARCHAR length of an attribute made without one.
+    static constexpr int kDefaultVarcharLength = 20;
+
     Attribute() = default;
-    // VARCHAR length 20.
+    // VARCHAR length kDefaultVarcharLength.
     Attribute(std::string name, std::string type, bool key);
     Attribute(std::string name, std::string type, bool key, int length);
 
@@ -47,8 +50,8 @@ class Attribute {
     // Copies of every cell (not called by the program).
     std::vector<std::string> getValues() const;
     // Name, type text and key flag. Only setName is called by the program
-    // (through Relation::renameAttribute); it reads names and types through
-    // nameRef and typeRef, and nothing reads the key flag.
+    // (DBEngine::rename, through Relation::attributeAt); it reads names and
+    // types through nameRef and typeRef, and nothing reads the key flag.
     std::string getName() const { return name; }
     void setName(std::string newName) { name = std::move(newName); }
     std::string getType() const { return type; }

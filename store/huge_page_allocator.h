@@ -1,12 +1,11 @@
 // An allocator for large arrays: the cells of columns and hash tables.
 //
-// Blocks of 2 MiB and more are mapped directly and marked for transparent
-// huge pages, so a table of many megabytes needs a handful of TLB entries
-// instead of thousands; probing it then costs one cache miss, not a cache
-// miss and a page walk. Smaller blocks come from the ordinary heap.
+// Blocks of 2 MiB and more are mapped directly (platform::mapLarge), on
+// Linux marked for transparent huge pages, so a table of many megabytes
+// needs a handful of TLB entries instead of thousands; probing it then costs
+// one cache miss, not a cache miss and a page walk. Smaller blocks come from
+// the ordinary heap.
 #pragma once
-
-#include <sys/mman.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +13,7 @@
 #include <utility>
 
 #include "store/memory_budget.h"
+#include "store/platform.h"
 
 template <typename T>
 class HugePageAllocator {
@@ -35,12 +35,10 @@ class HugePageAllocator {
         if (bytes >= memory::kCheckedAllocation) {
             memory::require(bytes);
         }
-        void* p = ::mmap(nullptr, roundUp(bytes), PROT_READ | PROT_WRITE,
-                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED) {
+        void* p = platform::mapLarge(roundUp(bytes));
+        if (p == nullptr) {
             throw std::bad_alloc();
         }
-        ::madvise(p, roundUp(bytes), MADV_HUGEPAGE);
         return static_cast<T*>(p);
     }
 
@@ -49,7 +47,7 @@ class HugePageAllocator {
         if (bytes < kHuge) {
             ::operator delete(p);
         } else {
-            ::munmap(p, roundUp(bytes));
+            platform::unmapLarge(p, roundUp(bytes));
         }
     }
 

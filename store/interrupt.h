@@ -34,3 +34,14 @@ inline void pollInterruptAt(std::size_t step) {
         pollInterrupt();
     }
 }
+
+// For a loop that works a range at a time: calls `slice(begin, end)` on
+// consecutive slices of [0, count), each of at most kPollEvery steps, and
+// polls before each.
+template <class Slice>
+void forEachSlice(std::size_t count, Slice&& slice) {
+    for (std::size_t begin = 0; begin < count; begin += kPollEvery) {
+        pollInterrupt();
+        slice(begin, count - begin < kPollEvery ? count : begin + kPollEvery);
+    }
+}

@@ -7,8 +7,10 @@
 // allocations and results whose size is known in advance are checked first
 // against the least of: the memory the machine has available, what the
 // process's cgroup (and each cgroup above it) still allows, and what the
-// address-space limit leaves. Work that does not fit throws std::bad_alloc,
-// exactly as a failed allocation does, before anything is changed or printed.
+// address-space limit leaves (platform::memoryAvailable; in the web page's
+// WebAssembly build, what the heap may still grow to). Work that does not
+// fit throws std::bad_alloc, exactly as a failed allocation does, before
+// anything is changed or printed.
 #pragma once
 
 #include <cstddef>

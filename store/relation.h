@@ -41,13 +41,18 @@ class Relation {
     // called by the program).
     Attribute operator[](int index) const;
     std::vector<std::string> getAttributeNames() const;
-    // (not called by the program, which asks attributeIndex)
+    // True when some attribute is named `name` (not called by the program,
+    // which asks attributeIndex).
     bool isAttribute(std::string_view name) const;
     // The first attribute named `name`. When there is none, prints the lookup
     // message (no line break) and returns a blank scratch attribute that
-    // belongs to no relation; callers that cannot be sure of a name ask
-    // `isAttribute` first.
+    // belongs to no relation and is blanked again by the next such call. The
+    // program reaches it only through `equality` (db_engine.h), which nothing
+    // in the program calls; the evaluators ask attributeIndex.
     Attribute& getAttributeByName(std::string_view name);
+    // Renames the first attribute named `oldName`; prints the lookup message
+    // when there is none (not called by the program: DBEngine::rename renames
+    // by position).
     void renameAttribute(std::string_view oldName, std::string newName);
     int getSize() const { return static_cast<int>(attributes.size()); }
     // Cells of tuple `index`, one per attribute that has that many cells

@@ -11,6 +11,11 @@
 #   clang     clang, libc++ and the GoogleTest sources, for the second
 #             toolchain (make clang)
 #   lintian   lintian, which checks the Debian package (CI)
+#   web       Debian's emscripten, with node-acorn for its optimiser, and
+#             chromium, for the web page (web/), its tests and its benchmark;
+#             and a deb-src entry for Debian's own archive, so that the
+#             page's build can fetch the source package of libcsv, which it
+#             compiles to WebAssembly
 #
 # With no SET: programs. Without root or sudo, without apt-get or when the
 # installation fails, it notes what is missing and exits 0: the programs
@@ -34,12 +39,15 @@ wanted=(
     "clang /usr/lib/*/libc++abi.so libc++abi-dev"
     "clang /usr/src/googletest/CMakeLists.txt googletest"
     "lintian /usr/bin/lintian lintian"
+    "web /usr/bin/emcc emscripten"
+    "web /usr/share/nodejs/acorn/package.json node-acorn"
+    "web /usr/bin/chromium chromium"
 )
 sets=()
 build=""
 for argument in "$@"; do
     case $argument in
-        programs | package | tests | clang | lintian) sets+=("$argument") ;;
+        programs | package | tests | clang | lintian | web) sets+=("$argument") ;;
         *) build=$argument ;;
     esac
 done
@@ -52,7 +60,14 @@ for entry in "${wanted[@]}"; do
         missing+=("$package")
     fi
 done
-if [ ${#missing[@]} -eq 0 ]; then
+# The deb-src twin of the system's own Debian entries (for apt-get source).
+deb_src=/etc/apt/sources.list.d/dbms-deb-src.sources
+want_sources() {
+    [[ " ${sets[*]} " == *" web "* ]] && [ ! -f "$deb_src" ] &&
+        [ -f /etc/apt/sources.list.d/debian.sources ] &&
+        ! grep -qs '^Types:.*deb-src' /etc/apt/sources.list.d/debian.sources
+}
+if [ ${#missing[@]} -eq 0 ] && ! want_sources; then
     exit 0
 fi
 note() {
@@ -68,6 +83,14 @@ if [ "$(id -u)" != 0 ]; then
         sudo="sudo"
     else
         note "not root"
+        exit 0
+    fi
+fi
+if want_sources; then
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
+        $sudo tee "$deb_src" >/dev/null
+    if [ ${#missing[@]} -eq 0 ]; then
+        $sudo apt-get update -qq >/dev/null || note "apt-get update failed"
         exit 0
     fi
 fi

@@ -78,7 +78,7 @@ class Recorder final : public EvaluationObserver {
 // on the line as the command log stores it.
 class Watcher final : public LineListener {
   public:
-    void watch(EvaluatedLine* run, const DBEngine* engine) {
+    void watch(EvaluatedLine* run, DBEngine* engine) {
         run_ = run;
         engine_ = engine;
     }
@@ -90,14 +90,14 @@ class Watcher final : public LineListener {
         if (run_ != nullptr && !run_->explanation) {
             run_->explanation = std::make_unique<Explanation>(line, *engine_);
             run_->recorder = std::make_unique<Recorder>(*run_, run_->explanation->observer());
-            observing_.emplace(*run_->recorder);
+            observing_.emplace(*engine_, *run_->recorder);
         }
         return true;
     }
 
   private:
     EvaluatedLine* run_ = nullptr;
-    const DBEngine* engine_ = nullptr;
+    DBEngine* engine_ = nullptr;
     std::optional<ObservedEvaluation> observing_;
 };
 

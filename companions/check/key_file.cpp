@@ -5,16 +5,21 @@
 #include <algorithm>
 
 #include "engine/command_text.h"
+#include "store/grammar.h"
 #include "store/messages.h"
 
 namespace m = msg::check;
 
 namespace {
 
+// The operators as a key names them: the language's own words for the forms
+// and the operators, and a word for each operator.
 constexpr std::pair<std::string_view, Form> kOperators[] = {
-    {"select", Form::Select}, {"project", Form::Project},       {"rename", Form::Rename},
-    {"union", Form::Union},   {"difference", Form::Difference}, {"product", Form::Product},
-    {"+", Form::Union},       {"-", Form::Difference},          {"*", Form::Product},
+    {grammar::kSelect, Form::Select},   {grammar::kProject, Form::Project},
+    {grammar::kRename, Form::Rename},   {"union", Form::Union},
+    {"difference", Form::Difference},   {"product", Form::Product},
+    {grammar::kUnion, Form::Union},     {grammar::kDifference, Form::Difference},
+    {grammar::kProduct, Form::Product},
 };
 
 // A fault in the key, with the line it stands on.

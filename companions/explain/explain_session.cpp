@@ -7,6 +7,7 @@
 #include "shell/dispatcher.h"
 #include "shell/quiet_replay.h"
 #include "shell/sample_catalogue.h"
+#include "store/grammar.h"
 #include "store/messages.h"
 #include "store/output.h"
 
@@ -29,9 +30,9 @@ std::string withPlace(const LineOutcome& outcome) {
     return where.empty() ? outcome.message : where + ": " + outcome.message;
 }
 
-// How the explainer sees the outcome of a statement, and the message shown
-// with it.
-Explainer::Outcome explainerOutcome(const LineOutcome& outcome, std::string& message) {
+}  // namespace
+
+Explainer::Outcome explainedOutcome(const LineOutcome& outcome, std::string& message) {
     switch (outcome.end) {
         case LineEnd::Ran:
         case LineEnd::SessionEnded:
@@ -50,8 +51,6 @@ Explainer::Outcome explainerOutcome(const LineOutcome& outcome, std::string& mes
             return Explainer::Outcome::Refused;
     }
 }
-
-}  // namespace
 
 ExplainSession::ExplainSession(bool colour) : engine_(settingsOfAScript(this)), colour_(colour) {
     QuietOutput quiet;
@@ -79,8 +78,8 @@ bool ExplainSession::starting(std::string_view line) {
         TokenList tokens(line);
         explainer_ = std::make_unique<Explainer>(line, tokens, engine_);
         explainer_->noteChangeTarget(engine_);
-        if (tokens.front() != "OPEN") {
-            watching_.emplace(*explainer_);
+        if (tokens.front() != grammar::kOpen) {
+            watching_.emplace(engine_, *explainer_);
         }
     }
     return true;
@@ -116,7 +115,7 @@ bool ExplainSession::explainLine(std::string_view line) {
     }
     std::unique_ptr<Explainer> explainer = std::move(explainer_);
     std::string message;
-    Explainer::Outcome shown = explainerOutcome(outcome, message);
+    Explainer::Outcome shown = explainedOutcome(outcome, message);
     if (outcome.end == LineEnd::Ran && outcome.fileFailure) {
         // A SAVE or OPEN that failed, or a script it opened that failed.
         const LineReport& failure = *outcome.fileFailure;

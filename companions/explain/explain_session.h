@@ -15,11 +15,15 @@
 #include <string>
 #include <string_view>
 
+#include "companions/explain/explainer.h"
 #include "engine/db_engine.h"
 #include "language/evaluation_observer.h"
 #include "shell/line_runner.h"
 
-class Explainer;
+// How the explainer shows the outcome of a statement that ran through the
+// line runner; `message` gets what is shown with it (the message that ended
+// the line, after its script line when a replayed line ended it).
+Explainer::Outcome explainedOutcome(const LineOutcome& outcome, std::string& message);
 
 class ExplainSession final : private LineListener {
   public:

@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 
+#include "store/grammar.h"
 #include "store/messages.h"
 
 namespace m = msg::explain;
@@ -17,21 +18,23 @@ constexpr std::string_view kColourStop = "\033[31m";
 constexpr std::string_view kColourOff = "\033[0m";
 
 bool isOperator(std::string_view token) {
-    return token == "+" || token == "-" || token == "*";
+    return grammar::operatorNamed(token).has_value();
 }
 
 bool isComparison(std::string_view token) {
-    return token == "==" || token == "!=" || token == ">=" || token == "<=" || token == ">" ||
-           token == "<";
+    return grammar::comparisonNamed(token) != nullptr;
 }
 
 bool isOrdering(std::string_view token) {
-    return token == ">=" || token == "<=" || token == ">" || token == "<";
+    const grammar::ComparisonWord* comparison = grammar::comparisonNamed(token);
+    return comparison != nullptr && comparison->ordering;
 }
 
 // A token that could be meant as a name: not punctuation, not a literal.
 bool looksLikeName(std::string_view token) {
-    static constexpr std::string_view kPunctuation[] = {"+", "-", "*", "(", ")", ",", ";", "<-"};
+    static constexpr std::string_view kPunctuation[] = {
+        grammar::kUnion, grammar::kDifference, grammar::kProduct, "(", ")", ",", ";",
+        grammar::kAssign};
     if (token.empty() || token.front() == '"') {
         return false;
     }
@@ -171,14 +174,14 @@ Explainer::Explainer(std::string_view line, TokenList tokens, const DBEngine& en
 }
 
 bool Explainer::isChange() const {
-    return tokens_.front() == "UPDATE" || tokens_.front() == "DELETE";
+    return tokens_.front() == grammar::kUpdate || tokens_.front() == grammar::kDelete;
 }
 
 void Explainer::noteChangeTarget(const DBEngine& engine) {
     std::string_view name;
-    if (tokens_.front() == "UPDATE") {
+    if (tokens_.front() == grammar::kUpdate) {
         name = tokens_.at(1);
-    } else if (tokens_.front() == "DELETE" && tokens_.at(1) == "FROM") {
+    } else if (tokens_.front() == grammar::kDelete && tokens_.at(1) == grammar::kFrom) {
         name = tokens_.at(2);
     }
     if (const Relation* relation = engine.findRelation(name)) {
@@ -333,10 +336,10 @@ void Explainer::conditionStarted(TokenList tokens, const Relation& relation) {
     if (isOrdering(op) && leftIndex >= 0) {
         const auto& list = relation.attributeList();
         std::string_view notInteger;
-        if (list[static_cast<std::size_t>(leftIndex)].typeRef() != "INTEGER") {
+        if (list[static_cast<std::size_t>(leftIndex)].typeRef() != grammar::kInteger) {
             notInteger = leftToken;
         } else if (rightIndex >= 0 &&
-                   list[static_cast<std::size_t>(rightIndex)].typeRef() != "INTEGER") {
+                   list[static_cast<std::size_t>(rightIndex)].typeRef() != grammar::kInteger) {
             notInteger = rightToken;
         }
         if (!notInteger.empty()) {
@@ -400,7 +403,7 @@ void Explainer::explainEnding(Ending why, std::string_view token) {
             noteWanted(token, m::kOperandMissing, m::kFormEnds, m::kNotAnOperand);
             break;
         case Ending::UnknownAfterParenthesis:
-            if (token == "select" || token == "project" || token == "rename") {
+            if (grammar::formWordNamed(token)) {
                 addNote(token, said + std::string(m::kKeywordAfterParenthesis));
             } else if (missing) {
                 addNote(token, std::string(m::kOperandMissing));
@@ -638,8 +641,9 @@ void Explainer::render(Output& o, Outcome outcome, std::string_view message, boo
         o.line(message);
     }
     if (isChange()) {
-        std::string label(tokens_.front() == "UPDATE" ? m::kUpdate : m::kDelete);
-        std::string_view name = tokens_.front() == "UPDATE" ? tokens_.at(1) : tokens_.at(2);
+        bool update = tokens_.front() == grammar::kUpdate;
+        std::string label(update ? m::kUpdate : m::kDelete);
+        std::string_view name = update ? tokens_.at(1) : tokens_.at(2);
         label += name;
         if (where_) {
             label += std::string(m::kWhere) + joined(*where_) + " )";
@@ -675,7 +679,7 @@ void Explainer::render(Output& o, Outcome outcome, std::string_view message, boo
         checkLexical();
         checkTokensLeft();
         checkRenameCount();
-    } else if (tokens_.front() == "SHOW" && tokens_.size() > 3 &&
+    } else if (tokens_.front() == grammar::kShow && tokens_.size() > 3 &&
                std::find(catalogue_.begin(), catalogue_.end(), tokens_.at(1)) != catalogue_.end()) {
         std::vector<std::string_view> unread = tokensOf(tokens_, 2);
         if (unread.back() == ";") {
@@ -688,6 +692,10 @@ void Explainer::render(Output& o, Outcome outcome, std::string_view message, boo
     }
     std::stable_sort(notes_.begin(), notes_.end(),
                      [](const Note& a, const Note& b) { return a.column < b.column; });
+    renderNotes(o, colour);
+}
+
+void Explainer::renderNotes(Output& o, bool colour) const {
     for (const Note& note : notes_) {
         renderNote(o, note, colour);
     }

@@ -48,6 +48,8 @@ class Explainer : public EvaluationObserver {
     // ended an UPDATE or a DELETE); empty for none. `colour`: terminal
     // colours for carets and labels.
     void render(Output& o, Outcome outcome, std::string_view message, bool colour);
+    // Prints just the notes, as `render` ends with them; after `render`.
+    void renderNotes(Output& o, bool colour) const;
 
     // After `render`: how many notes it printed.
     std::size_t noteCount() const { return notes_.size(); }

@@ -65,11 +65,6 @@ in a fresh temporary folder. Nothing may be written to standard error. Set
 DBMS_E2E_WRAPPER (for instance to a valgrind command line) to run the program
 under another tool; standard error is then the tool's and not checked.
 
-A new case can be written as a case file directly, or as NAME.in (the input)
-and NAME.out (the whole expected output) and converted. Cases written as
-NAME.in, NAME.out, NAME.status, NAME.dir/ and NAME.after/ still run (such files
-beside a NAME.case replace the parts they hold), and
-tests/e2e/convert_legacy.py turns them into case files.
 """
 import difflib
 import os
@@ -132,10 +127,7 @@ def run(program, case, wrapper):
 
 def load(path):
     base = path[:-len(case_file.SUFFIX)] if path.endswith(case_file.SUFFIX) else path
-    case = case_file.read_file(base + case_file.SUFFIX) if os.path.exists(base + case_file.SUFFIX) else None
-    if case_file.legacy_paths(base):
-        case = case_file.read_legacy(base, case)  # as convert_legacy.py would write it
-    return case
+    return case_file.read_file(base + case_file.SUFFIX)
 
 
 def main() -> int:

@@ -81,7 +81,7 @@ def main():
     checked = 0
     with tempfile.TemporaryDirectory(prefix="dbms-explain-roots-") as work_parent:
         names = {os.path.splitext(n)[0] for n in os.listdir(cases_dir)
-                 if n.endswith(".case") or n.endswith(".in")}
+                 if n.endswith(".case")}
         for name in sorted(names):
             case = run_case.load(os.path.join(cases_dir, name))
             given = case.given

@@ -5,15 +5,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <new>
-#include <sstream>
 
 #include "engine/command_log.h"
 #include "engine/db_engine.h"
 #include "engine/script_file.h"
 #include "output_capture.h"
 #include "shell/dispatcher.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -113,22 +112,8 @@ TEST(Catalogue, StoredCopyIsIndependent) {
 
 class ScriptFiles : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("dbms-engine-test-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override {
-        scriptfile::setWriteFunction(nullptr);
-        std::filesystem::remove_all(dir);
-    }
-    static std::string read(const std::filesystem::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    std::filesystem::path dir;
+    void TearDown() override { scriptfile::setWriteFunction(nullptr); }
+    TempFolder folder;
 };
 
 TEST_F(ScriptFiles, SaveLeavesOutLinesByTheirFirstToken) {
@@ -163,9 +148,9 @@ TEST_F(ScriptFiles, SaveLeavesOutLinesByTheirFirstToken) {
             expected += std::string(c.line) + "\n";
         }
     }
-    std::string name = (dir / "db").string();
+    std::string name = folder / "db";
     ASSERT_TRUE(engine.save(name));
-    EXPECT_EQ(read(name + ".txt"), expected);
+    EXPECT_EQ(readFile(name + ".txt"), expected);
     ASSERT_TRUE(engine.save());
     std::filesystem::remove("savefile.txt");
 }
@@ -174,11 +159,8 @@ TEST_F(ScriptFiles, FailedWriteKeepsTheOldScript) {
     DBEngine engine;
     engine.storeCommands("CREATE TABLE t ( a INTEGER ) ;");
     engine.storeCommands("SAVE db ;");
-    std::string name = (dir / "db").string();
-    {
-        std::ofstream old(name + ".txt");
-        old << "old script\n";
-    }
+    std::string name = folder / "db";
+    writeFile(name + ".txt", "old script\n");
     // A device that takes a few bytes and then reports that it is full.
     scriptfile::setWriteFunction([](int fd, const void* data, std::size_t size) -> ssize_t {
         if (size > 4) {
@@ -189,12 +171,10 @@ TEST_F(ScriptFiles, FailedWriteKeepsTheOldScript) {
         return -1;
     });
     EXPECT_FALSE(engine.save(name));
-    EXPECT_EQ(read(name + ".txt"), "old script\n");
+    EXPECT_EQ(readFile(name + ".txt"), "old script\n");
     // No temporary file is left behind.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
-                            std::filesystem::directory_iterator()),
-              1);
-    EXPECT_FALSE(engine.save((dir / "missing-folder" / "db").string()));
+    EXPECT_EQ(folder.entries(), 1u);
+    EXPECT_FALSE(engine.save(folder / "missing-folder/db"));
 }
 
 // Memory running out while SAVE writes is a failure to save like any other:
@@ -204,11 +184,8 @@ TEST_F(ScriptFiles, MemoryRunningOutIsAFailureToSave) {
     CapturedOutput captured;
     DBEngine engine;
     engine.storeCommands("CREATE TABLE t ( a INTEGER ) ;");
-    std::string name = (dir / "db").string();
-    {
-        std::ofstream old(name + ".txt");
-        old << "old script\n";
-    }
+    std::string name = folder / "db";
+    writeFile(name + ".txt", "old script\n");
     auto openDescriptors = [] {
         return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
                              std::filesystem::directory_iterator());
@@ -222,10 +199,8 @@ TEST_F(ScriptFiles, MemoryRunningOutIsAFailureToSave) {
               "Failure to save: could not write " +
                   name + ".txt.\n");
     EXPECT_TRUE(engine.fileFailureReported());
-    EXPECT_EQ(read(name + ".txt"), "old script\n");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
-                            std::filesystem::directory_iterator()),
-              1);
+    EXPECT_EQ(readFile(name + ".txt"), "old script\n");
+    EXPECT_EQ(folder.entries(), 1u);
     EXPECT_EQ(openDescriptors(), before);
 }
 

@@ -1,4 +1,5 @@
-// The condition evaluator's integer reading and literal texts; tokens.
+// The condition evaluator's integer reading and literal texts; whose
+// evaluations an observer sees; tokens.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +8,8 @@
 
 #include "engine/command_text.h"
 #include "language/condition.h"
+#include "language/evaluation_observer.h"
+#include "language/expression.h"
 #include "language/literal_value.h"
 #include "shell/tokenizer.h"
 #include "store/messages.h"
@@ -42,6 +45,36 @@ TEST(Condition, LiteralTexts) {
     EXPECT_EQ(literalText("\"a\"b\","), "a\"b");
     EXPECT_EQ(literalText("5"), "");
     EXPECT_EQ(literalText("\""), "");
+}
+
+// An observer sees the evaluations of its own engine, conditions included,
+// and nothing of another engine's.
+TEST(EvaluationObserver, WatchesItsOwnEngineOnly) {
+    struct Counting : EvaluationObserver {
+        int evaluations = 0;
+        std::size_t chose = 0;
+        void entered(std::string_view /*token*/) override { ++evaluations; }
+        void conditionChose(std::size_t tuples) override { chose = tuples; }
+    };
+    auto withNumbers = [](DBEngine& engine) {
+        Attribute n("n", "INTEGER", false);
+        for (const char* value : {"1", "5", "9"}) {
+            n.addCell(value);
+        }
+        engine.createTable("R", {n});
+    };
+    DBEngine watched;
+    DBEngine other;
+    withNumbers(watched);
+    withNumbers(other);
+    Counting counting;
+    ObservedEvaluation watching(watched, counting);
+    const std::string line = "select ( n > \"2\" ) R";
+    EXPECT_EQ(expression(TokenList(line), other).relation.tupleCount(), 2u);
+    EXPECT_EQ(counting.evaluations, 0);
+    EXPECT_EQ(expression(TokenList(line), watched).relation.tupleCount(), 2u);
+    EXPECT_EQ(counting.evaluations, 1);
+    EXPECT_EQ(counting.chose, 2u);
 }
 
 // SAVE's filter must leave out exactly the lines the dispatcher routes to
@@ -129,8 +162,9 @@ TEST(TokenList, ReadsAsTheTokensListedAtOnce) {
         "\"x ) y\"",
         "a b\" ) ;",
     };
-    // Each check, on a list over the line and on one over the listed tokens.
-    auto check = [](std::string_view line, const std::vector<std::string_view>& all, TokenList t) {
+    for (std::string_view line : lines) {
+        std::vector<std::string_view> all = tokenize(line);
+        TokenList t(line);
         EXPECT_EQ(t.size(), all.size()) << line;
         EXPECT_TRUE(t.hasAtLeast(all.size())) << line;
         EXPECT_FALSE(t.hasAtLeast(all.size() + 1)) << line;
@@ -150,16 +184,11 @@ TEST(TokenList, ReadsAsTheTokensListedAtOnce) {
         ASSERT_EQ(rest.takeUntil(")", taken), close != all.end()) << line;
         if (close == all.end()) {
             EXPECT_EQ(rest.size(), all.size()) << "unchanged: " << line;
-            return;
+            continue;
         }
         EXPECT_EQ(taken.strings(), std::vector<std::string>(all.begin(), close)) << line;
         EXPECT_EQ(taken.back(), close == all.begin() ? std::string_view() : *(close - 1)) << line;
         EXPECT_EQ(rest.strings(), std::vector<std::string>(close + 1, all.end())) << line;
-    };
-    for (std::string_view line : lines) {
-        std::vector<std::string_view> all = tokenize(line);
-        check(line, all, TokenList(line));
-        check(line, all, TokenList(all));
     }
 }
 

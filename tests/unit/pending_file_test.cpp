@@ -5,43 +5,22 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "engine/script_file.h"
 #include "store/output.h"
+#include "temp_folder.h"
 
 namespace {
 
 class PendingFiles : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("dbms-pending-test-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        path = (dir / "out.txt").string();
-    }
-    void TearDown() override {
-        scriptfile::setWriteFunction(nullptr);
-        std::filesystem::remove_all(dir);
-    }
-    std::string read() const {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    std::size_t entries() const {
-        return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir),
-                                                      std::filesystem::directory_iterator()));
-    }
-    void writeOld() const {
-        std::ofstream old(path);
-        old << "old\n";
-    }
-    std::filesystem::path dir;
-    std::string path;
+    void TearDown() override { scriptfile::setWriteFunction(nullptr); }
+    std::string read() const { return readFile(path); }
+    std::size_t entries() const { return folder.entries(); }
+    void writeOld() const { writeFile(path, "old\n"); }
+    TempFolder folder;
+    std::string path = folder / "out.txt";
 };
 
 // Small pieces that cross the writer's buffer and pieces larger than it
@@ -104,7 +83,7 @@ TEST_F(PendingFiles, FailedWriteKeepsTheOldFile) {
 }
 
 TEST_F(PendingFiles, FolderThatDoesNotExist) {
-    scriptfile::PendingFile file((dir / "missing" / "out.txt").string());
+    scriptfile::PendingFile file(folder / "missing/out.txt");
     file.write("x");
     EXPECT_FALSE(file.good());
     EXPECT_FALSE(file.commit());

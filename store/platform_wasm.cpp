@@ -1,0 +1,51 @@
+// The WebAssembly side of the platform seam; see platform.h.
+//
+// The page runs the program in a worker, one session per worker: its memory
+// is the WebAssembly heap, its files live in the runtime's in-memory file
+// system (the page copies them to and from the browser's storage), and it
+// reads no terminal and gets no signal.
+#include <emscripten/heap.h>
+#include <emscripten/stack.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "store/platform.h"
+
+namespace platform {
+
+std::size_t memoryAvailable() {
+    // The heap grows in place up to its maximum; below its top, the
+    // allocator's free chunks can be handed out again.
+    std::size_t top = emscripten_get_heap_size();
+    std::size_t max = emscripten_get_heap_max();
+    std::size_t freeInside = static_cast<std::size_t>(mallinfo().fordblks);
+    return (max > top ? max - top : 0) + freeInside;
+}
+
+void* mapLarge(std::size_t bytes) {
+    return std::malloc(bytes);
+}
+
+void unmapLarge(void* block, std::size_t /*bytes*/) {
+    std::free(block);
+}
+
+std::uintptr_t stackFloor() {
+    return emscripten_stack_get_end();
+}
+
+bool syncToDevice(int /*fd*/) {
+    return true;  // no device: the page stores the files
+}
+
+bool isTerminal(int /*fd*/) {
+    return false;
+}
+
+void catchInterrupts() {}
+
+void ignoreBrokenPipes() {}
+
+}  // namespace platform

@@ -1,0 +1,118 @@
+// One session of the web page: the engine a worker holds, and the running
+// of lines as the page's console runs them.
+//
+// A WebSession runs each line through the line runner, exactly as the shell
+// runs a line typed at a terminal (a fatal error abandons just its line), and
+// hands back what the shell would have printed for it together with its
+// outcome, so the page never learns how a line ended from printed text. For
+// the line itself (not the lines an OPEN of it replays) it also keeps what
+// the explainer of dbms-explain saw: the tree with the tuple count of every
+// node and the notes, and for SHOW the relation it displayed.
+//
+// Files are the runtime's in-memory files; the page copies them to and from
+// the browser's storage. Stopping a statement is done by the page, which
+// ends the worker and builds the session again in a new one from the lines
+// of the command log (`rebuild`).
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/db_engine.h"
+#include "shell/completion.h"
+#include "shell/line_runner.h"
+#include "store/relation.h"
+
+class Explainer;
+class LineWatch;
+
+// The explanation of one line while it runs in `engine`: armed before the
+// line, begun by the engine's listener when the runner has logged it (not
+// for the lines an OPEN of it replays), finished when it has run.
+class WatchedLine {
+  public:
+    explicit WatchedLine(DBEngine& engine);
+    ~WatchedLine();
+    WatchedLine(const WatchedLine&) = delete;
+    WatchedLine& operator=(const WatchedLine&) = delete;
+
+    void arm() { armed_ = true; }
+    void begin(std::string_view line);
+    // The explainer's tree and notes into `explanation`, and, given
+    // `notes`, the notes alone there (both left empty for a statement the
+    // explainer has nothing to say about).
+    void finish(std::string_view line, const LineOutcome& outcome, std::string& explanation,
+                std::string* notes);
+    // What the outermost evaluation of the line returned, when it evaluated one.
+    std::optional<Relation>& lastResult() { return lastResult_; }
+
+  private:
+    DBEngine& engine_;
+    bool armed_ = false;
+    std::unique_ptr<Explainer> explainer_;
+    std::unique_ptr<LineWatch> watch_;
+    std::optional<Relation> lastResult_;
+};
+
+class WebSession final : private LineListener {
+  public:
+    // What one line did.
+    struct Ran {
+        LineOutcome outcome;
+        std::string text;               // what the shell printed for it, byte for byte
+        std::string explanation;        // the explainer's tree and notes; empty when it has none
+        std::string notes;              // the notes alone, as the explanation ends with them
+        std::optional<Relation> shown;  // what a SHOW that ran displayed
+        // The command log's lines from `logFrom` on, as they stand after the
+        // line: what it added (lines an OPEN replayed included), or, when it
+        // took out an entry before that, the log from there.
+        std::size_t logFrom = 0;
+        std::vector<std::string> logged;
+    };
+
+    WebSession();
+    ~WebSession();
+    WebSession(const WebSession&) = delete;
+    WebSession& operator=(const WebSession&) = delete;
+
+    // Builds the sample relations; returns the start-up display.
+    std::string start();
+
+    // Runs one line as typed at the prompt.
+    Ran run(std::string_view line);
+
+    // The explanation of `line` on the session's relations, without keeping
+    // anything it changes: it runs on copies of them (cheap: cells are
+    // shared), and a SAVE in it writes nothing.
+    std::string explain(std::string_view line);
+
+    // Runs again, quietly, the lines of another session's command log, in
+    // order, so that this one holds what that one held: every line stays in
+    // the log, and those that only print, write files or replay a script
+    // (SHOW, SAVE, OPEN) are not run, since the lines an OPEN replayed
+    // follow it in the log. Stops at a line that runs out of memory or ends
+    // the session, and returns its outcome; nothing when every line ran.
+    std::optional<LineOutcome> rebuild(const std::vector<std::string>& lines);
+
+    // What SAVE would write now.
+    std::string saveText() const;
+
+    // Tab completion at `cursor` (a byte offset) of `line`.
+    Completion complete(std::string_view line, std::size_t cursor) const;
+
+    // The type of `attribute` as SHOW prints it ("VARCHAR(20)").
+    std::string typeText(const Attribute& attribute);
+
+    const DBEngine& engine() const { return engine_; }
+
+  private:
+    bool starting(std::string_view line) override;
+
+    DBEngine engine_;
+    std::string printed_;  // what out() captures
+    WatchedLine watched_;
+};

@@ -1,0 +1,120 @@
+// What the page's tests and benchmark share: the built page served on
+// 127.0.0.1, a headless Chromium driven by playwright-core, and the console
+// driven as a person drives it (the statement put in the input line, Enter
+// pressed), waiting for conditions the page shows, never for a time.
+import { execFileSync } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+import { serve } from '../serve.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const root = path.resolve(here, '..', '..');
+export const PROMPT = 'Enter DBMS Commands: ';
+
+// The built page: DBMS_WEB_PAGE, or build/web.
+export function pageFolder() {
+  return path.resolve(process.env.DBMS_WEB_PAGE || path.join(root, 'build', 'web'));
+}
+
+// Chromium: DBMS_CHROMIUM, or the first chromium on PATH.
+export function findChromium() {
+  if (process.env.DBMS_CHROMIUM) return process.env.DBMS_CHROMIUM;
+  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+    try {
+      return execFileSync('which', [name], { encoding: 'utf8' }).trim();
+    } catch {
+      // not this one
+    }
+  }
+  return null;
+}
+
+export function missingPrerequisite() {
+  if (!existsSync(path.join(pageFolder(), 'index.html'))) return `no page in ${pageFolder()} (make web builds it)`;
+  if (!findChromium()) return 'no chromium on PATH (tools/install-deps.sh web installs it)';
+  return null;
+}
+
+// The server and the browser, for one test file.
+export async function start() {
+  const server = await serve(pageFolder());
+  const url = `http://127.0.0.1:${server.address().port}/`;
+  // Chromium's own sandbox cannot run as root; a user keeps it.
+  const root = typeof process.getuid === 'function' && process.getuid() === 0;
+  const browser = await chromium.launch({
+    executablePath: findChromium(),
+    chromiumSandbox: !root,
+    args: [
+      '--disable-gpu',
+      '--disable-quic',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+    ],
+  });
+  return {
+    url,
+    browser,
+    async stop() {
+      await browser.close();
+      await new Promise((resolve) => server.close(resolve));
+    },
+  };
+}
+
+// A page in a context of its own (its own storage), once the console is ready.
+export async function openPage(env, { context = null, url = env.url, colorScheme = 'light', viewport } = {}) {
+  const ctx = context || (await env.browser.newContext({ colorScheme, viewport, acceptDownloads: true }));
+  const page = await ctx.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  page.errors = errors;
+  await page.goto(url);
+  await ready(page);
+  return page;
+}
+
+export async function ready(page) {
+  await page.waitForFunction(() => document.body.dataset.ready === '1' && document.body.dataset.busy === '0');
+}
+
+// How many statements the console shows.
+export function entries(page) {
+  return page.evaluate(() => document.querySelectorAll('#console .entry').length);
+}
+
+// Types `line` into the input line, presses Enter, and waits until the
+// console shows its output and the page is idle again.
+export async function typeLine(page, line) {
+  const before = await entries(page);
+  await page.evaluate((text) => window.dbmsPage.setInput(text), line);
+  await page.focus('#input .cm-content');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction((n) => document.querySelectorAll('#console .entry').length > n
+    && document.body.dataset.busy === '0', before);
+}
+
+export async function typeLines(page, lines) {
+  for (const line of lines) await typeLine(page, line);
+}
+
+// The console's transcript: the program's own output with each statement
+// after its prompt, and the prompt of the input line unless the session ended.
+export function transcript(page) {
+  return page.evaluate((prompt) => {
+    const shown = [...document.querySelectorAll('#console .tx')].map((e) => e.textContent).join('');
+    return shown + (window.dbmsPage.state.db.ended ? '' : prompt);
+  }, PROMPT);
+}
+
+// The text of the last entry's part `selector` ('.out', '.notes', ...).
+export function lastEntry(page, selector) {
+  return page.evaluate((sel) => {
+    const all = document.querySelectorAll('#console .entry');
+    const node = all[all.length - 1]?.querySelector(sel);
+    return node ? node.textContent : null;
+  }, selector);
+}

@@ -1,0 +1,258 @@
+// What the page adds around the console: completion, the tables, the
+// explainer, scripts in the browser's storage across a reload, share links,
+// upload and download, CSV files dropped on the page, Stop, the offer to
+// restore a lost session, and its use with the keyboard and at 360 px.
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { openPage, ready, start, transcript, typeLine, typeLines, lastEntry, entries } from './harness.mjs';
+
+const TABLE = [
+  'CREATE TABLE pets ( name VARCHAR(20) , age INTEGER ) PRIMARY KEY ( name ) ;',
+  'INSERT INTO pets VALUES FROM ( "Mister Whiskers" , 7 ) ;',
+  'INSERT INTO pets VALUES FROM ( "Rex" , 3 ) ;',
+];
+
+// A script of `rows` INSERT lines into t ( n INTEGER , label VARCHAR(40) ).
+function script(rows, label = (i) => `row ${i}`) {
+  let text = 'CREATE TABLE t ( n INTEGER , label VARCHAR(40) ) PRIMARY KEY ( n ) ;\n';
+  for (let i = 0; i < rows; i += 1) text += `INSERT INTO t VALUES FROM ( ${i} , "${label(i)}" ) ;\n`;
+  return text;
+}
+
+function input(page) {
+  return page.evaluate(() => window.dbmsPage.state.editor.text());
+}
+
+async function pressTab(page, text) {
+  await page.evaluate((t) => window.dbmsPage.setInput(t), text);
+  await page.focus('#input .cm-content');
+  await page.keyboard.press('Tab');
+}
+
+function relations(page) {
+  return page.evaluate(() => [...document.querySelectorAll('#relations button')].map((b) => b.textContent));
+}
+
+// Drops `files` ([{ name, text }]) on the page as a person drops them.
+function drop(page, files) {
+  return page.evaluate((list) => {
+    const data = new DataTransfer();
+    for (const { name, text } of list) data.items.add(new File([text], name, { type: 'text/csv' }));
+    window.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+  }, files);
+}
+
+describe('the page', () => {
+  let env;
+  before(async () => { env = await start(); });
+  after(() => env.stop());
+
+  it('completes with the program\'s completion: command words, attributes, scripts, a list of several', async () => {
+    const page = await openPage(env);
+    await pressTab(page, 'CRE');
+    await page.waitForFunction(() => window.dbmsPage.state.editor.text() === 'CREATE TABLE ');
+    await pressTab(page, 'x <- project ( Lu');
+    await page.waitForFunction(() => window.dbmsPage.state.editor.text() === 'x <- project ( Lunch ');
+    await typeLine(page, 'SAVE mine ;');
+    await pressTab(page, 'OPEN mi');
+    await page.waitForFunction(() => window.dbmsPage.state.editor.text() === 'OPEN mine ');
+    await pressTab(page, 'SHOW ');
+    await page.waitForFunction(() => document.getElementById('candidates').textContent.includes('MoarFood'));
+    assert.match(await page.textContent('#candidates'), /\bFood\b/);
+    assert.equal(await input(page), 'SHOW ');
+    await page.context().close();
+  });
+
+  it('lists the relations, shows one as a table, and shows the result of SHOW beside the transcript', async () => {
+    const page = await openPage(env);
+    await typeLines(page, TABLE);
+    const listed = await relations(page);
+    assert.ok(listed.some((text) => text.startsWith('pets — 2 tuples') && text.includes('name VARCHAR(20), age INTEGER')), listed.join('\n'));
+    await page.click('#relations button:has-text("pets")');
+    await page.waitForSelector('#table-view table');
+    const header = await page.$$eval('#table-view th', (cells) => cells.map((c) => c.textContent));
+    assert.deepEqual(header, ['nameVARCHAR(20)', 'ageINTEGER']);
+    const rows = await page.$$eval('#table-view tbody tr', (trs) => trs.map((tr) => [...tr.cells].map((c) => c.textContent)));
+    assert.deepEqual(rows, [['Mister Whiskers', '7'], ['Rex', '3']]);
+
+    await typeLine(page, 'SHOW ( pets * MoarFood ) ;');
+    const shown = await page.evaluate(() => {
+      const entry = [...document.querySelectorAll('#console .entry')].pop();
+      return {
+        transcript: entry.querySelector('.shown pre.tx').textContent,
+        header: [...entry.querySelectorAll('.shown th')].map((c) => c.firstChild.textContent),
+        rows: entry.querySelectorAll('.shown tbody tr').length,
+      };
+    });
+    assert.match(shown.transcript, /^\nPassing the following arguments to dbEngine: \nCommand: SHOW\n/);
+    assert.deepEqual(shown.header, ['name', 'age', 'Dessert', 'Midnight Snack']);
+    assert.equal(shown.rows, 4);
+    await page.context().close();
+  });
+
+  it('explains a query: the tree with its counts, and the note with its caret under the statement', async () => {
+    const page = await openPage(env);
+    await typeLine(page, 'Pizzas <- select ( Lunch == Pizza ) Food ;');
+    const notes = await lastEntry(page, '.notes');
+    assert.equal(notes, [
+      '  Pizzas <- select ( Lunch == Pizza ) Food ;',
+      '                              ^',
+      '  note: `Pizza` names no attribute and is not quoted, so it is compared as the empty text; write "Pizza"',
+      '',
+    ].join('\n'));
+    const why = await lastEntry(page, 'details.why pre');
+    assert.match(why, /^ {2}select \( Lunch == Pizza \): 0 tuples of \(Breakfast, Lunch, Dinner\)\n {4}relation Food: 3 tuples of \(Breakfast, Lunch, Dinner\)\n/);
+    // explain() runs on copies: the relation it would change stays as it was.
+    const text = await page.evaluate(() => window.dbmsPage.state.db.explain('INSERT INTO Food VALUES FROM RELATION ( Food + Food ) ;'));
+    assert.match(text, /union \+: 3 tuples/);
+    assert.ok((await relations(page)).some((t) => t.startsWith('Food — 3 tuples')));
+    await typeLine(page, 'SHOW Food ;');
+    assert.equal((await lastEntry(page, 'pre.out')).match(/Pancakes/g).length, 1);
+    await page.context().close();
+  });
+
+  it('keeps a saved script across a reload, lists it, and OPEN reads it back', async () => {
+    const page = await openPage(env);
+    await typeLines(page, [...TABLE, 'SAVE pets ;']);
+    await page.reload();
+    await ready(page);
+    assert.deepEqual(await page.$$eval('#scripts li span', (s) => s.map((e) => e.textContent)), ['pets.txt']);
+    await typeLines(page, ['OPEN pets ;', 'SHOW pets ;']);
+    assert.match(await lastEntry(page, 'pre.out'), /Mister Whiskers\nRex\n/);
+    await page.context().close();
+  });
+
+  it('offers to restore a session lost in a reload, and not one that ended with EXIT', async () => {
+    const page = await openPage(env);
+    await typeLines(page, [...TABLE, 'CLOSE MoarFood ;']);
+    await page.reload();
+    await ready(page);
+    await page.waitForSelector('#banner:not([hidden])');
+    assert.match(await page.textContent('#banner'), /\(4 lines\) was not ended/);
+    await page.click('#banner button:has-text("Restore it")');
+    await page.waitForFunction(() => [...document.querySelectorAll('#relations button')].some((b) => b.textContent.startsWith('pets — 2 tuples')));
+    assert.ok(!(await relations(page)).some((t) => t.startsWith('MoarFood')), 'the CLOSE is restored too');
+    await typeLine(page, 'EXIT ;');
+    await page.reload();
+    await ready(page);
+    assert.equal(await page.isHidden('#banner'), true);
+    await page.context().close();
+  });
+
+  it('shares a session by a link that keeps long scripts and line breaks, and refuses one too long', async () => {
+    const page = await openPage(env);
+    await page.evaluate((text) => window.dbmsPage.state.db.writeScript('long.txt', text), script(150));
+    await typeLine(page, 'OPEN long ;');
+    await page.evaluate(() => window.dbmsPage.setInput('SHOW t ;\nSHOW Food ;'));
+    await page.click('#share');
+    await page.waitForFunction(() => location.hash.startsWith('#s='));
+    const link = await page.evaluate(() => location.href);
+    await page.context().close();
+
+    const opened = await openPage(env, { url: link });
+    await opened.waitForFunction(() => [...document.querySelectorAll('#relations button')].some((b) => b.textContent.startsWith('t — 150 tuples')));
+    assert.equal(await input(opened), 'SHOW t ;\nSHOW Food ;');
+    assert.equal(await entries(opened), 151);
+    assert.equal(await opened.evaluate(() => location.hash), '');
+    await opened.context().close();
+
+    const big = await openPage(env);
+    const noise = (i) => Math.abs(Math.sin(i + 1) * 1e9).toString(36).slice(0, 12);
+    await big.evaluate((text) => window.dbmsPage.state.db.writeScript('big.txt', text), script(1500, noise));
+    await typeLine(big, 'OPEN big ;');
+    await big.click('#share');
+    await big.waitForSelector('#console .failure:has-text("too long for a link")');
+    assert.equal(await big.evaluate(() => location.hash), '');
+    assert.ok(await big.isVisible('#console .failure button:has-text("Download session.txt")'));
+    await big.context().close();
+  });
+
+  it('uploads a script and downloads a saved one as NAME.txt', async () => {
+    const page = await openPage(env);
+    const text = TABLE.join('\n') + '\n';
+    await page.setInputFiles('#upload', { name: 'up.txt', mimeType: 'text/plain', buffer: Buffer.from(text) });
+    await page.waitForSelector('#scripts li span:has-text("up.txt")');
+    await typeLines(page, ['OPEN up ;', 'SAVE copy ;']);
+    assert.ok((await relations(page)).some((t) => t.startsWith('pets — 2 tuples')));
+    const [download] = await Promise.all([
+      page.waitForEvent('download'),
+      page.click('#scripts button[aria-label="Download copy.txt"]'),
+    ]);
+    assert.equal(download.suggestedFilename(), 'copy.txt');
+    const chunks = [];
+    for await (const chunk of await download.createReadStream()) chunks.push(chunk);
+    assert.equal(Buffer.concat(chunks).toString(), text);
+    await page.context().close();
+  });
+
+  it('makes a dropped CSV file a relation through the CSV import, and shows its refusal', async () => {
+    const page = await openPage(env);
+    await drop(page, [{ name: 'courses.csv', text: 'code,title,credits\n101,"Databases, first part",4\n102,Logic,3\n' }]);
+    await page.waitForFunction(() => [...document.querySelectorAll('#relations button')].some((b) => b.textContent.startsWith('courses — 2 tuples')));
+    assert.match(await transcript(page), /Enter DBMS Commands: OPEN courses ;\n/);
+    const listed = await relations(page);
+    assert.ok(listed.some((t) => t.includes('code INTEGER, title VARCHAR(21), credits INTEGER')), listed.join('\n'));
+
+    await drop(page, [{ name: 'broken.csv', text: 'a,b\n1,"say ""hi"""\n' }]);
+    await page.waitForSelector('#console .failure:has-text("broken.csv was not imported")');
+    assert.match(await page.textContent('#console .failure'), /dbms-csv: broken.csv: row 2, column "b": the value holds a double quote/);
+    assert.ok(!(await relations(page)).some((t) => t.startsWith('broken')));
+    await page.context().close();
+  });
+
+  it('stops a long product and keeps everything before it', async () => {
+    const page = await openPage(env);
+    let rows = 'CREATE TABLE a ( n INTEGER ) PRIMARY KEY ( n ) ;\n';
+    for (let i = 0; i < 6000; i += 1) rows += `INSERT INTO a VALUES FROM ( ${i} ) ;\n`;
+    await page.evaluate((text) => window.dbmsPage.state.db.writeScript('a.txt', text), rows);
+    await typeLines(page, ['OPEN a ;', 'b <- rename ( m ) a ;']);
+    const before = await entries(page);
+    await page.evaluate(() => window.dbmsPage.setInput('p <- a * b ;'));
+    await page.focus('#input .cm-content');
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('#stop:not([disabled])');
+    await page.click('#stop');
+    await page.waitForFunction((n) => document.querySelectorAll('#console .entry').length > n
+      && document.body.dataset.busy === '0', before);
+    assert.match(await lastEntry(page, '.page-note'), /^Stopped: the statement was abandoned/);
+    const listed = await relations(page);
+    assert.ok(listed.some((t) => t.startsWith('a — 6000 tuples')) && listed.some((t) => t.startsWith('b — 6000 tuples')));
+    assert.ok(!listed.some((t) => t.startsWith('p ')), 'the stopped product left nothing');
+    await typeLine(page, 'SAVE after ;');
+    const saved = await page.evaluate(() => window.dbmsPage.state.db.scripts().find((s) => s.path === 'after.txt').text);
+    assert.ok(saved.endsWith('b <- rename ( m ) a ;\n'), 'the stopped line is not in the log');
+    await page.context().close();
+  });
+
+  it('refuses a product too large for the page\'s memory as the program does, and goes on', async () => {
+    const page = await openPage(env);
+    const long = 'x'.repeat(1000);
+    await page.evaluate((text) => window.dbmsPage.state.db.writeScript('wide.txt', text), script(2000, (i) => `${long}${i}`).replace('VARCHAR(40)', 'VARCHAR(1010)'));
+    await typeLines(page, ['OPEN wide ;', 'p <- t * t ;', 'SHOW Food ;']);
+    const shown = await transcript(page);
+    assert.ok(shown.includes('Enter DBMS Commands: p <- t * t ;\nPassing query to dbEngine.\nFailure to evaluate: not enough memory.\nEnter DBMS Commands: SHOW Food ;\n'), shown.slice(-400));
+    assert.ok(!(await relations(page)).some((t) => t.startsWith('p ')));
+    await page.context().close();
+  });
+
+  it('names every control, follows the dark scheme, and fits 360 px', async () => {
+    const page = await openPage(env, { colorScheme: 'dark', viewport: { width: 360, height: 740 } });
+    const unnamed = await page.evaluate(() => [...document.querySelectorAll('button, select, input, [contenteditable]')]
+      .filter((e) => !(e.getAttribute('aria-label') || e.textContent.trim() || e.closest('label')?.textContent.trim()))
+      .map((e) => e.outerHTML.slice(0, 80)));
+    assert.deepEqual(unnamed, []);
+    const background = await page.evaluate(() => getComputedStyle(document.body).backgroundColor);
+    assert.equal(background, 'rgb(21, 23, 26)');
+    assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= 360), 'no sideways scrolling at 360 px');
+    // The keyboard alone: the input line has the focus, Enter runs.
+    await page.keyboard.type('SHOW Food ;');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.querySelectorAll('#console .entry').length === 1 && document.body.dataset.busy === '0');
+    assert.match(await lastEntry(page, 'pre.out'), /Turkey Sandwich/);
+    // Tab completes in the input line; Escape then Tab moves the focus on.
+    await page.keyboard.press('Escape');
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'run');
+    await page.context().close();
+  });
+});
