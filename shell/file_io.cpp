@@ -1,9 +1,11 @@
 // Helpers for the terminal layer's files; see file_io.h.
 #include "shell/file_io.h"
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "store/output.h"
 
@@ -23,6 +25,22 @@ bool writeWhole(int fd, std::string_view text) {
 
 bool writeLine(int fd, std::string_view line) {
     return writeWhole(fd, line) && writeWhole(fd, "\n");
+}
+
+std::string inHomeFolder(std::string_view name) {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home == '\0') {
+        const passwd* user = ::getpwuid(::getuid());
+        home = user != nullptr ? user->pw_dir : nullptr;
+    }
+    if (home == nullptr || *home == '\0') {
+        return {};
+    }
+    std::string path(home);
+    if (!path.ends_with('/')) {
+        path += '/';
+    }
+    return path.append(name);
 }
 
 void report(const FileProblem& problem) {

@@ -12,6 +12,10 @@ struct FileProblem {
     int error = 0;
 };
 
+// The path of `name` in the home folder (HOME, else the user's entry in the
+// password file); empty when there is no home folder.
+std::string inHomeFolder(std::string_view name);
+
 // The note for standard error, when there is a problem (reportOnStandardError).
 void report(const FileProblem& problem);
 

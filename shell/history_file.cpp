@@ -2,7 +2,6 @@
 #include "shell/history_file.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -118,19 +117,7 @@ std::optional<std::string> HistoryFile::location() {
         }
         return std::string(named);
     }
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || *home == '\0') {
-        const passwd* user = ::getpwuid(::getuid());
-        home = user != nullptr ? user->pw_dir : nullptr;
-    }
-    if (home == nullptr || *home == '\0') {
-        return std::string();
-    }
-    std::string path(home);
-    if (!path.ends_with('/')) {
-        path += '/';
-    }
-    return path + ".dbms_history";
+    return inHomeFolder(".dbms_history");
 }
 
 bool HistoryFile::worthRecording(std::string_view line, std::string_view previous) {

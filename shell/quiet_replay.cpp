@@ -53,6 +53,10 @@ LineOutcome replayQuietly(std::string_view name, DBEngine& engine) {
     return outcome;
 }
 
+void copyCatalogue(const DBEngine& from, DBEngine& into) {
+    from.forEachRelation([&into](const Relation& relation) { into.createTable(relation); });
+}
+
 std::string placeText(const ScriptPlace& place) {
     if (place.file.empty()) {
         return {};

@@ -5,7 +5,8 @@
 // and the handlers print; the outcome of each line says how it ended).
 // `replayQuietly` replays a script as a typed "OPEN name ;" would, through
 // the line runner, quietly and without running its SAVE lines: a companion
-// program writes no file but its own.
+// program writes no file but its own. `copyCatalogue` gives a second engine
+// the relations of a session (the shell's .explain and .export).
 #pragma once
 
 #include <string>
@@ -26,6 +27,11 @@ class QuietOutput {
 // replay ended, with the script line where it stopped, and the first failure
 // it reported (a nested OPEN that could not read its script, say).
 LineOutcome replayQuietly(std::string_view name, DBEngine& engine);
+
+// Gives `into` a copy of every relation of `from`, in order (cheap: cells
+// are shared until one side changes them), so that statements can run on
+// the session's relations without changing them.
+void copyCatalogue(const DBEngine& from, DBEngine& into);
 
 // "nest.txt, line 3", or empty for no place.
 std::string placeText(const ScriptPlace& place);

@@ -153,7 +153,178 @@ inline constexpr std::string_view kRecoveryHead =
 inline constexpr std::string_view kRecoveryOpen = "; to load it: OPEN ";
 inline constexpr std::string_view kRecoveryEnd = " ;";
 inline constexpr std::string_view kRecoveryOlder = " Files of older sessions in the same folder: ";
+// The settings file (~/.dbmsrc): kNoteHead, the file, then kSettingsUnreadable
+// and the system's reason, or ", line N" and kSettingsNotASetting and the line.
+inline constexpr std::string_view kSettingsUnreadable = ": the settings in it are not read: ";
+inline constexpr std::string_view kSettingsNotASetting =
+    ": not a setting (.mode table|columns, .traces on|off, .notes on|off), left out: ";
 }  // namespace msg
+
+// At a terminal only: the shell's own commands (the dot commands).
+namespace msg {
+// The last line of the start-up display (without line editing, Tab does not
+// complete, and the second half is left out).
+inline constexpr std::string_view kWelcome = "Type .help for help; Tab completes.";
+inline constexpr std::string_view kWelcomePlain = "Type .help for help.";
+// Printed as: kNotAShellCommand, the word, kSeeDotHelp.
+inline constexpr std::string_view kNotAShellCommand = "Not a shell command: ";
+inline constexpr std::string_view kSeeDotHelp = "; type .help";
+// Printed as: kDotUsage and the command's form.
+inline constexpr std::string_view kDotUsage = "Usage: ";
+// .help WORD for a word it has no entry for: kNoHelpHead, the word, kNoHelpTail.
+inline constexpr std::string_view kNoHelpHead = "No help on ";
+inline constexpr std::string_view kNoHelpTail =
+    "; .help lists the statements and the shell commands.";
+inline constexpr std::string_view kNoRelations = "No relations.";
+// .tables: after a relation whose name an older one has.
+inline constexpr std::string_view kShadowed =
+    " (an older relation has this name: lookups find that one)";
+// A setting changed at the prompt that could not be written to the settings
+// file: kNotKept, the file, kPeriod.
+inline constexpr std::string_view kNotKept =
+    "The setting holds for this session only: could not write ";
+inline constexpr std::string_view kExplainNoSave =
+    "SAVE is not explained: .explain changes nothing, and SAVE would write a file.";
+// .export: kExported, the tuple count, kTuplesTo (or kTupleTo), the file, kPeriod.
+inline constexpr std::string_view kExported = "Exported ";
+inline constexpr std::string_view kTuplesTo = " tuples to ";
+inline constexpr std::string_view kTupleTo = " tuple to ";
+// .export refusals: the head, then what it is about.
+inline constexpr std::string_view kExportNoRelation = "Nothing exported: no relation is named ";
+inline constexpr std::string_view kExportNoAttributes =
+    "Nothing exported: the relation has no attributes: ";
+inline constexpr std::string_view kExportFailed = "Nothing exported: the expression failed: ";
+inline constexpr std::string_view kExportNotWritten = "Nothing exported: could not write ";
+}  // namespace msg
+
+// At a terminal only: the texts of .help. kOverview, then the place of the
+// pages (kGuideAt and kMessagesAt, each followed by the folder of the
+// documentation and the page's name); an entry for each statement and each
+// shell command, found by .help WORD.
+namespace msg::help {
+inline constexpr std::string_view kOverview =
+    "Statements, one a line; every token stands apart, and the line ends with a blank and ;\n"
+    "  CREATE TABLE t ( id INTEGER , name VARCHAR(20) ) PRIMARY KEY ( id ) ;\n"
+    "  INSERT INTO t VALUES FROM ( 1 , \"Ada\" ) ;\n"
+    "  INSERT INTO t VALUES FROM RELATION select ( id > \"0\" ) t ;\n"
+    "  UPDATE t SET ( name = \"Grace\" ) WHERE ( id == \"1\" ) ;\n"
+    "  DELETE FROM t WHERE ( id > \"5\" ) ;\n"
+    "  x <- select ( name == \"Ada\" ) t ;   the tuples for which one comparison holds\n"
+    "  x <- project ( name ) t ;           the named attributes\n"
+    "  x <- rename ( n , m ) t ;           new names, one per attribute\n"
+    "  x <- a + b ;  a - b ;  a * b ;      union, difference, product\n"
+    "  SHOW t ;  SHOW ( a * b ) ;          prints a relation or an expression's result\n"
+    "  SAVE db ;  OPEN db ;  CLOSE t ;  EXIT ;\n"
+    "Shell commands, at the terminal only:\n"
+    "  .help [WORD]   .tables   .mode table|columns   .traces on|off   .notes on|off\n"
+    "  .explain STATEMENT   .export EXPRESSION FILE.csv   .quit\n"
+    "Keys: Tab completes; Up, Down and Ctrl-R reach the lines typed before; Ctrl-C abandons\n"
+    "the line or the statement; Ctrl-D ends the session.\n"
+    ".help WORD tells more of one, as in .help select or .help .mode\n";
+inline constexpr std::string_view kGuideAt = "The guide: ";
+inline constexpr std::string_view kMessagesAt = "Every message, its cause and its remedy: ";
+
+struct Entry {
+    std::string_view word;  // as .help takes it, in lower case
+    std::string_view text;
+};
+inline constexpr Entry kEntries[] = {
+    {"create",
+     "CREATE TABLE name ( attribute type , ... ) PRIMARY KEY ( attribute , ... ) ;\n"
+     "  A new relation. A type is INTEGER or a sized type such as VARCHAR(20).\n"
+     "  CREATE TABLE pets ( name VARCHAR(20) , age INTEGER ) PRIMARY KEY ( name ) ;\n"},
+    {"insert",
+     "INSERT INTO name VALUES FROM ( value , ... ) ;\n"
+     "INSERT INTO name VALUES FROM RELATION expression ;\n"
+     "  Appends a tuple, or every tuple of an expression's result. An INTEGER attribute\n"
+     "  takes a number as it stands, any other a text in double quotes.\n"
+     "  INSERT INTO pets VALUES FROM ( \"Rex\" , 3 ) ;\n"},
+    {"update",
+     "UPDATE name SET ( attribute = value , ... ) WHERE ( condition ) ;\n"
+     "  Changes the attributes of the tuples the condition chooses (every tuple without\n"
+     "  WHERE), all or nothing.\n"
+     "  UPDATE pets SET ( age = 4 ) WHERE ( name == \"Rex\" ) ;\n"},
+    {"delete",
+     "DELETE FROM name WHERE ( condition ) ;\n"
+     "  Removes the tuples the condition chooses (every tuple without WHERE).\n"
+     "  DELETE FROM pets WHERE ( age > \"10\" ) ;\n"},
+    {"select",
+     "name <- select ( attribute operator value ) operand ;\n"
+     "  The tuples for which one comparison holds. == and != compare texts, >= <= > < need\n"
+     "  INTEGER attributes; a value is another attribute or a text in double quotes,\n"
+     "  numbers too. The operand is a relation name or ( name op operand ).\n"
+     "  old <- select ( age > \"5\" ) pets ;\n"},
+    {"project",
+     "name <- project ( attribute , ... ) operand ;\n"
+     "  The named attributes, in the order named. Repeated tuples are kept.\n"
+     "  names <- project ( name ) pets ;\n"},
+    {"rename",
+     "name <- rename ( new , ... ) operand ;\n"
+     "  New names for the attributes, one per attribute, in order.\n"
+     "  p <- rename ( who , years ) pets ;\n"},
+    {"union",
+     "name <- a + b ;   name <- a - b ;\n"
+     "  Union and difference of relations whose attributes have the same names in the same\n"
+     "  order. Longer expressions nest on the right: a + ( b - c ).\n"
+     "  both <- pets + strays ;\n"},
+    {"product",
+     "name <- a * b ;\n"
+     "  Every tuple of a with every tuple of b. Attributes that share a name are both kept,\n"
+     "  and a name finds the first: rename them first to compare them.\n"
+     "  pairs <- pets * toys ;\n"},
+    {"show",
+     "SHOW name ;   SHOW expression ;\n"
+     "  Prints a relation, or the result of an expression (.mode table prints a grid).\n"
+     "  SHOW pets ;   SHOW ( pets * toys ) ;\n"},
+    {"save",
+     "SAVE name ;\n"
+     "  Writes the statements of this session to name.txt (not SHOW, SAVE, OPEN, CLOSE).\n"
+     "  SAVE mydb ;\n"},
+    {"open",
+     "OPEN name ;\n"
+     "  Replays name.txt, line by line, as if it were typed.\n"
+     "  OPEN examples/university ;\n"},
+    {"close",
+     "CLOSE name ;\n"
+     "  Removes every relation of the name for the rest of the session.\n"
+     "  CLOSE pets ;\n"},
+    {"exit",
+     "EXIT ;\n"
+     "  Ends the session. What SAVE did not write is lost.\n"},
+    {".help", ".help [WORD]\n  The statements and the shell commands; one of them, with WORD.\n"},
+    {".tables",
+     ".tables\n  Every relation with its attributes, their types and its tuple count.\n"},
+    {".mode",
+     ".mode table   .mode columns\n"
+     "  SHOW prints a grid of one tuple a line, cut to the window's width (table), or a\n"
+     "  block per attribute as the language does (columns). Kept in the settings file.\n"},
+    {".traces",
+     ".traces on   .traces off\n"
+     "  Shows or hides the insertion traces (\"pets 2\", \"2\", \"TEMP 3\"...). Kept in the\n"
+     "  settings file.\n"},
+    {".notes",
+     ".notes on   .notes off\n"
+     "  Shows or hides the notes after a statement on tokens that did not do what they\n"
+     "  seem to. Kept in the settings file.\n"},
+    {".explain",
+     ".explain STATEMENT\n"
+     "  The tree of the statement's evaluation with the tuples of every part, and its\n"
+     "  notes, on the session's relations; the statement changes nothing.\n"
+     "  .explain x <- select ( age > \"5\" ) pets ;\n"},
+    {".export",
+     ".export EXPRESSION FILE.csv\n"
+     "  Writes a relation, or the result of an expression, to a CSV file.\n"
+     "  .export select ( age > \"5\" ) pets old.csv\n"},
+    {".quit", ".quit\n  Ends the session, as EXIT ; does.\n"},
+};
+// Words .help WORD takes for the entry of another word (a shell command is
+// found without its "." too).
+inline constexpr Entry kAliases[] = {
+    {"table", "create"}, {"into", "insert"},  {"from", "delete"},      {"where", "select"},
+    {"+", "union"},      {"-", "union"},      {"difference", "union"}, {"*", "product"},
+    {"<-", "select"},    {"query", "select"},
+};
+}  // namespace msg::help
 
 // At a terminal only: a second Tab lists the candidates; past the first
 // hundreds, how many more and kMoreCandidates.
@@ -344,7 +515,90 @@ inline constexpr std::string_view kOnTheLeftAnd = " on the left and ";
 inline constexpr std::string_view kOnTheRight = " on the right";
 inline constexpr std::string_view kLeftReturned = "; the result is the left operand unchanged";
 inline constexpr std::string_view kNoFinalSemicolon =
-    "the statement does not end with a \";\" token";
+    "statements end with a blank and `;`; type .help";
+// Printed as: the token, kGluedSemicolon.
+inline constexpr std::string_view kGluedSemicolon =
+    " holds the `;`: statements end with a blank and `;`; type .help";
+// Printed as: the token, kNoStatement.
+inline constexpr std::string_view kNoStatement =
+    " is no statement: type .help for help, and EXIT ; or .quit to end the session";
+// Printed as: the token, kCapitals, the command word.
+inline constexpr std::string_view kCapitals = " is no command: command words are in capitals, ";
+inline constexpr std::string_view kNotAStatement =
+    "a statement begins with a command word (CREATE TABLE, INSERT INTO, UPDATE, DELETE FROM, "
+    "SHOW, SAVE, OPEN, CLOSE, EXIT) or is a query, name <- expression ;; type .help";
+inline constexpr std::string_view kGluedArrow =
+    " is one token: `<-` stands apart, with blanks around it";
+// Printed as: the token, kFormWordCase, the form word.
+inline constexpr std::string_view kFormWordCase = "; form words are in lower case: ";
+// Printed as: kNameTakenHead, the name, kNameTakenMiddle, the name,
+// kNameTakenClose, the name, kNameTakenTail.
+inline constexpr std::string_view kNameTakenHead = "a relation named ";
+inline constexpr std::string_view kNameTakenMiddle = " already exists; SHOW ";
+inline constexpr std::string_view kNameTakenClose = " finds the older one: CLOSE ";
+inline constexpr std::string_view kNameTakenTail =
+    " first (it closes every relation of the name), then run this again";
+// Printed as: kOpenTakenHead, the names, kOpenTakenTail.
+inline constexpr std::string_view kOpenTakenHead =
+    "the script makes relations of names that were taken already: ";
+inline constexpr std::string_view kOpenTakenTail =
+    "; its INSERT lines went into the older ones too, and lookups such as SHOW find the older "
+    "ones (CLOSE a name before OPEN to replace it)";
+// Printed as: the name, kNoRelation, kNothingInserted or kNothingClosed.
+inline constexpr std::string_view kNothingInserted = ", so nothing is inserted";
+inline constexpr std::string_view kNothingClosed = ", so nothing is closed";
+// A value that does not fit: the token, kQuotedForInteger, the attribute,
+// kIntegerWrite and the text without quotes; or the token, kUnquotedForText,
+// the attribute, kIsA, its type, kTextWrite and the token in quotes.
+inline constexpr std::string_view kQuotedForInteger = " is quoted, but ";
+inline constexpr std::string_view kIntegerWrite = " is an INTEGER attribute: write ";
+inline constexpr std::string_view kIntegerWriteTail = " without quotes";
+inline constexpr std::string_view kUnquotedForText = " is not quoted, but ";
+inline constexpr std::string_view kIsA = " is a ";
+inline constexpr std::string_view kTextWrite = " attribute: write ";
+// The result's attribute, kResultIs, its type, kResultInto, the target's
+// attribute, kResultIntoTail.
+inline constexpr std::string_view kResultIs = " of the result is ";
+inline constexpr std::string_view kResultInto = ", but it would go into ";
+inline constexpr std::string_view kResultIntoTail =
+    ", an INTEGER attribute: the result's attributes go into the table's in order";
+// Where UPDATE or DELETE stopped reading; most end with kAsIn and an example.
+inline constexpr std::string_view kAsIn = ", as in ";
+inline constexpr std::string_view kWantedSet =
+    "UPDATE reads SET ( attribute = value , ... ) after the relation's name";
+inline constexpr std::string_view kWantedParenthesis =
+    "SET is followed by ( attribute = value , ... )";
+// Printed as: the token, kWantedAssignment.
+inline constexpr std::string_view kWantedAssignment =
+    " is not followed by =: each attribute of the SET list takes = and a value";
+inline constexpr std::string_view kWantedValue = "a value must follow =";
+inline constexpr std::string_view kWantedClose = "the SET list does not end with )";
+inline constexpr std::string_view kWantedScope =
+    "the statement ends here with ; or goes on with WHERE ( condition )";
+inline constexpr std::string_view kWantedFrom =
+    "DELETE is followed by FROM and the relation's name";
+// Printed as: kNoTupleHolds, the text in quotes, kIn, the attribute,
+// kOtherCaseMiddle, the cell in quotes, kOtherCaseTail.
+inline constexpr std::string_view kNoTupleHolds = "no tuple holds ";
+inline constexpr std::string_view kIn = " in ";
+inline constexpr std::string_view kOtherCaseMiddle = "; ";
+inline constexpr std::string_view kOtherCaseTail =
+    " is there: texts compare with their letter case";
+// Printed as: the condition, kItself, the attribute, kItselfTail; with a
+// product's twin attributes, kTwinHead, the count, kTwinMiddle, the name,
+// kTwinTail.
+inline constexpr std::string_view kItself = " compares ";
+inline constexpr std::string_view kItselfTail = " with itself";
+inline constexpr std::string_view kTwinHead = ": the operand has ";
+inline constexpr std::string_view kTwinMiddle = " attributes named ";
+inline constexpr std::string_view kTwinTail =
+    " (a product of relations that share the name) and a name finds the first; rename the "
+    "attributes of one relation first, in a query of its own";
+// Printed as: the form's token, kOnEmpty, the token of the note it follows,
+// kOnEmptyTail.
+inline constexpr std::string_view kOnEmpty =
+    " works on the empty relation an operand gave (see the note on ";
+inline constexpr std::string_view kOnEmptyTail = "), so nothing of it is checked";
 
 }  // namespace msg::explain
 

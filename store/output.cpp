@@ -42,6 +42,9 @@ void Output::drain() {
     if (used_ == 0) {
         return;
     }
+    if (!discard_) {
+        lastShown_ = buffer_[used_ - 1];
+    }
     if (discard_) {
         // dropped
     } else if (capture_ != nullptr) {

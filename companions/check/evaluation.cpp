@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "companions/check/line_explanation.h"
 #include "companions/check/time_limit.h"
 #include "language/condition.h"
 #include "language/token_list.h"
@@ -22,7 +23,7 @@ struct EvaluatedLine {
     std::vector<Literal> literals;
     std::size_t conditionsStarted = 0;
     std::size_t conditionsChose = 0;
-    std::unique_ptr<Explanation> explanation;
+    std::unique_ptr<LineExplanation> explanation;
     std::unique_ptr<EvaluationObserver> recorder;
 };
 
@@ -68,6 +69,13 @@ class Recorder final : public EvaluationObserver {
         ++run_.conditionsChose;
         next_.conditionChose(tuples);
     }
+    void readingStopped(Wanted wanted, std::string_view token) override {
+        next_.readingStopped(wanted, token);
+    }
+    void valueRefused(std::string_view token, const Attribute* from,
+                      const Attribute& into) override {
+        next_.valueRefused(token, from, into);
+    }
 
   private:
     EvaluatedLine& run_;
@@ -88,7 +96,7 @@ class Watcher final : public LineListener {
     }
     bool starting(std::string_view line) override {
         if (run_ != nullptr && !run_->explanation) {
-            run_->explanation = std::make_unique<Explanation>(line, *engine_);
+            run_->explanation = std::make_unique<LineExplanation>(line, *engine_);
             run_->recorder = std::make_unique<Recorder>(*run_, run_->explanation->observer());
             observing_.emplace(*engine_, *run_->recorder);
         }
@@ -171,6 +179,9 @@ Evaluation::Evaluation(const Program& program, const Database& database, const L
             expired = limit.expired();
         }
         watcher.stop();
+        if (run.explanation) {
+            run.explanation->finish(run.outcome, *engine_);
+        }
         run.ran = true;
         run.stored = run.outcome.end == LineEnd::Ran;
         run.failure = failureOf(run, expired);
@@ -247,18 +258,15 @@ void Evaluation::settle(const Program& program, const Database& database) {
 
 std::string Evaluation::explainFailure(bool colour) const {
     const EvaluatedLine& run = *runs_[failedLine_];
-    return run.explanation ? run.explanation->render(run.outcome, colour) : std::string();
+    return run.explanation ? run.explanation->render(colour) : std::string();
 }
 
 std::string Evaluation::notes(bool colour) const {
     std::string text;
     for (std::size_t i : dependencies_) {
         const EvaluatedLine& run = *runs_[i];
-        if (run.explanation) {
-            std::string explained = run.explanation->render(run.outcome, colour);
-            if (run.explanation->noted()) {
-                text += explained;
-            }
+        if (run.explanation && run.explanation->noted()) {
+            text += run.explanation->render(colour);
         }
     }
     return text;

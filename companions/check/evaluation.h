@@ -31,7 +31,6 @@
 #include <vector>
 
 #include "companions/check/database.h"
-#include "companions/check/explanation.h"
 #include "engine/db_engine.h"
 #include "language/evaluation_observer.h"
 #include "shell/line_runner.h"

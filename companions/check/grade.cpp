@@ -74,11 +74,11 @@ void printTable(const Graded& graded, const GradeRequest& request) {
         o.write(std::string(nameWidth - r.name.size() + 2, ' '));
         o.write(points);
         o.write(std::string(pointsWidth - points.size() + 2, ' '));
-        o.line(r.verdict == Verdict::Correct ? good(verdict, style) : bad(verdict, style));
+        o.line(r.verdict == AnswerVerdict::Correct ? good(verdict, style) : bad(verdict, style));
     }
     if (request.feedback && graded.unreadable.empty()) {
         for (const ExerciseResult& r : graded.results) {
-            if (r.verdict == Verdict::Correct) {
+            if (r.verdict == AnswerVerdict::Correct) {
                 continue;
             }
             o.put('\n');
@@ -100,7 +100,7 @@ json resultsOf(const Graded& graded) {
         tests.push_back({{"name", r.name},
                          {"score", number(r.score)},
                          {"max_score", number(r.maxScore)},
-                         {"status", r.verdict == Verdict::Correct ? "passed" : "failed"},
+                         {"status", r.verdict == AnswerVerdict::Correct ? "passed" : "failed"},
                          {"output", r.output}});
     }
     json results = {{"score", number(score)}, {"tests", tests}};
@@ -157,7 +157,7 @@ int gradeClass(const GradeRequest& request) {
             for (const Exercise& exercise : grader.key().exercises) {
                 ExerciseResult result;
                 result.name = exercise.name;
-                result.verdict = Verdict::Missing;
+                result.verdict = AnswerVerdict::Missing;
                 result.maxScore = exercise.points;
                 result.output = std::string(m::kUnreadable) + graded.unreadable;
                 graded.results.push_back(std::move(result));

@@ -29,35 +29,35 @@ std::string formsText(const std::set<Form>& forms) {
     return text;
 }
 
-ExerciseResult verdictOf(const Exercise& exercise, Verdict verdict, std::string output) {
+ExerciseResult verdictOf(const Exercise& exercise, AnswerVerdict verdict, std::string output) {
     ExerciseResult result;
     result.name = exercise.name;
     result.verdict = verdict;
     result.maxScore = exercise.points;
-    result.score = verdict == Verdict::Correct ? exercise.points : 0;
+    result.score = verdict == AnswerVerdict::Correct ? exercise.points : 0;
     result.output = std::move(output);
     return result;
 }
 
 }  // namespace
 
-std::string_view verdictText(Verdict verdict) {
+std::string_view verdictText(AnswerVerdict verdict) {
     switch (verdict) {
-        case Verdict::Correct:
+        case AnswerVerdict::Correct:
             return m::kVerdictCorrect;
-        case Verdict::Different:
+        case AnswerVerdict::Different:
             return m::kVerdictDifferent;
-        case Verdict::NotEvaluable:
+        case AnswerVerdict::NotEvaluable:
             return m::kVerdictNotEvaluable;
-        case Verdict::Missing:
+        case AnswerVerdict::Missing:
             return m::kVerdictMissing;
-        case Verdict::OverTime:
+        case AnswerVerdict::OverTime:
             return m::kVerdictOverTime;
-        case Verdict::OverMemory:
+        case AnswerVerdict::OverMemory:
             return m::kVerdictOverMemory;
-        case Verdict::BreaksRule:
+        case AnswerVerdict::BreaksRule:
             return m::kVerdictBreaksRule;
-        case Verdict::Stopped:
+        case AnswerVerdict::Stopped:
             return m::kVerdictStopped;
     }
     return {};
@@ -136,7 +136,7 @@ ExerciseResult Grader::grade(std::size_t index, const Submission& submission,
     std::optional<std::size_t> line = answerTo(submission, exercise.name);
     if (!line) {
         return verdictOf(
-            exercise, Verdict::Missing,
+            exercise, AnswerVerdict::Missing,
             std::string(m::kMissingHead) + exercise.name + std::string(m::kMissingTail));
     }
     Program program;
@@ -158,17 +158,17 @@ ExerciseResult Grader::grade(std::size_t index, const Submission& submission,
             case Failure::None:
                 continue;
             case Failure::NotEvaluable:
-                return verdictOf(exercise, Verdict::NotEvaluable,
+                return verdictOf(exercise, AnswerVerdict::NotEvaluable,
                                  shown + std::string(m::kCannotEvaluate) +
                                      indented(run.explainFailure(false), "  "));
             case Failure::TimeLimit:
                 return verdictOf(
-                    exercise, Verdict::OverTime,
+                    exercise, AnswerVerdict::OverTime,
                     shown + where + std::string(where.empty() ? m::kIt : m::kThatStatement) +
                         std::string(m::kOverTimeHead) + secondsText(options.limits.seconds) +
                         std::string(m::kOverTimeTail));
             case Failure::MemoryLimit:
-                return verdictOf(exercise, Verdict::OverMemory,
+                return verdictOf(exercise, AnswerVerdict::OverMemory,
                                  shown + where +
                                      std::string(where.empty() ? m::kIt : m::kThatStatement) +
                                      std::string(m::kOverMemory));
@@ -192,7 +192,7 @@ ExerciseResult Grader::grade(std::size_t index, const Submission& submission,
             text += std::string(m::kMustNotUseHead) + formsText(forbidden) +
                     std::string(m::kMustNotUseTail);
         }
-        return verdictOf(exercise, Verdict::BreaksRule, text);
+        return verdictOf(exercise, AnswerVerdict::BreaksRule, text);
     }
 
     // The accepted answer that agrees on the most databases, the first of
@@ -218,7 +218,7 @@ ExerciseResult Grader::grade(std::size_t index, const Submission& submission,
     Style plain;
     if (!agreeingEverywhere.empty()) {
         if (options.search == 0) {
-            return verdictOf(exercise, Verdict::Correct, std::string(m::kCorrect));
+            return verdictOf(exercise, AnswerVerdict::Correct, std::string(m::kCorrect));
         }
         std::optional<CheckResult> told;
         for (std::size_t a : agreeingEverywhere) {
@@ -226,7 +226,7 @@ ExerciseResult Grader::grade(std::size_t index, const Submission& submission,
                 check({program, runs.front()}, {prepared.answers[a], prepared.runs[a].front()},
                       databases_[prepared.databases.front()], options);
             if (!result.counterexample) {
-                return verdictOf(exercise, Verdict::Correct,
+                return verdictOf(exercise, AnswerVerdict::Correct,
                                  std::string(m::kCorrectSearchedHead) +
                                      std::to_string(result.searched) +
                                      std::string(m::kCorrectSearchedTail));
@@ -235,7 +235,7 @@ ExerciseResult Grader::grade(std::size_t index, const Submission& submission,
                 told = std::move(result);
             }
         }
-        return verdictOf(exercise, Verdict::Different,
+        return verdictOf(exercise, AnswerVerdict::Different,
                          shown + describeCheck(*told, gradingLabels(), plain) +
                              notesOn(runs.front(), m::kYourStatements, plain));
     }
@@ -252,7 +252,7 @@ ExerciseResult Grader::grade(std::size_t index, const Submission& submission,
     if (prepared.databases.size() > 1) {
         text += std::string(m::kOnDatabase) + scripts_[prepared.databases[d]] + ":\n";
     }
-    return verdictOf(exercise, Verdict::Different,
+    return verdictOf(exercise, AnswerVerdict::Different,
                      text + describeCheck(result, gradingLabels(), plain) +
                          notesOn(runs[d], m::kYourStatements, plain));
 }

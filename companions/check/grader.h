@@ -24,7 +24,7 @@
 #include "companions/check/key_file.h"
 #include "companions/check/submission.h"
 
-enum class Verdict {
+enum class AnswerVerdict {
     Correct,
     Different,
     NotEvaluable,
@@ -37,14 +37,14 @@ enum class Verdict {
 
 struct ExerciseResult {
     std::string name;
-    Verdict verdict = Verdict::Missing;
+    AnswerVerdict verdict = AnswerVerdict::Missing;
     double score = 0;
     double maxScore = 0;
     std::string output;  // the feedback, plain text
 };
 
 // "correct", "different result", ...
-std::string_view verdictText(Verdict verdict);
+std::string_view verdictText(AnswerVerdict verdict);
 
 class Grader {
   public:

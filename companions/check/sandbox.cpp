@@ -52,7 +52,7 @@ json toJson(const ExerciseResult& result) {
 ExerciseResult fromJson(const json& record) {
     ExerciseResult result;
     result.name = record.at("name").get<std::string>();
-    result.verdict = static_cast<Verdict>(record.at("verdict").get<int>());
+    result.verdict = static_cast<AnswerVerdict>(record.at("verdict").get<int>());
     result.score = record.at("score").get<double>();
     result.maxScore = record.at("max_score").get<double>();
     result.output = record.at("output").get<std::string>();
@@ -84,7 +84,7 @@ ExerciseResult fromJson(const json& record) {
             result = grader.grade(index, submission, overTime, limits);
         } catch (const std::bad_alloc&) {
             result.name = grader.key().exercises[index].name;
-            result.verdict = Verdict::OverMemory;
+            result.verdict = AnswerVerdict::OverMemory;
             result.maxScore = grader.key().exercises[index].points;
             result.output = std::string(m::kIt) + std::string(m::kOverMemory);
         }
@@ -176,10 +176,10 @@ ExerciseResult cutShort(const Exercise& exercise, const Heard& heard) {
     result.name = exercise.name;
     result.maxScore = exercise.points;
     if (heard.silenced) {
-        result.verdict = Verdict::OverTime;
+        result.verdict = AnswerVerdict::OverTime;
         result.output = m::kSilenced;
     } else {
-        result.verdict = Verdict::Stopped;
+        result.verdict = AnswerVerdict::Stopped;
         result.output =
             std::string(m::kStoppedHead) +
             (WIFSIGNALED(heard.status)

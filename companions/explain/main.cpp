@@ -5,7 +5,7 @@
 // Statements come from the arguments, or else from standard input, one per
 // line. Each runs in this program's own engine exactly as the shell would run
 // it (the same dispatcher, handlers and evaluators, with the sample relations
-// of a new session), while an Explainer watches the evaluation. The program
+// of a new session), while an Explanation watches the evaluation. The program
 // prints every statement, then, for those that evaluate an expression or
 // change tuples, the tree of the evaluation and the notes. What the shell
 // would print for the statement itself is not shown, except the message that
@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "companions/explain/explain_session.h"
+#include "shell/explain/explain_session.h"
 #include "engine/command_text.h"
 #include "engine/line_reader.h"
 #include "shell/quiet_replay.h"

@@ -20,6 +20,13 @@ Two kinds of example are checked:
 - Every statement in the first column of a statements table (between
   `<!-- statements -->` and the next blank line), in backticks, is run in one
   session; none may draw a syntax error or end the run.
+- A fenced block right after a line `<!-- terminal session -->` is a session
+  at a terminal, shown the same way: its statements are typed one by one into
+  a new run whose standard input and output are a pseudo-terminal (a window
+  of 100 columns, NO_COLOR set, no lasting history, no settings file, a home
+  folder of its own), and what the program printed after each typed line
+  (the terminal's echo of the line left out) must equal the block. It shares
+  the page's working folder with the page's other sessions.
 - A fenced block right after a line `<!-- shell -->` shows shell commands,
   each on a line that starts with "$ ", followed by what it prints. Each is
   run with sh in a fresh folder where build/ is the program's own folder (so
@@ -29,15 +36,21 @@ Two kinds of example are checked:
   a companion its examples are left out.
 At least one session must be found among the pages.
 """
+import fcntl
 import os
 import re
+import struct
 import shutil
 import subprocess
 import sys
 import tempfile
+import termios
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import transcript  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tty"))
+import tty_test  # noqa: E402
 
 PROMPT = transcript.PROMPT
 # Programs built beside dbms when their libraries are there.
@@ -59,7 +72,12 @@ def blocks_after(page, marker):
 
 
 def sessions(page):
-    return [(line, "\n".join(block) + "\n") for line, block in blocks_after(page, "<!-- session -->")]
+    """(line, block, typed at a terminal) of every session of the page, in page order."""
+    found = [(line, "\n".join(block) + "\n", False)
+             for line, block in blocks_after(page, "<!-- session -->")]
+    found += [(line, "\n".join(block) + "\n", True)
+              for line, block in blocks_after(page, "<!-- terminal session -->")]
+    return sorted(found)
 
 
 def shell_block_differs(program, block):
@@ -111,6 +129,33 @@ def shown(program, block, work):
     return transcript.render(statements, output, end_prompt=False)
 
 
+def wide_terminal():
+    # In the child, before the program starts: the terminal is its own and
+    # 100 columns wide, so that no typed line of a page wraps.
+    tty_test.take_terminal()
+    fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 40, 100, 0, 0))
+
+
+def shown_at_terminal(program, block, work):
+    """What the block should read, from its statements typed at a terminal."""
+    statements, _ = transcript.split(block)
+    with tempfile.TemporaryDirectory(prefix="dbms-readme-home-") as home:
+        env = {"NO_COLOR": "1", "DBMS_HISTORY": "", "DBMS_RC": "",
+               "XDG_STATE_HOME": os.path.join(home, "state")}
+        session = tty_test.Session(program, work, home=home, env=env, preexec=wide_terminal)
+        try:
+            output = session.read_until(transcript.PROMPT_BYTES)
+            for statement in statements:
+                printed = session.statement(statement.decode())
+                output += printed.partition(b"\r\n")[2]  # after the echo of the typed line
+        finally:
+            session.close()
+    output = output.replace(b"\r\n", b"\n")
+    if block.startswith(PROMPT):
+        output = output[output.index(transcript.PROMPT_BYTES):]
+    return transcript.render(statements, output, end_prompt=False)
+
+
 def shows(block, got):
     """True when the rendered run `got` is what `block` shows."""
     pattern = ""
@@ -151,8 +196,8 @@ def main():
         with tempfile.TemporaryDirectory(prefix="dbms-readme-") as work:
             if os.path.isdir(EXAMPLES):
                 shutil.copytree(EXAMPLES, os.path.join(work, "examples"))
-            for line, block in found:
-                got = shown(program, block, work)
+            for line, block, at_terminal in found:
+                got = (shown_at_terminal if at_terminal else shown)(program, block, work)
                 if shows(block, got):
                     passed += 1
                 else:

@@ -66,7 +66,7 @@ def plain_environment(home):
     # history, recovery files) goes into the other, never the real one.
     env = {k: v for k, v in os.environ.items()
            if not k.startswith("LC_") and k not in ("LANG", "XDG_STATE_HOME", "DBMS_HISTORY",
-                                                    "EDITRC")}
+                                                    "EDITRC", "DBMS_RC", "NO_COLOR")}
     env["HOME"] = home
     env["XDG_STATE_HOME"] = os.path.join(home, "state")
     env["DBMS_HISTORY"] = os.path.join(home, "history")
@@ -846,6 +846,11 @@ def main():
         test_recovery_file_syncs_before_each_prompt,
         test_piped_run_touches_no_file,
     ]
+    return run_tests(tests, program, editing)
+
+
+def run_tests(tests, program, editing):
+    """Runs each test, says how it went; the exit status of the run."""
     failed = 0
     for test in tests:
         try:
