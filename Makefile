@@ -77,6 +77,12 @@ fuzz:
 bench:
 	python3 bench/compare.py
 
+# dbms-check: counterexamples on the university and on 10,000 tuples, and a
+# class of 100 submissions graded; writes its section of docs/bench.md.
+.PHONY: bench-check
+bench-check: build
+	python3 bench/check_bench.py --build $(BUILD)
+
 # dbms-csv on a million-row CSV file: import, OPEN of what it wrote, export.
 .PHONY: bench-csv
 bench-csv: build

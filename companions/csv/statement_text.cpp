@@ -20,7 +20,9 @@ std::string createTableLine(std::string_view table, const std::vector<ColumnSpec
         if (column.integer) {
             line += " INTEGER";
         } else {
-            line += " VARCHAR(";
+            line += ' ';
+            line += column.sizedType;
+            line += '(';
             line += std::to_string(column.length);
             line += ')';
         }

@@ -15,8 +15,9 @@
 
 struct ColumnSpec {
     std::string name;
-    bool integer = false;    // INTEGER; otherwise VARCHAR(length)
-    std::size_t length = 1;  // of a VARCHAR column
+    bool integer = false;    // INTEGER; otherwise sizedType(length)
+    std::size_t length = 1;  // of a sized column
+    std::string sizedType = "VARCHAR";
 };
 
 // CREATE TABLE table ( a INTEGER , b VARCHAR(5) ) [PRIMARY KEY ( k [, k2 ...] )] ;

@@ -96,19 +96,20 @@ _dbms_explain() {
 
 _dbms_check() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
+    local limits="--search --seed --time-limit --memory-limit --shrink-limit"
     case $prev in
-        --db) _dbms_scripts "$cur"; return ;;
+        --db | --save) _dbms_scripts "$cur"; return ;;
         --json) _dbms_files "$cur"; return ;;
-        --search) COMPREPLY=(); return ;;
+        --search | --seed | --time-limit | --memory-limit | --shrink-limit) COMPREPLY=(); return ;;
     esac
     if [[ ${COMP_WORDS[1]} == grade ]]; then
         if [[ $cur == -* ]]; then
-            _dbms_words "$cur" "--json --help"
+            _dbms_words "$cur" "--json --feedback $limits --help"
         else
             _dbms_files "$cur"  # the key, then the submissions
         fi
     elif [[ $cur == -* ]]; then
-        _dbms_words "$cur" "--db --set --search --help --version"
+        _dbms_words "$cur" "--db --set --save $limits --help --version"
     elif ((COMP_CWORD == 1)); then
         _dbms_words "$cur" "grade"
     else

@@ -30,9 +30,10 @@ Two kinds of example are checked:
 - A fenced block right after a line `<!-- shell -->` shows shell commands,
   each on a line that starts with "$ ", followed by what it prints. Each is
   run with sh in a fresh folder where build/ is the program's own folder (so
-  `build/dbms-csv` and `build/dbms-explain` are the companions built beside
-  it), and its standard output and exit status 0 must match. Without a
-  companion its examples are left out.
+  `build/dbms-csv`, `build/dbms-explain` and `build/dbms-check` are the
+  companions built beside it) and examples/ a copy of the example
+  databases, and its standard output and exit status 0 must match. Without
+  a companion its examples are left out.
 At least one session must be found among the pages.
 """
 import fcntl
@@ -53,7 +54,7 @@ import tty_test  # noqa: E402
 
 PROMPT = transcript.PROMPT
 # Programs built beside dbms when their libraries are there.
-COMPANIONS = ("dbms-csv", "dbms-explain")
+COMPANIONS = ("dbms-csv", "dbms-explain", "dbms-check")
 ELIDED = "[...]"
 EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
 
@@ -83,6 +84,8 @@ def shell_block_differs(program, block):
     """What differs between the block and the commands' real output, or ''."""
     with tempfile.TemporaryDirectory(prefix="dbms-readme-shell-") as work:
         os.symlink(os.path.dirname(program), os.path.join(work, "build"))
+        if os.path.isdir(EXAMPLES):
+            shutil.copytree(EXAMPLES, os.path.join(work, "examples"))
         steps = []
         for line in block:
             if line.startswith("$ "):
