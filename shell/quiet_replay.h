@@ -35,3 +35,11 @@ void copyCatalogue(const DBEngine& from, DBEngine& into);
 
 // "nest.txt, line 3", or empty for no place.
 std::string placeText(const ScriptPlace& place);
+
+// A script a program names on its command line, taken as OPEN takes it:
+// NAME for NAME.txt (NAME.txt itself is accepted too, and `name` is then cut
+// to NAME). Blank: the name holds white space, so OPEN could not name it
+// (it would read the file its first word names); Unreadable: NAME.txt is
+// no file that can be read.
+enum class ScriptName { Usable, Blank, Unreadable };
+ScriptName nameScript(std::string& name);

@@ -1,10 +1,6 @@
 // Comparing two queries; see compare.h.
 #include "companions/check/compare.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 
@@ -18,36 +14,18 @@
 
 namespace m = msg::check;
 
-namespace {}  // namespace
-
-namespace {
-
-bool readableFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    struct stat st {};
-    bool file = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
-    ::close(fd);
-    return file;
-}
-
-}  // namespace
-
 bool usableScript(std::string& script) {
-    if (script.ends_with(".txt") && !readableFile(script + ".txt")) {
-        script.resize(script.size() - 4);
+    switch (nameScript(script)) {
+        case ScriptName::Usable:
+            return true;
+        case ScriptName::Blank:
+            complain(std::string(m::kScriptNameBlank));
+            return false;
+        case ScriptName::Unreadable:
+            complain(std::string(m::kCannotRead) + script + ".txt");
+            return false;
     }
-    if (std::any_of(script.begin(), script.end(), isWhiteSpace)) {
-        complain(std::string(m::kScriptNameBlank));
-        return false;
-    }
-    if (!readableFile(script + ".txt")) {
-        complain(std::string(m::kCannotRead) + script + ".txt");
-        return false;
-    }
-    return true;
+    return false;
 }
 
 void complain(const std::string& text) {

@@ -16,12 +16,14 @@
 #include <CLI/CLI.hpp>
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "companions/check/compare.h"
 #include "companions/check/grade.h"
 #include "companions/check/sandbox.h"
+#include "companions/options.h"
 #include "store/messages.h"
 #include "store/output.h"
 #include "store/version.h"
@@ -95,22 +97,14 @@ int main(int argc, char** argv) {
     grade->add_option("--json", grading.json, std::string(m::kJsonOption))->option_text("FILE");
     grade->add_flag("--feedback", grading.feedback, std::string(m::kFeedbackOption));
 
-    try {
-        app.parse(argc, argv);
+    auto bothQueries = [&] {
         if (!grade->parsed() && (app.count("QUERY") == 0 || app.count("REFERENCE") == 0)) {
             throw CLI::ValidationError(std::string(m::kTwoQueries));
         }
-    } catch (const CLI::CallForHelp&) {
-        out().write(app.help());
-        out().flush();
-        return 0;
-    } catch (const CLI::CallForVersion&) {
-        out().line(version);
-        out().flush();
-        return 0;
-    } catch (const CLI::ParseError& error) {
-        complain(std::string(error.what()) + std::string(m::kSeeHelp));
-        return kUsageError;
+    };
+    if (std::optional<int> ended =
+            readOptions(app, argc, argv, version, m::kSeeHelp, complain, bothQueries)) {
+        return *ended;
     }
 
     bool colour = ::isatty(STDOUT_FILENO) == 1 && std::getenv("NO_COLOR") == nullptr;
