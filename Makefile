@@ -67,13 +67,21 @@ sanitize:
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 		ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
 
-# A minute of fuzzing from fuzz/corpus, then the line reader (needs clang++); see fuzz/run.sh.
+# A minute of fuzzing from fuzz/corpus, then the line reader, then a quarter
+# minute for each of CSV import, the explainer, completion and the history
+# and recovery files (needs clang++); see fuzz/run.sh.
 fuzz:
-	fuzz/run.sh 60
+	JOBS=$(JOBS) fuzz/run.sh 60
 
 # The comparison with the sqlite3 shell: writes docs/bench.md and docs/bench.png.
 bench:
 	python3 bench/compare.py
+
+# dbms-check: counterexamples on the university and on 10,000 tuples, and a
+# class of 100 submissions graded; writes its section of docs/bench.md.
+.PHONY: bench-check
+bench-check: build
+	python3 bench/check_bench.py --build $(BUILD)
 
 # dbms-csv on a million-row CSV file: import, OPEN of what it wrote, export.
 .PHONY: bench-csv

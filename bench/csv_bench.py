@@ -12,6 +12,9 @@ median of three runs with the peak resident memory of each:
   - export: dbms-csv export data data -o back.csv (replay and CSV writing)
 and checks that the exported file equals the imported one byte for byte.
 The import's memory should not grow with N; the replay's holds the relation.
+Then, for each count C of --columns, a file of one header and one row of C
+columns (names c0, c1, ..., integer values) is imported the same way: the
+time should grow with C, not with its square.
 """
 
 import argparse
@@ -70,6 +73,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
     parser.add_argument("--rows", default="250000,1000000")
+    parser.add_argument("--columns", default="20000,80000,1000000")
     parser.add_argument("--work")
     options = parser.parse_args()
     tool = os.path.abspath(os.path.join(options.build, "dbms-csv"))
@@ -90,6 +94,17 @@ def main():
                 sys.exit(f"{rows} rows: the exported CSV differs from the imported one")
         print(f"| {rows:,} | {size:.1f} | {imp[0]:.2f} | {imp[1] / 1024:.0f} | {load[0]:.2f} | "
               f"{load[1] / 1024:.0f} | {exp[0]:.2f} | {exp[1] / 1024:.0f} |")
+    print()
+    print("| columns | CSV MiB | import s | import MiB |")
+    print("|---:|---:|---:|---:|")
+    for columns in (int(n) for n in options.columns.split(",")):
+        csv_path = os.path.join(work, "wide.csv")
+        with open(csv_path, "w") as f:
+            f.write(",".join(f"c{i}" for i in range(columns)) + "\n")
+            f.write(",".join(str(i) for i in range(columns)) + "\n")
+        size = os.path.getsize(csv_path) / 2**20
+        imp = measure([tool, "import", "wide.csv", "-o", "wide.txt"], work)
+        print(f"| {columns:,} | {size:.1f} | {imp[0]:.2f} | {imp[1] / 1024:.0f} |")
     if not options.work:
         shutil.rmtree(work)
 

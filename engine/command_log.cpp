@@ -6,6 +6,15 @@
 #include "store/memory_budget.h"
 
 std::string_view CommandLog::append(std::string_view line) {
+    // The index grows by a word a line, in pieces too small for the heap to
+    // refuse in time: each further kIndexStep lines are measured first, as a
+    // block is. A refusal counts as a measure too, so the lines after it
+    // (the next typed line, after a replay that ran out) are not refused at
+    // once again for want of a reserve that the heap does not need.
+    if (entries_.size() >= indexMeasured_) {
+        indexMeasured_ = entries_.size() + kIndexStep;
+        memory::require(kIndexStep * sizeof(std::uint64_t));
+    }
     // Each step below either completes or leaves the log as it was; the log
     // grows only by what the process can still have.
     std::size_t block = 0;

@@ -9,10 +9,12 @@
 // of two million lines costs its own size plus 16 MiB.
 //
 // Appending is all or nothing, and a new block is taken only when the
-// process can still have it (store/memory_budget.h); otherwise append throws
+// process can still have it (store/memory_budget.h), as is each further
+// stretch of the index (512 KiB, 65,536 lines, measured once); otherwise
+// append throws
 // std::bad_alloc and the log stays as it was. So a run whose replays grow
-// the log without end stops with the memory message, not the system's
-// out-of-memory killer.
+// the log without end, or a script of very many short (or empty) lines,
+// stops with the memory message, not the system's out-of-memory killer.
 #pragma once
 
 #include <cstddef>
@@ -48,6 +50,7 @@ class CommandLog {
     static constexpr std::size_t kBlockSize = std::size_t{1} << kOffsetBits;
     static constexpr std::size_t kShortLine = std::size_t{1} << 16;
     static constexpr std::uint64_t kOwnBlock = (std::uint64_t{1} << kLengthBits) - 1;
+    static constexpr std::size_t kIndexStep = std::size_t{1} << 16;
 
     std::vector<std::unique_ptr<char[]>> blocks_;
     std::vector<std::size_t>
@@ -55,4 +58,5 @@ class CommandLog {
     std::size_t openBlock_ = 0;  // block that short lines go into
     std::size_t openUsed_ = kBlockSize;  // bytes used in it (full: none open yet)
     std::deque<std::uint64_t> entries_;
+    std::size_t indexMeasured_ = 0;  // entries the memory budget has been asked for
 };

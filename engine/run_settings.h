@@ -1,11 +1,13 @@
-// How one run treats its lines: the settings a run is given once, at its
-// start, and that the engine carries to every part that acts on a line.
+// How one run treats its lines: the settings a run is given at its start,
+// and that the engine carries to every part that acts on a line. Only the
+// display choices of a terminal session change later.
 //
 // `main` works them out from its standard streams; a companion program, the
 // web page or a test builds an engine with its own. Nothing else holds them,
 // so two engines in one process never share a policy or a listener.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 // What a fatal error does: end the run with status 1 (a script or a pipe
@@ -30,6 +32,11 @@ class LineListener {
     LineListener& operator=(const LineListener&) = default;
 };
 
+// How SHOW lays out a relation: the language's own columns (a block per
+// attribute), or, at a terminal that asked for it, a grid of one tuple a line
+// (store/grid_display.h).
+enum class ShowLayout { Columns, Grid };
+
 struct RunSettings {
     ErrorPolicy errorPolicy = ErrorPolicy::EndRun;
     // nullptr: nobody is told.
@@ -37,4 +44,9 @@ struct RunSettings {
     // Standard input and standard output are both terminals: a person reads
     // what is printed (line editing, the recovery file, the shell's notes).
     bool atTerminal = false;
+    // At a terminal only, and changed by the shell while the run goes on
+    // (its dot commands): SHOW's layout, and the window's width in
+    // characters that a grid is cut to (0: not cut).
+    ShowLayout showLayout = ShowLayout::Columns;
+    std::size_t windowWidth = 0;
 };

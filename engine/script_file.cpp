@@ -50,10 +50,20 @@ bool followLinks(std::string& path) {
     return false;
 }
 
-// False when the old file exists and the process may not write it.
-bool mayReplace(const std::string& path, OldFile& old) {
+// 0 when the target may be replaced, or why not: the old file exists and
+// the process may not write it, or it is no regular file.
+int mayReplace(const std::string& path, OldFile& old) {
     old.exists = ::stat(path.c_str(), &old.st) == 0;
-    return !old.exists || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+    if (!old.exists) {
+        return errno == ENOENT ? 0 : errno;
+    }
+    if (S_ISDIR(old.st.st_mode)) {
+        return EISDIR;
+    }
+    if (!S_ISREG(old.st.st_mode)) {
+        return EEXIST;
+    }
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
 // Gives the new file the old one's owner, group and mode, or, for a new
@@ -65,9 +75,6 @@ bool takeOver(const OldFile& old, int fd) {
         mode_t mask = ::umask(0);
         ::umask(mask);
         return ::fchmod(fd, 0666 & ~mask) == 0;
-    }
-    if (!S_ISREG(old.st.st_mode)) {
-        return true;  // the rename fails or replaces it; no mode to keep
     }
     // A process may not give a file away; it may still keep the group when
     // it belongs to it.
@@ -156,15 +163,23 @@ void setWriteFunction(WriteFunction write) {
 
 constexpr std::size_t kChunk = std::size_t{1} << 20;
 
-PendingFile::PendingFile(const std::string& path) : target_(path) {
+PendingFile::PendingFile(const std::string& path, bool throughLinks) : target_(path) {
     if (path.find('\0') != std::string::npos) {
+        error_ = EINVAL;
         return;  // no file has such a name; the system would see only a prefix
     }
+    struct stat link {};
+    if (!throughLinks && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        error_ = ELOOP;
+        return;
+    }
     if (!followLinks(target_)) {
+        error_ = ELOOP;
         return;
     }
     old_ = std::make_unique<OldFile>();
-    if (!mayReplace(target_, *old_)) {
+    error_ = mayReplace(target_, *old_);
+    if (error_ != 0) {
         return;
     }
     folder_ = folderOf(target_);
@@ -172,6 +187,8 @@ PendingFile::PendingFile(const std::string& path) : target_(path) {
     ok_ = temporary_->fd() >= 0;
     if (ok_) {
         chunk_.reserve(kChunk);
+    } else {
+        error_ = errno;
     }
 }
 
@@ -184,7 +201,10 @@ void PendingFile::write(std::string_view bytes) {
     if (chunk_.size() + bytes.size() > kChunk) {
         drain();
         if (bytes.size() >= kChunk) {
-            ok_ = ok_ && writeAll(temporary_->fd(), bytes);
+            if (ok_ && !writeAll(temporary_->fd(), bytes)) {
+                ok_ = false;
+                error_ = errno;
+            }
             return;
         }
     }
@@ -192,7 +212,10 @@ void PendingFile::write(std::string_view bytes) {
 }
 
 void PendingFile::drain() {
-    ok_ = ok_ && writeAll(temporary_->fd(), chunk_);
+    if (ok_ && !writeAll(temporary_->fd(), chunk_)) {
+        ok_ = false;
+        error_ = errno;
+    }
     chunk_.clear();
 }
 
@@ -205,8 +228,15 @@ bool PendingFile::commit() {
     ok_ = false;
     bool placed = takeOver(*old_, temporary_->fd()) && platform::syncToDevice(temporary_->fd()) &&
                   temporary_->close() && temporary_->renameTo(target_);
+    if (!placed) {
+        error_ = errno;
+    }
     temporary_.reset();
-    return placed && syncFolder(folder_);
+    if (placed && !syncFolder(folder_)) {
+        error_ = errno;
+        return false;
+    }
+    return placed;
 }
 
 bool publish(const std::string& path, const std::vector<std::string_view>& lines) {

@@ -10,10 +10,12 @@
 //
 // A target that is a symbolic link is written through: the file it leads to
 // is replaced and the link stays. An existing target the process may not
-// write is refused, as opening it for writing would be; otherwise the new
-// file takes the old one's mode, and its owner and group where the process
-// may give them. Temporary names are short, so any file name the system
-// accepts can be written.
+// write is refused, as opening it for writing would be, and so is one that
+// is not a regular file (a folder, a device, a FIFO: renaming over it would
+// put a plain file in the place of /dev/null); otherwise the new file takes
+// the old one's mode, and its owner and group where the process may give
+// them. Temporary names are short, so any file name the system accepts can
+// be written.
 #pragma once
 
 #include <sys/types.h>
@@ -36,7 +38,10 @@ struct OldFile;
 // file is removed. Writes are buffered, so memory does not grow with the file.
 class PendingFile {
   public:
-    explicit PendingFile(const std::string& path);
+    // `throughLinks` false: a target that is a symbolic link is refused
+    // instead of written through (for a file kept on another's behalf, whose
+    // owner could plant a link to a file of the process's own).
+    explicit PendingFile(const std::string& path, bool throughLinks = true);
     ~PendingFile();
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
@@ -45,6 +50,8 @@ class PendingFile {
     // temporary file could not be made, a write failed); later writes are
     // dropped and `commit` fails.
     bool good() const { return ok_; }
+    // Why the last failure happened: an errno value (0 when none is known).
+    int error() const { return error_; }
     void write(std::string_view bytes);
     void put(char c) { write(std::string_view(&c, 1)); }
     // True when the whole file now stands under the target's name and was
@@ -60,6 +67,7 @@ class PendingFile {
     std::unique_ptr<TemporaryFile> temporary_;
     std::string chunk_;
     bool ok_ = false;
+    int error_ = 0;
 };
 
 // Writes each line followed by a line feed to `path`. False when the file

@@ -10,12 +10,22 @@
 #include "engine/statement_error.h"
 #include "language/commands.h"
 #include "language/condition.h"
+#include "language/evaluation_observer.h"
 #include "language/literal_value.h"
 #include "store/grammar.h"
 #include "store/messages.h"
 #include "store/output.h"
 
 namespace {
+
+using Wanted = EvaluationObserver::Wanted;
+
+// Tells an observer where the statement stopped being read.
+void stoppedAt(const DBEngine& engine, Wanted wanted, std::string_view token) {
+    if (EvaluationObserver* watcher = engine.evaluationObserver()) {
+        watcher->readingStopped(wanted, token);
+    }
+}
 
 // What follows the target (UPDATE: the SET list): ";" for every tuple, or a
 // WHERE clause. False, with the condition unset, for anything else.
@@ -72,11 +82,15 @@ struct Assignment {
     std::string_view token;
 };
 
-// The text to store for `token` in a column of `type`, as INSERT INTO reads
-// literal values; a mismatch is fatal like INSERT's.
-std::string_view valueFor(std::string_view type, std::string_view token) {
-    LiteralValue value = literalFor(type, token);
+// The text to store for `token` in `column`, as INSERT INTO reads literal
+// values; a mismatch is fatal like INSERT's.
+std::string_view valueFor(const Attribute& column, std::string_view token,
+                          const DBEngine& engine) {
+    LiteralValue value = literalFor(column.typeRef(), token);
     if (!value.mismatch.empty()) {
+        if (EvaluationObserver* watcher = engine.evaluationObserver()) {
+            watcher->valueRefused(token, nullptr, column);
+        }
         failFatal(value.mismatch);
     }
     return value.text;
@@ -88,11 +102,13 @@ TokenList updateCMD(TokenList t, DBEngine& engine) {
     std::string_view name = t.front();
     t.pop();
     if (t.front() != grammar::kSet) {
+        stoppedAt(engine, Wanted::Set, t.front());
         out().reportLine(msg::kSyntaxError1);
         return t;
     }
     t.pop();
     if (t.front() != "(") {
+        stoppedAt(engine, Wanted::Parenthesis, t.front());
         out().reportLine(msg::kSyntaxError3);
         return t;
     }
@@ -101,6 +117,7 @@ TokenList updateCMD(TokenList t, DBEngine& engine) {
     bool complete = true;
     while (t.front() != ")") {
         if (t.empty()) {
+            stoppedAt(engine, Wanted::Close, t.front());
             out().reportLine(msg::kSyntaxError3);
             return t;
         }
@@ -109,12 +126,14 @@ TokenList updateCMD(TokenList t, DBEngine& engine) {
         if (t.front() == "=") {
             t.pop();
             if (t.empty()) {
+                stoppedAt(engine, Wanted::Value, t.front());
                 out().reportLine(msg::kSyntaxError3);
                 return t;
             }
             assignments.push_back({attributeName, t.front()});
             t.pop();
         } else {
+            stoppedAt(engine, Wanted::Assignment, attributeName);
             out().reportLine(msg::kSyntaxError2);
             complete = false;
         }
@@ -128,6 +147,7 @@ TokenList updateCMD(TokenList t, DBEngine& engine) {
     }
     std::optional<TokenList> where;
     if (!readScope(t, where)) {
+        stoppedAt(engine, Wanted::Scope, t.front());
         out().reportLine(msg::kSyntaxError3);
         return t;
     }
@@ -148,12 +168,12 @@ TokenList updateCMD(TokenList t, DBEngine& engine) {
         for (const Assignment& a : assignments) {
             int column = target->attributeIndex(a.attribute);
             if (column < 0) {
+                stoppedAt(engine, Wanted::Attribute, a.attribute);
                 out().report(msg::kNoSuchAttribute);
                 return t;
             }
             const Attribute& attribute = target->attributeList()[static_cast<std::size_t>(column)];
-            plan.cells.emplace_back(static_cast<std::size_t>(column),
-                                    valueFor(attribute.typeRef(), a.token));
+            plan.cells.emplace_back(static_cast<std::size_t>(column), valueFor(attribute, a.token, engine));
         }
         std::optional<std::vector<bool>> rows = chosen(*target, where, engine);
         if (!rows) {
@@ -204,6 +224,7 @@ TokenList updateCMD(TokenList t, DBEngine& engine) {
 
 TokenList deleteCMD(TokenList t, DBEngine& engine) {
     if (t.front() != grammar::kFrom) {
+        stoppedAt(engine, Wanted::From, t.front());
         out().reportLine(msg::kSyntaxError);
         return t;
     }
@@ -212,6 +233,7 @@ TokenList deleteCMD(TokenList t, DBEngine& engine) {
     t.pop();
     std::optional<TokenList> where;
     if (!readScope(t, where)) {
+        stoppedAt(engine, Wanted::Scope, t.front());
         out().reportLine(msg::kSyntaxError);
         return t;
     }

@@ -1,14 +1,17 @@
-// What the expression and condition evaluators report while they work.
+// What the expression and condition evaluators, and the handlers of INSERT,
+// UPDATE and DELETE, report while they work.
 //
 // The evaluators call the engine's observer (DBEngine::evaluationObserver),
 // when it has one, at each step that decides a result: an evaluation
 // begins, its form is recognised, an operand names a relation, a list is
 // read, a form ends empty (and why), an evaluation returns, a condition is
-// about to choose tuples and how many it chose. The default is no observer
-// at all: every report is then a single test of a null pointer outside any
-// loop over tuples, so the shell pays nothing measurable. An explainer
-// installs one to rebuild the tree of an evaluation with the real results,
-// so that it can never disagree with the evaluator.
+// about to choose tuples and how many it chose. The handlers report where
+// they stopped reading a statement and a value that does not fit its
+// column. The default is no observer at all: every report is then a single
+// test of a null pointer outside any loop over tuples, so the shell pays
+// nothing measurable. An explainer installs one to rebuild the tree of an
+// evaluation with the real results, so that it can never disagree with the
+// evaluator.
 //
 // The observer belongs to one engine: two engines in one process (a test, a
 // companion program) never report to each other's. The condition evaluator,
@@ -16,7 +19,10 @@
 // callers, who have the engine.
 //
 // Tokens passed to an observer are views into the line being evaluated;
-// relations are passed by reference and are valid only during the call.
+// relations and attributes are passed by reference and are valid only during
+// the call, except that the relation given to `conditionStarted` stays valid
+// until the `conditionChose` that follows it (if the condition gets that
+// far).
 #pragma once
 
 #include <cstddef>
@@ -37,6 +43,18 @@ class EvaluationObserver {
         NoOperator,              // a relation name followed by no + - *
         NoOperand,               // where an operand belongs stands neither a name nor "("
         UnknownAfterParenthesis  // "(" followed by a name that names no relation
+    };
+
+    // What a handler wanted where it stopped reading a statement.
+    enum class Wanted {
+        Set,          // UPDATE: SET after the relation's name
+        Parenthesis,  // UPDATE: "(" after SET
+        Assignment,   // UPDATE: "=" after an attribute of the SET list (the token)
+        Value,        // UPDATE: a value after "="
+        Close,        // UPDATE: the ")" that ends the SET list
+        Scope,        // UPDATE, DELETE: ";" or WHERE ( condition ) after the rest
+        From,         // DELETE: FROM after DELETE
+        Attribute,    // UPDATE: an attribute of the relation in the SET list
     };
 
     EvaluationObserver() = default;
@@ -62,6 +80,15 @@ class EvaluationObserver {
     virtual void conditionStarted(TokenList /*tokens*/, const Relation& /*relation*/) {}
     // The condition just started chose this many tuples.
     virtual void conditionChose(std::size_t /*tuples*/) {}
+    // A handler stopped reading at `token` (empty at the end of the line),
+    // where it wanted something else; the statement changes nothing.
+    virtual void readingStopped(Wanted /*wanted*/, std::string_view /*token*/) {}
+    // A value does not fit `into`, an attribute of the target, and ends the
+    // statement: `token` is the literal of INSERT or UPDATE, or, for INSERT
+    // ... VALUES FROM RELATION, the token RELATION, with `from` the attribute
+    // of the result that does not fit (nullptr for a literal).
+    virtual void valueRefused(std::string_view /*token*/, const Attribute* /*from*/,
+                              const Attribute& /*into*/) {}
 };
 
 // Makes `observer` the observer of `engine` for its lifetime, then puts back

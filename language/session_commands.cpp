@@ -16,6 +16,7 @@
 #include "language/commands.h"
 #include "language/expression.h"
 #include "shell/dispatcher.h"
+#include "store/grid_display.h"
 #include "store/messages.h"
 #include "store/output.h"
 
@@ -59,15 +60,25 @@ void reportFailure(DBEngine& engine, std::initializer_list<std::string_view> par
     out().reportLineOf(parts);
 }
 
+// Prints `relation` in the layout the run asks for.
+void show(const Relation& relation, const DBEngine& engine) {
+    const RunSettings& settings = engine.settings();
+    if (settings.atTerminal && settings.showLayout == ShowLayout::Grid) {
+        displayGrid(relation, settings.windowWidth);
+    } else {
+        relation.display();
+    }
+}
+
 }  // namespace
 
 TokenList showCMD(TokenList t, DBEngine& engine) {
     if (const Relation* named = engine.findRelation(t.front())) {
-        named->display();
+        show(*named, engine);
         return t.rest();
     }
     ExpressionResult result = expression(t, engine);
-    result.relation.display();
+    show(result.relation, engine);
     return t;
 }
 

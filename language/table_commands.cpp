@@ -6,6 +6,7 @@
 #include "engine/statement_error.h"
 #include "language/commands.h"
 #include "language/condition.h"
+#include "language/evaluation_observer.h"
 #include "language/expression.h"
 #include "language/literal_value.h"
 #include "language/parse_records.h"
@@ -37,7 +38,16 @@ void readType(std::string_view token, PAttribute& column) {
 struct ColumnType {
     std::string type;
     int length;
+    const Attribute* attribute;  // the target's, unchanged until the values go in
 };
+
+// Tells an observer which value does not fit which column.
+void reportRefused(std::string_view token, const Attribute* from, const ColumnType& column,
+                   const DBEngine& engine) {
+    if (EvaluationObserver* watcher = engine.evaluationObserver()) {
+        watcher->valueRefused(token, from, *column.attribute);
+    }
+}
 
 // "The values should be: " and one line per column type.
 void printExpectedTypes(const std::vector<ColumnType>& columns) {
@@ -78,6 +88,7 @@ TokenList insertLiterals(TokenList t, const std::string& target, DBEngine& engin
         }
         LiteralValue value = literalFor(column.type, t.front());
         if (!value.mismatch.empty()) {
+            reportRefused(t.front(), nullptr, column, engine);
             failInsert(value.mismatch, columns);
         }
         values.push_back(value.text);
@@ -101,13 +112,15 @@ TokenList insertLiterals(TokenList t, const std::string& target, DBEngine& engin
 // target's in number but would put a non-INTEGER attribute into an INTEGER
 // column: the ordering comparisons on that column could never read its cells
 // again. Judged by the types alone, so a result without tuples is refused too.
-void checkResultTypes(const Relation& from, const std::vector<ColumnType>& columns) {
+void checkResultTypes(const Relation& from, const std::vector<ColumnType>& columns,
+                      std::string_view keyword, const DBEngine& engine) {
     const auto& attributes = from.attributeList();
     if (attributes.size() != columns.size()) {
         return;  // each tuple is refused by the insertion itself
     }
     for (std::size_t c = 0; c < columns.size(); ++c) {
         if (columns[c].type == grammar::kInteger && attributes[c].typeRef() != grammar::kInteger) {
+            reportRefused(keyword, &attributes[c], columns[c], engine);
             failInsert(msg::kInsertedString, columns);
         }
     }
@@ -115,10 +128,11 @@ void checkResultTypes(const Relation& from, const std::vector<ColumnType>& colum
 
 TokenList insertFromExpression(TokenList t, const std::string& target, DBEngine& engine,
                                const std::vector<ColumnType>& columns) {
-    t.pop();  // RELATION
+    std::string_view keyword = t.front();  // RELATION
+    t.pop();
     ExpressionResult result = expression(t, engine);
     const Relation& from = result.relation;
-    checkResultTypes(from, columns);
+    checkResultTypes(from, columns, keyword, engine);
     std::size_t tuples = from.tupleCount();
     // Whatever ends the statement while the tuples go in (an interrupt, a
     // failed allocation) takes them all out again: the insertion happens
@@ -232,7 +246,7 @@ TokenList insertCMD(TokenList t, DBEngine& engine) {
     std::vector<ColumnType> columns;
     columns.reserve(target->attributeList().size());
     for (const Attribute& a : target->attributeList()) {
-        columns.push_back({a.typeRef(), a.getVarcharLength()});
+        columns.push_back({a.typeRef(), a.getVarcharLength(), &a});
     }
     std::string name = target->nameRef();
     if (t.front() == "(") {

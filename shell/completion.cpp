@@ -296,6 +296,9 @@ void addName(std::vector<std::string_view>& to, std::string_view name, std::stri
 // Scripts NAME.txt offered as NAME, and folders offered with their "/", in
 // the folder that the word names up to its last "/".
 void addScripts(std::deque<std::string>& to, const std::string& folder, std::string_view prefix) {
+    if (prefix.find('\0') != std::string_view::npos) {
+        return;  // no file has such a name; the system would see only a part of it
+    }
     std::size_t slash = prefix.rfind('/');
     std::string_view inside = slash == std::string_view::npos ? "" : prefix.substr(0, slash + 1);
     std::string_view start = prefix.substr(inside.size());
@@ -313,7 +316,10 @@ void addScripts(std::deque<std::string>& to, const std::string& folder, std::str
         if (entries->is_directory(kindError)) {
             to.push_back(std::string(inside) + name + "/");
         } else if (name.size() > 4 && name.ends_with(".txt") &&
+                   std::string_view(name).substr(0, name.size() - 4).starts_with(start) &&
                    entries->is_regular_file(kindError)) {
+            // The script's name as OPEN takes it, which must still begin with
+            // what was typed ("ab.t" is no beginning of the script "ab").
             to.push_back(std::string(inside) + name.substr(0, name.size() - 4));
         }
     }
@@ -458,12 +464,21 @@ std::string commonPrefix(const std::vector<std::string>& candidates) {
         }
         common = common.substr(0, i);
     }
-    // Never end inside a character of several bytes.
-    while (!common.empty() && (static_cast<unsigned char>(common.back()) & 0xC0) == 0x80) {
-        common.remove_suffix(1);
-    }
-    if (!common.empty() && (static_cast<unsigned char>(common.back()) & 0xC0) == 0xC0) {
-        common.remove_suffix(1);
+    // Never end inside a character of several bytes: when a candidate goes
+    // on with a continuation byte, the character it continues is left out.
+    // (Bytes that are no UTF-8 at all are kept: they are what was typed.)
+    auto continuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+    bool split = std::any_of(candidates.begin(), candidates.end(), [&](const std::string& c) {
+        return c.size() > common.size() && continuation(c[common.size()]);
+    });
+    if (split) {
+        std::size_t lead = common.size();
+        while (lead > 0 && common.size() - lead < 3 && continuation(common[lead - 1])) {
+            --lead;
+        }
+        if (lead > 0 && (static_cast<unsigned char>(common[lead - 1]) & 0xC0) == 0xC0) {
+            common = common.substr(0, lead - 1);
+        }
     }
     return std::string(common);
 }

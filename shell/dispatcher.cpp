@@ -54,6 +54,10 @@ int runStatus(int status, const DBEngine& engine) {
     return status;
 }
 
+bool routesToQuery(TokenList tokens) {
+    return grammar::commandNamed(tokens.front()) == nullptr && tokens.at(1) == grammar::kAssign;
+}
+
 void par_line(TokenList tokens, DBEngine& engine) {
     Output& o = out();
     if (tokens.empty() || tokens.back() != ";") {

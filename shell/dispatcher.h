@@ -37,6 +37,11 @@ int runStatus(int status, const DBEngine& engine);
 // exceptions through.
 void parse(std::string_view line, DBEngine& engine);
 
+// Whether `par_line` routes `tokens` to the query assignment: the first
+// token is no command word and the second is "<-" (the final ";" is tested
+// when the line runs).
+bool routesToQuery(TokenList tokens);
+
 // Routes one token list. A list without its final ";" is refused with
 // "ERROR! missing semicolon "; a line that is neither a command nor a query
 // is fatal ("Not a valid command or query.").

@@ -7,13 +7,31 @@
 //
 // Each recorded line is appended as it is entered, under an exclusive lock,
 // so a crash loses nothing typed before it and two sessions at once both keep
-// their lines; nothing is ever rewritten from memory. A file that holds more
-// than kLimit entries (at start-up, or after an append) is cut to its last
-// kLimit: a rewrite under the same lock, of what the file holds then.
+// their lines; nothing is ever rewritten from memory. An append is all or
+// nothing (a full disk leaves the file as it was, not half a line), and a
+// file whose last line lacks its line break (edited by hand) gets one first.
+// The file never holds more than kLimit entries for longer than an append
+// takes: whenever it has more (at start-up, or after an append, counting the
+// entries of other sessions too), it is cut to its last kLimit, written all
+// or nothing (engine/script_file.h) under the same lock, with the file's
+// owner and mode kept.
 //
-// A file that cannot be read or written never disturbs the session: `open`
-// reports one note for standard error, and later failures are silent.
+// An entry is a non-empty line of at most kLongestEntry bytes without NUL
+// bytes; other lines are garbled, skipped when the file is read and dropped
+// at the next cut.
+//
+// The file is a person's own: one that is no regular file (a FIFO, a
+// device), that belongs to another user (unless the program runs as root and
+// the file is not behind a link), that other users may write, or that sits in
+// a folder other users may write without the sticky bit, is not used, and a
+// symbolic link is followed only when it is the person's own and leads to a
+// file of theirs (see file_io.h).
+//
+// A file that cannot be used never disturbs the session: `open` reports one
+// note for standard error, and the first append that fails says so once.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <optional>
@@ -26,13 +44,15 @@
 class HistoryFile {
   public:
     static constexpr std::size_t kLimit = 1000;
+    static constexpr std::size_t kLongestEntry = std::size_t{64} << 10;
 
     // Where the history lives: DBMS_HISTORY, else the home folder's
     // .dbms_history. nullopt: turned off. An empty text: no home folder.
     static std::optional<std::string> location();
 
     // True when `line`, typed after `previous`, goes into the history: not
-    // blank, not beginning with a blank, not equal to the line before it.
+    // blank, not beginning with a blank, not equal to the line before it,
+    // and an entry the file can hold (see above).
     static bool worthRecording(std::string_view line, std::string_view previous);
 
     explicit HistoryFile(std::string path) : path_(std::move(path)) {}
@@ -41,15 +61,28 @@ class HistoryFile {
     // When the file cannot be used, returns what there is and sets `problem`
     // (one note for standard error); later appends are then skipped.
     std::vector<std::string> open(FileProblem& problem);
-    // Appends one entry; failures are silent.
-    void append(std::string_view line);
+    // Appends one entry. False when it could not be appended; the first such
+    // failure of the session is said in one note on standard error.
+    bool append(std::string_view line);
 
     const std::string& path() const { return path_; }
 
   private:
-    void trim(int fd, const std::vector<std::string>& entries);
+    // Checks the file (and follows a link of the person's own); false with
+    // `problem` set when it must not be used.
+    bool choose(FileProblem& problem);
+    // Cuts the file held open and locked as `fd` to its last kLimit entries.
+    void cut(int fd);
+    bool failed(int error);
 
     std::string path_;
     bool writable_ = false;
-    std::size_t entries_ = 0;  // in the file, as far as this session knows
+    bool anyOwner_ = false;  // root, on a file reached without a link
+    bool failureSaid_ = false;
+    // The file as this session last left it, and how many entries it held:
+    // any other size means another session (or a person) changed it.
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
+    off_t size_ = -1;
+    std::size_t entries_ = 0;
 };

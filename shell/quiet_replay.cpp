@@ -1,6 +1,12 @@
 // Quiet replays; see quiet_replay.h.
 #include "shell/quiet_replay.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
 #include "engine/command_text.h"
 #include "store/grammar.h"
 #include "store/output.h"
@@ -23,6 +29,17 @@ class SkipSaves final : public LineListener {
   private:
     LineListener* next_;
 };
+
+bool readableFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat st {};
+    bool file = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+    ::close(fd);
+    return file;
+}
 
 }  // namespace
 
@@ -53,9 +70,23 @@ LineOutcome replayQuietly(std::string_view name, DBEngine& engine) {
     return outcome;
 }
 
+void copyCatalogue(const DBEngine& from, DBEngine& into) {
+    from.forEachRelation([&into](const Relation& relation) { into.createTable(relation); });
+}
+
 std::string placeText(const ScriptPlace& place) {
     if (place.file.empty()) {
         return {};
     }
     return place.file + ", line " + std::to_string(place.lineNumber);
+}
+
+ScriptName nameScript(std::string& name) {
+    if (name.ends_with(".txt") && !readableFile(name + ".txt")) {
+        name.resize(name.size() - 4);
+    }
+    if (std::any_of(name.begin(), name.end(), isWhiteSpace)) {
+        return ScriptName::Blank;
+    }
+    return readableFile(name + ".txt") ? ScriptName::Usable : ScriptName::Unreadable;
 }

@@ -15,6 +15,7 @@
 #include "shell/line_editor.h"
 #include "shell/line_runner.h"
 #include "shell/recovery_file.h"
+#include "shell/terminal_session.h"
 #include "store/messages.h"
 #include "store/output.h"
 
@@ -28,10 +29,12 @@ struct LoopEnd {
     bool clean = true;
 };
 
-// The loop of one session: the engine, and at a terminal its recovery file.
+// The loop of one session: the engine, and at a terminal its recovery file
+// and what the shell adds for a person there.
 class ReadLoop {
   public:
-    ReadLoop(DBEngine& engine, RecoveryFile* recovery) : engine_(engine), recovery_(recovery) {}
+    ReadLoop(DBEngine& engine, RecoveryFile* recovery, TerminalSession* terminal)
+        : engine_(engine), recovery_(recovery), terminal_(terminal) {}
 
     LoopEnd run() {
         if (engine_.settings().atTerminal && LineEditor::built()) {
@@ -55,11 +58,23 @@ class ReadLoop {
     // pressed while the program waited for input must not cut short the
     // statement that follows, so an older request is forgotten.
     bool runTypedLine(std::string_view line) {
+        if (terminal_ != nullptr) {
+            terminal_->lineTyped();
+            if (terminal_->isShellCommand(line)) {
+                interruptRequested = 0;
+                if (!terminal_->runShellCommand(line)) {
+                    end_ = {0, true};  // .quit, as EXIT typed
+                    return false;
+                }
+                return true;
+            }
+        }
         if (recovery_ != nullptr) {
             recovery_->typedLineStarts(line);
         }
         interruptRequested = 0;
-        LineOutcome outcome = runLine(line, engine_);
+        LineOutcome outcome =
+            terminal_ != nullptr ? terminal_->runStatement(line) : runLine(line, engine_);
         if (outcome.end == LineEnd::Interrupted) {
             out().put('\n');
         }
@@ -92,6 +107,9 @@ class ReadLoop {
         LineReader input(STDIN_FILENO);
         std::string_view line;
         for (;;) {
+            if (terminal_ != nullptr) {
+                terminal_->beforePrompt();
+            }
             o.write(msg::kPrompt);
             if (!input.hasBufferedLine()) {
                 syncRecovery();
@@ -132,13 +150,14 @@ class ReadLoop {
     // The loop at a terminal: the line editor shows the prompt and reads the line.
     void editedLoop() {
         Output& o = out();
-        const DBEngine& engine = engine_;
-        LineEditor editor(msg::kPrompt, [&engine](std::string_view text, std::size_t cursor) {
-            return complete(text, cursor, engine);
+        const TerminalSession& terminal = *terminal_;
+        LineEditor editor(msg::kPrompt, [&terminal](std::string_view text, std::size_t cursor) {
+            return terminal.complete(text, cursor);
         });
         std::string line;
         for (;;) {
             syncRecovery();
+            terminal.beforePrompt();
             o.flush();
             LineEditor::Status status = LineEditor::Status::End;
             try {
@@ -167,6 +186,7 @@ class ReadLoop {
 
     DBEngine& engine_;
     RecoveryFile* recovery_;
+    TerminalSession* terminal_;  // at a terminal only
     LoopEnd end_;
 };
 
@@ -180,9 +200,14 @@ void announceLeftBehind(const std::vector<std::string>& files) {
     Output& o = out();
     o.write(msg::kRecoveryHead);
     o.write(newest);
-    o.write(msg::kRecoveryOpen);
-    o.write(std::string_view(newest).substr(0, newest.size() - 4));
-    o.write(msg::kRecoveryEnd);
+    std::string name = RecoveryFile::openName(newest);
+    if (name.empty()) {
+        o.write(msg::kRecoveryCopy);  // no token can name it
+    } else {
+        o.write(msg::kRecoveryOpen);
+        o.write(name);
+        o.write(msg::kRecoveryEnd);
+    }
     if (files.size() > 1) {
         o.write(msg::kRecoveryOlder);
         o.writeInt(static_cast<std::int64_t>(files.size() - 1));
@@ -191,10 +216,10 @@ void announceLeftBehind(const std::vector<std::string>& files) {
 }
 
 // Runs the loop; standard output that fails ends it with status 1.
-LoopEnd runLoop(DBEngine& engine, RecoveryFile* recovery) {
+LoopEnd runLoop(DBEngine& engine, RecoveryFile* recovery, TerminalSession* terminal) {
     LoopEnd end;
     try {
-        end = ReadLoop(engine, recovery).run();
+        end = ReadLoop(engine, recovery, terminal).run();
     } catch (const SessionEnd& ended) {
         end = {ended.status, false};
     }
@@ -208,13 +233,15 @@ int runReadLoop(DBEngine& engine) {
     // Only a person at a terminal gets a recovery file; a piped run touches
     // no file but the scripts it saves.
     if (!engine.settings().atTerminal) {
-        return runLoop(engine, nullptr).status;
+        return runLoop(engine, nullptr, nullptr).status;
     }
+    TerminalSession session(engine);
+    session.start(LineEditor::built());
     RecoveryFile file;
     report(file.start(RecoveryFile::folder()));
     announceLeftBehind(file.leftBehind());
     file.attach(engine);
-    LoopEnd end = runLoop(engine, &file);
+    LoopEnd end = runLoop(engine, &file, &session);
     file.detach();
     // An end of input from a terminal that went away is no clean end: the
     // work stays recoverable. Output to it fails, or the terminal reports

@@ -1,6 +1,7 @@
 // Recovery file; see recovery_file.h.
 #include "shell/recovery_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -25,6 +26,9 @@ namespace {
 
 constexpr std::string_view kPrefix = "session-";
 constexpr std::string_view kSuffix = ".txt";
+// A session's file before it has its name (see create); one left behind by a
+// session killed in that instant holds nothing and is removed.
+constexpr std::string_view kPendingPrefix = ".pending-session-";
 
 // Makes `path` and the folders above it, new ones with mode 0700.
 bool makeFolders(const std::string& path) {
@@ -37,22 +41,53 @@ bool makeFolders(const std::string& path) {
             break;
         }
     }
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return true;
 }
 
-// True when no running session holds the file's lock. Empty files of ended
-// sessions are removed on the way.
-bool leftByEndedSession(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+// Opens the folder of the recovery files; -1 with `problem` set when it
+// cannot be used.
+int openFolder(const std::string& folder, FileProblem& problem) {
+    std::string head = std::string(msg::kNoteHead) + folder + std::string(msg::kRecoveryNoteTail);
+    struct stat link {};
+    if (::lstat(folder.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
+        link.st_uid != ::geteuid() && link.st_uid != 0) {
+        problem = {head, 0, msg::kUnsafeLink};
+        return -1;
+    }
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        problem = {head, errno};
+        return -1;
+    }
+    struct stat info {};
+    std::string_view reason = ::fstat(fd, &info) == 0 ? unsafeReason(info, true) : "";
+    if (!reason.empty()) {
+        ::close(fd);
+        problem = {head, 0, reason};
+        return -1;
+    }
+    return fd;
+}
+
+// True when `name` in `folder` is a regular file of this user's that no
+// running session holds. Opens nothing else: a FIFO or a device there is
+// passed over. Empty files of ended sessions, and pending files nobody
+// holds, are removed on the way.
+bool leftByEndedSession(int folder, const char* name, bool pending) {
+    struct stat seen {};
+    if (::fstatat(folder, name, &seen, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !unsafeReason(seen, false).empty()) {
+        return false;
+    }
+    int fd = ::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         return false;
     }
     struct stat info {};
-    bool ended =
-        ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    if (ended && info.st_size == 0) {
-        ::unlink(path.c_str());
+    bool ended = ::fstat(fd, &info) == 0 && info.st_ino == seen.st_ino &&
+                 info.st_dev == seen.st_dev && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (ended && (pending || info.st_size == 0)) {
+        ::unlinkat(folder, name, 0);
         ended = false;
     }
     ::close(fd);
@@ -82,6 +117,14 @@ std::string canonical(const std::string& path) {
     return error ? path : resolved.string();
 }
 
+// True when OPEN reads `name` as one token that names the file: no white
+// space, and no double quote in front (a token that begins with one may
+// run on past a blank).
+bool oneToken(std::string_view name) {
+    return !name.empty() && name.front() != '"' &&
+           std::none_of(name.begin(), name.end(), isWhiteSpace);
+}
+
 }  // namespace
 
 std::string RecoveryFile::folder() {
@@ -103,9 +146,23 @@ std::string RecoveryFile::folder() {
     return base + "/dbms";
 }
 
+std::string RecoveryFile::openName(const std::string& file) {
+    std::string stem =
+        file.ends_with(kSuffix) ? file.substr(0, file.size() - kSuffix.size()) : file;
+    if (oneToken(stem)) {
+        return stem;
+    }
+    std::error_code error;
+    std::string relative = std::filesystem::proximate(stem, error).string();
+    return !error && oneToken(relative) ? relative : std::string();
+}
+
 RecoveryFile::~RecoveryFile() {
     if (fd_ >= 0) {
         ::close(fd_);
+    }
+    if (folder_ >= 0) {
+        ::close(folder_);
     }
 }
 
@@ -113,39 +170,88 @@ FileProblem RecoveryFile::start(const std::string& folder) {
     if (folder.empty()) {
         return {};
     }
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(folder, error);
-         !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
-        std::string name = it->path().filename().string();
-        if (name.starts_with(kPrefix) && name.ends_with(kSuffix) &&
-            leftByEndedSession(it->path().string())) {
-            leftBehind_.push_back(it->path().string());
+    std::string head = std::string(msg::kNoteHead) + folder + std::string(msg::kRecoveryNoteTail);
+    if (!makeFolders(folder)) {
+        return {head, errno};
+    }
+    FileProblem problem;
+    folder_ = openFolder(folder, problem);
+    if (folder_ < 0) {
+        return problem;
+    }
+    folderPath_ = folder;
+    // The folder is read through a descriptor of its own (closedir closes it).
+    if (DIR* listing = ::fdopendir(::dup(folder_))) {
+        while (dirent* entry = ::readdir(listing)) {
+            std::string_view name = entry->d_name;
+            bool pending = name.starts_with(kPendingPrefix);
+            if (((name.starts_with(kPrefix) && name.ends_with(kSuffix)) || pending) &&
+                leftByEndedSession(folder_, entry->d_name, pending)) {
+                leftBehind_.push_back(folder + "/" + entry->d_name);
+            }
         }
+        ::closedir(listing);
     }
     // The names begin with the time the session started.
     std::sort(leftBehind_.rbegin(), leftBehind_.rend());
 
-    if (!makeFolders(folder)) {
-        return {std::string(msg::kNoteHead) + folder + std::string(msg::kRecoveryNoteTail),
-                errno == 0 ? ENOTDIR : errno};
+    if (int error = create(); error != 0) {
+        return {std::string(msg::kNoteHead) + folder + "/" + sessionName(1) +
+                    std::string(msg::kRecoveryNoteTail),
+                error};
     }
-    std::string path;
-    int fd = -1;
-    for (int attempt = 1; fd < 0 && attempt <= 100; ++attempt) {
-        path = folder + "/" + sessionName(attempt);
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST) {
-            break;
+    path_ = folder + "/" + name_;
+    canonical_ = canonical(path_);
+    return {};
+}
+
+int RecoveryFile::create() {
+    // Made and locked under a pending name, and only then given its own:
+    // a session that scans the folder meanwhile finds it locked, never
+    // free. The pending file is linked to its name, so the lock comes along.
+    std::string pid = std::to_string(::getpid());
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        std::string pending = std::string(kPendingPrefix) + pid + "-" + std::to_string(attempt);
+        int fd = ::openat(folder_, pending.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0 && errno == EEXIST) {
+            continue;
+        }
+        if (fd < 0) {
+            return errno;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);  // a scan took it for a leftover and removes it
+            continue;
+        }
+        for (int n = 1; n <= 100; ++n) {
+            std::string name = sessionName(n);
+            int placed = ::linkat(folder_, pending.c_str(), folder_, name.c_str(), 0);
+#ifdef RENAME_NOREPLACE
+            if (placed != 0 && errno != EEXIST && errno != ENOENT) {
+                // A file system without hard links: a rename that replaces nothing.
+                placed =
+                    ::renameat2(folder_, pending.c_str(), folder_, name.c_str(), RENAME_NOREPLACE);
+            }
+#endif
+            if (placed == 0) {
+                ::unlinkat(folder_, pending.c_str(), 0);
+                fd_ = fd;
+                name_ = name;
+                return 0;
+            }
+            if (errno != EEXIST) {
+                break;
+            }
+        }
+        int error = errno;
+        ::unlinkat(folder_, pending.c_str(), 0);
+        ::close(fd);
+        if (error != ENOENT) {
+            return error;
         }
     }
-    if (fd < 0) {
-        return {std::string(msg::kNoteHead) + path + std::string(msg::kRecoveryNoteTail), errno};
-    }
-    ::flock(fd, LOCK_EX | LOCK_NB);
-    fd_ = fd;
-    path_ = path;
-    canonical_ = canonical(path);
-    return {};
+    return EEXIST;
 }
 
 void RecoveryFile::attach(DBEngine& engine) {
@@ -169,12 +275,13 @@ void RecoveryFile::completed(std::string_view line) {
 }
 
 void RecoveryFile::record(std::string_view line) {
-    if (fd_ < 0 || leftOutOfScripts(line)) {
+    if (fd_ < 0 || writeError_ != 0 || leftOutOfScripts(line)) {
         return;
     }
     // Runs inside the dispatcher as a line completes, so it allocates
     // nothing: running out of memory here must not undo a finished line.
-    if (writeLine(fd_, line)) {
+    writeError_ = appendLine(fd_, line);
+    if (writeError_ == 0) {
         ++recorded_;
     }
     dirty_ = true;
@@ -182,8 +289,15 @@ void RecoveryFile::record(std::string_view line) {
 
 void RecoveryFile::sync() {
     if (fd_ >= 0 && dirty_) {
-        ::fdatasync(fd_);
+        if (::fdatasync(fd_) != 0 && errno != EINVAL && writeError_ == 0) {
+            writeError_ = errno;
+        }
         dirty_ = false;
+    }
+    if (writeError_ != 0 && !writeErrorSaid_) {
+        writeErrorSaid_ = true;
+        report({std::string(msg::kNoteHead) + path_ + std::string(msg::kRecoveryWriteTail),
+                writeError_});
     }
 }
 
@@ -233,11 +347,11 @@ void RecoveryFile::typedLineEnded() {
 
 void RecoveryFile::finish() {
     if (fd_ >= 0) {
-        ::unlink(path_.c_str());
+        ::unlinkat(folder_, name_.c_str(), 0);
         ::close(fd_);
         fd_ = -1;
     }
     for (const std::string& file : replayed_) {
-        ::unlink(file.c_str());
+        ::unlinkat(folder_, file.substr(file.rfind('/') + 1).c_str(), 0);
     }
 }

@@ -10,9 +10,22 @@
 // Files live in $XDG_STATE_HOME/dbms/ (by default ~/.local/state/dbms/),
 // one per session, mode 0600, named session-DATE-TIME-PID.txt. A session
 // holds a lock on its own file for as long as it runs, which is how a later
-// session tells the file of a session that is no longer running. A clean end
-// removes the session's file, and the files of ended sessions it replayed
-// whole.
+// session tells the file of a session that is no longer running: the file is
+// made under a temporary name and locked before it takes its name, so no
+// other session starting at the same moment can take it for an ended one. A
+// clean end removes the session's file, and the files of ended sessions it
+// replayed whole.
+//
+// Each line is appended whole or not at all. When an append fails (a full
+// disk), the file keeps the whole lines before it and takes no more: a file
+// with a line missing in the middle would replay into something else. The
+// session says so once, before the next prompt.
+//
+// The folder is the person's own: one that belongs to another user, that
+// other users may write, or that is a link another user made is not used
+// (one note), and only regular files of the person's own are ever read,
+// announced or removed in it; a FIFO or a device there is passed over
+// without being opened. Nothing here blocks.
 #pragma once
 
 #include <cstddef>
@@ -37,6 +50,10 @@ class RecoveryFile : public LineListener {
     // removed, they hold nothing), then creates this session's file. On
     // failure returns the note for standard error and records nothing.
     FileProblem start(const std::string& folder);
+    // What OPEN takes to replay `file` from the working folder: its path
+    // without ".txt", or a relative path when the path holds white space (a
+    // token cannot); empty when neither is one token.
+    static std::string openName(const std::string& file);
     // Paths of the files found by `start`, newest first.
     const std::vector<std::string>& leftBehind() const { return leftBehind_; }
 
@@ -50,7 +67,8 @@ class RecoveryFile : public LineListener {
     void detach();
     // The engine's line listener while attached.
     void completed(std::string_view line) override;
-    // Flushes what was appended since the last call to the disk.
+    // Flushes what was appended since the last call to the disk; the first
+    // time the file could not be written, says so on standard error.
     void sync();
     // Around each typed line: a line that is an OPEN of a file of
     // `leftBehind()`, and that brought every line of it into this session's
@@ -65,14 +83,22 @@ class RecoveryFile : public LineListener {
     // Sets opening_ and what goes with it when `line` opens a file of leftBehind_.
     void findOpened(std::string_view line);
 
+    // Creates this session's file in the open folder; 0 or an errno value.
+    int create();
+
+    int folder_ = -1;  // the folder, held open: every name is looked up in it
+    std::string folderPath_;
+    std::string name_;
     std::string path_;
     std::string canonical_;  // path_ as OPEN names a script it replays
     DBEngine* engine_ = nullptr;
     int fd_ = -1;
     bool dirty_ = false;
+    int writeError_ = 0;  // the first failed append or flush; nothing is appended after it
+    bool writeErrorSaid_ = false;
     std::size_t recorded_ = 0;  // lines appended to this session's file
     std::vector<std::string> leftBehind_;
-    std::vector<std::string> replayed_;
+    std::vector<std::string> replayed_;  // names in the folder
     // The file of an ended session that the running typed line opens, its
     // lines, and `recorded_` when the line began.
     std::string opening_;

@@ -101,6 +101,10 @@ void Attribute::writeType(std::string_view type, int varcharLength) {
     }
 }
 
+std::string Attribute::typeText() const {
+    return type == grammar::kVarchar ? type + "(" + std::to_string(varcharLength) + ")" : type;
+}
+
 void Attribute::truncate(std::size_t cells) {
     if (cells < cellCount()) {
         ownColumn().truncate(cells);

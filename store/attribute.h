@@ -62,6 +62,8 @@ class Attribute {
     // Prints a type as the type line shows it: the type, and for exactly
     // "VARCHAR" its declared length in parentheses (no line break).
     static void writeType(std::string_view type, int varcharLength);
+    // This attribute's type as writeType prints it.
+    std::string typeText() const;
     // Removes every cell (not called by the program).
     void clearAllValues();
 

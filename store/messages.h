@@ -145,6 +145,21 @@ inline constexpr std::string_view kNoHomeFolder =
     "dbms: no home folder for the lasting history (DBMS_HISTORY may name a file): ";
 inline constexpr std::string_view kRecoveryNoteTail =
     ": no recovery file for this session (unsaved work is lost if the terminal closes): ";
+// Once in a session, when an append fails (a full disk): kNoteHead, the file,
+// the tail, the system's reason. What the file held before stays whole.
+inline constexpr std::string_view kHistoryWriteTail =
+    ": could not be written, so lines typed from now on may be missing from the history: ";
+inline constexpr std::string_view kRecoveryWriteTail =
+    ": could not be written, so the work from here on is not kept for recovery (SAVE it): ";
+// Reasons of the notes above when the system reports no error: a file or
+// folder that could be used against the person is not used at all.
+inline constexpr std::string_view kUnsafeNotFile = "it is not a regular file";
+inline constexpr std::string_view kUnsafeNotFolder = "it is not a folder";
+inline constexpr std::string_view kUnsafeOwner = "it belongs to another user";
+inline constexpr std::string_view kUnsafeOthersWrite = "other users may write it";
+inline constexpr std::string_view kUnsafeFolderOthersWrite = "other users may write its folder";
+inline constexpr std::string_view kUnsafeLink =
+    "it is a symbolic link that another user made or that leads to no file";
 // Before the first prompt: kRecoveryHead, the file, kRecoveryOpen, the file
 // without ".txt", kRecoveryEnd; with older files also kRecoveryOlder and
 // their count.
@@ -152,8 +167,184 @@ inline constexpr std::string_view kRecoveryHead =
     "Unsaved work of a session that did not end cleanly is in ";
 inline constexpr std::string_view kRecoveryOpen = "; to load it: OPEN ";
 inline constexpr std::string_view kRecoveryEnd = " ;";
+// In place of kRecoveryOpen ... kRecoveryEnd when white space in the path
+// keeps OPEN from naming the file.
+inline constexpr std::string_view kRecoveryCopy =
+    "; OPEN cannot name it (its path holds a blank): copy it to a name without blanks and OPEN "
+    "that";
 inline constexpr std::string_view kRecoveryOlder = " Files of older sessions in the same folder: ";
+// The settings file (~/.dbmsrc): kNoteHead, the file, then kSettingsUnreadable
+// and the system's reason, or ", line N" and kSettingsNotASetting and the line.
+inline constexpr std::string_view kSettingsUnreadable = ": the settings in it are not read: ";
+inline constexpr std::string_view kSettingsNotASetting =
+    ": not a setting (.mode table|columns, .traces on|off, .notes on|off), left out: ";
 }  // namespace msg
+
+// At a terminal only: the shell's own commands (the dot commands).
+namespace msg {
+// The last line of the start-up display (without line editing, Tab does not
+// complete, and the second half is left out).
+inline constexpr std::string_view kWelcome = "Type .help for help; Tab completes.";
+inline constexpr std::string_view kWelcomePlain = "Type .help for help.";
+// Printed as: kNotAShellCommand, the word, kSeeDotHelp.
+inline constexpr std::string_view kNotAShellCommand = "Not a shell command: ";
+inline constexpr std::string_view kSeeDotHelp = "; type .help";
+// Printed as: kDotUsage and the command's form.
+inline constexpr std::string_view kDotUsage = "Usage: ";
+// .help WORD for a word it has no entry for: kNoHelpHead, the word, kNoHelpTail.
+inline constexpr std::string_view kNoHelpHead = "No help on ";
+inline constexpr std::string_view kNoHelpTail =
+    "; .help lists the statements and the shell commands.";
+inline constexpr std::string_view kNoRelations = "No relations.";
+// .tables: after a relation whose name an older one has.
+inline constexpr std::string_view kShadowed =
+    " (an older relation has this name: lookups find that one)";
+// A setting changed at the prompt that could not be written to the settings
+// file: kNotKept, the file, kPeriod.
+inline constexpr std::string_view kNotKept =
+    "The setting holds for this session only: could not write ";
+inline constexpr std::string_view kExplainNoSave =
+    "SAVE is not explained: .explain changes nothing, and SAVE would write a file.";
+// .export: kExported, the tuple count, kTuplesTo (or kTupleTo), the file, kPeriod.
+inline constexpr std::string_view kExported = "Exported ";
+inline constexpr std::string_view kTuplesTo = " tuples to ";
+inline constexpr std::string_view kTupleTo = " tuple to ";
+// .export refusals: the head, then what it is about.
+inline constexpr std::string_view kExportNoRelation = "Nothing exported: no relation is named ";
+inline constexpr std::string_view kExportNoAttributes =
+    "Nothing exported: the relation has no attributes: ";
+inline constexpr std::string_view kExportFailed = "Nothing exported: the expression failed: ";
+inline constexpr std::string_view kExportNotWritten = "Nothing exported: could not write ";
+}  // namespace msg
+
+// At a terminal only: the texts of .help. kOverview, then the place of the
+// pages (kGuideAt and kMessagesAt, each followed by the folder of the
+// documentation and the page's name); an entry for each statement and each
+// shell command, found by .help WORD.
+namespace msg::help {
+inline constexpr std::string_view kOverview =
+    "Statements, one a line; every token stands apart, and the line ends with a blank and ;\n"
+    "  CREATE TABLE t ( id INTEGER , name VARCHAR(20) ) PRIMARY KEY ( id ) ;\n"
+    "  INSERT INTO t VALUES FROM ( 1 , \"Ada\" ) ;\n"
+    "  INSERT INTO t VALUES FROM RELATION select ( id > \"0\" ) t ;\n"
+    "  UPDATE t SET ( name = \"Grace\" ) WHERE ( id == \"1\" ) ;\n"
+    "  DELETE FROM t WHERE ( id > \"5\" ) ;\n"
+    "  x <- select ( name == \"Ada\" ) t ;   the tuples for which one comparison holds\n"
+    "  x <- project ( name ) t ;           the named attributes\n"
+    "  x <- rename ( n , m ) t ;           new names, one per attribute\n"
+    "  x <- a + b ;  a - b ;  a * b ;      union, difference, product\n"
+    "  SHOW t ;  SHOW ( a * b ) ;          prints a relation or an expression's result\n"
+    "  SAVE db ;  OPEN db ;  CLOSE t ;  EXIT ;\n"
+    "Shell commands, at the terminal only:\n"
+    "  .help [WORD]   .tables   .mode table|columns   .traces on|off   .notes on|off\n"
+    "  .explain STATEMENT   .export EXPRESSION FILE.csv   .quit\n"
+    "Keys: Tab completes; Up, Down and Ctrl-R reach the lines typed before; Ctrl-C abandons\n"
+    "the line or the statement; Ctrl-D ends the session.\n"
+    ".help WORD tells more of one, as in .help select or .help .mode\n";
+inline constexpr std::string_view kGuideAt = "The guide: ";
+inline constexpr std::string_view kMessagesAt = "Every message, its cause and its remedy: ";
+
+struct Entry {
+    std::string_view word;  // as .help takes it, in lower case
+    std::string_view text;
+};
+inline constexpr Entry kEntries[] = {
+    {"create",
+     "CREATE TABLE name ( attribute type , ... ) PRIMARY KEY ( attribute , ... ) ;\n"
+     "  A new relation. A type is INTEGER or a sized type such as VARCHAR(20).\n"
+     "  CREATE TABLE pets ( name VARCHAR(20) , age INTEGER ) PRIMARY KEY ( name ) ;\n"},
+    {"insert",
+     "INSERT INTO name VALUES FROM ( value , ... ) ;\n"
+     "INSERT INTO name VALUES FROM RELATION expression ;\n"
+     "  Appends a tuple, or every tuple of an expression's result. An INTEGER attribute\n"
+     "  takes a number as it stands, any other a text in double quotes.\n"
+     "  INSERT INTO pets VALUES FROM ( \"Rex\" , 3 ) ;\n"},
+    {"update",
+     "UPDATE name SET ( attribute = value , ... ) WHERE ( condition ) ;\n"
+     "  Changes the attributes of the tuples the condition chooses (every tuple without\n"
+     "  WHERE), all or nothing.\n"
+     "  UPDATE pets SET ( age = 4 ) WHERE ( name == \"Rex\" ) ;\n"},
+    {"delete",
+     "DELETE FROM name WHERE ( condition ) ;\n"
+     "  Removes the tuples the condition chooses (every tuple without WHERE).\n"
+     "  DELETE FROM pets WHERE ( age > \"10\" ) ;\n"},
+    {"select",
+     "name <- select ( attribute operator value ) operand ;\n"
+     "  The tuples for which one comparison holds. == and != compare texts, >= <= > < need\n"
+     "  INTEGER attributes; a value is another attribute or a text in double quotes,\n"
+     "  numbers too. The operand is a relation name or ( name op operand ).\n"
+     "  old <- select ( age > \"5\" ) pets ;\n"},
+    {"project",
+     "name <- project ( attribute , ... ) operand ;\n"
+     "  The named attributes, in the order named. Repeated tuples are kept.\n"
+     "  names <- project ( name ) pets ;\n"},
+    {"rename",
+     "name <- rename ( new , ... ) operand ;\n"
+     "  New names for the attributes, one per attribute, in order.\n"
+     "  p <- rename ( who , years ) pets ;\n"},
+    {"union",
+     "name <- a + b ;   name <- a - b ;\n"
+     "  Union and difference of relations whose attributes have the same names in the same\n"
+     "  order. Longer expressions nest on the right: a + ( b - c ).\n"
+     "  both <- pets + strays ;\n"},
+    {"product",
+     "name <- a * b ;\n"
+     "  Every tuple of a with every tuple of b. Attributes that share a name are both kept,\n"
+     "  and a name finds the first: rename them first to compare them.\n"
+     "  pairs <- pets * toys ;\n"},
+    {"show",
+     "SHOW name ;   SHOW expression ;\n"
+     "  Prints a relation, or the result of an expression (.mode table prints a grid).\n"
+     "  SHOW pets ;   SHOW ( pets * toys ) ;\n"},
+    {"save",
+     "SAVE name ;\n"
+     "  Writes the statements of this session to name.txt (not SHOW, SAVE, OPEN, CLOSE).\n"
+     "  SAVE mydb ;\n"},
+    {"open",
+     "OPEN name ;\n"
+     "  Replays name.txt, line by line, as if it were typed.\n"
+     "  OPEN examples/university ;\n"},
+    {"close",
+     "CLOSE name ;\n"
+     "  Removes every relation of the name for the rest of the session.\n"
+     "  CLOSE pets ;\n"},
+    {"exit",
+     "EXIT ;\n"
+     "  Ends the session. What SAVE did not write is lost.\n"},
+    {".help", ".help [WORD]\n  The statements and the shell commands; one of them, with WORD.\n"},
+    {".tables",
+     ".tables\n  Every relation with its attributes, their types and its tuple count.\n"},
+    {".mode",
+     ".mode table   .mode columns\n"
+     "  SHOW prints a grid of one tuple a line, cut to the window's width (table), or a\n"
+     "  block per attribute as the language does (columns). Kept in the settings file.\n"},
+    {".traces",
+     ".traces on   .traces off\n"
+     "  Shows or hides the insertion traces (\"pets 2\", \"2\", \"TEMP 3\"...). Kept in the\n"
+     "  settings file.\n"},
+    {".notes",
+     ".notes on   .notes off\n"
+     "  Shows or hides the notes after a statement on tokens that did not do what they\n"
+     "  seem to. Kept in the settings file.\n"},
+    {".explain",
+     ".explain STATEMENT\n"
+     "  The tree of the statement's evaluation with the tuples of every part, and its\n"
+     "  notes, on the session's relations; the statement changes nothing.\n"
+     "  .explain x <- select ( age > \"5\" ) pets ;\n"},
+    {".export",
+     ".export EXPRESSION FILE.csv\n"
+     "  Writes a relation, or the result of an expression, to a CSV file.\n"
+     "  .export select ( age > \"5\" ) pets old.csv\n"},
+    {".quit", ".quit\n  Ends the session, as EXIT ; does.\n"},
+};
+// Words .help WORD takes for the entry of another word (a shell command is
+// found without its "." too).
+inline constexpr Entry kAliases[] = {
+    {"table", "create"}, {"into", "insert"},  {"from", "delete"},      {"where", "select"},
+    {"+", "union"},      {"-", "union"},      {"difference", "union"}, {"*", "product"},
+    {"<-", "select"},    {"query", "select"},
+};
+}  // namespace msg::help
 
 // At a terminal only: a second Tab lists the candidates; past the first
 // hundreds, how many more and kMoreCandidates.
@@ -167,19 +358,27 @@ inline constexpr std::string_view kMoreCandidates = " more candidates not shown"
 namespace msg {
 inline constexpr std::string_view kCsvPrefix = "dbms-csv: ";
 inline constexpr std::string_view kCsvHint = "try 'dbms-csv --help'";
+// After the text given in quotes:
 inline constexpr std::string_view kCsvDelimiter =
-    "the delimiter is one character other than a double quote or a line break (or \"tab\")";
+    "is no delimiter: give one character other than a double quote or a line break, or \"tab\" "
+    "or \"space\"";
 inline constexpr std::string_view kCsvStandardInput = "standard input";
 inline constexpr std::string_view kCsvStandardOutput = "standard output";
 // Where a refusal stands: kCsvRow and the record's number in the file (the
-// header is row 1), then kCsvColumn and the attribute's name in quotes.
+// header is row 1), with kCsvLine, the line and ")" when the record begins on
+// another line, then kCsvColumn and the attribute's name in quotes.
 inline constexpr std::string_view kCsvRow = "row ";
+inline constexpr std::string_view kCsvLine = " (line ";
 inline constexpr std::string_view kCsvColumn = ", column ";
 // Progress lines on a terminal: the label, ": ", the rows, " rows", ", " the percent, "%".
 inline constexpr std::string_view kCsvReading = "reading";
 inline constexpr std::string_view kCsvWriting = "writing";
 inline constexpr std::string_view kCsvCannotRead = "cannot read the file: ";  // then the reason
-inline constexpr std::string_view kCsvCannotWrite = "could not write ";       // then the file name
+inline constexpr std::string_view kCsvCannotWrite = "could not write ";  // then the file, ": ", why
+inline constexpr std::string_view kCsvNotWritable =
+    "it is neither a file nor a device or FIFO that takes what is written";
+inline constexpr std::string_view kCsvOutputIsInput =
+    "-o names a file that is read, which writing would destroy: ";  // then the file
 inline constexpr std::string_view kCsvMalformed =
     "not CSV as RFC 4180 reads it: ";  // libcsv's text
 inline constexpr std::string_view kCsvNoHeader =
@@ -199,12 +398,43 @@ inline constexpr std::string_view kCsvNameQuote =
     "the attribute name holds a double quote, which the language reads as a value";
 inline constexpr std::string_view kCsvNameNul = "the attribute name holds a NUL byte";
 inline constexpr std::string_view kCsvNameTwice = "the attribute name appears twice";
+// After a refusal of a header's name, and of a value with a double quote: the
+// option that gets past it.
+inline constexpr std::string_view kCsvTidyHint = " (--tidy-names makes a name of every header)";
+inline constexpr std::string_view kCsvQuoteHint =
+    " (--replace-quote CHAR writes CHAR in its place)";
+// Notes of a successful import, before the script is written:
+// kCsvTypes, then "NAME TYPE" for each attribute, ", " between, and past
+// kCsvMostTypes attributes kCsvMoreTypes and how many more;
+inline constexpr std::string_view kCsvTypes = "types: ";
+inline constexpr std::string_view kCsvMoreTypes = ", and more: ";
+inline constexpr std::size_t kCsvMostTypes = 100;
+// for a VARCHAR attribute whose values are mostly integers: kCsvColumnHead,
+// the name, kCsvMostlyNumbers, its type, kCsvBecauseOf, the place, kCsvHolds,
+// the value in quotes, then kCsvIntegers, how many, kCsvIntegersOf, of how
+// many, kCsvIntegersEnd;
+inline constexpr std::string_view kCsvColumnHead = "column \"";
+inline constexpr std::string_view kCsvMostlyNumbers = "\" is ";
+inline constexpr std::string_view kCsvBecauseOf = ", not INTEGER, because ";
+inline constexpr std::string_view kCsvHolds = " holds ";
+inline constexpr std::string_view kCsvIntegers = " (";
+inline constexpr std::string_view kCsvIntegersOf = " of its ";
+inline constexpr std::string_view kCsvIntegersEnd = " values are integers)";
+// and with --tidy-names, kCsvTidied and each name changed: "old" -> new.
+inline constexpr std::string_view kCsvTidied = "--tidy-names: ";
+// Printed as: kCsvRenameHead, the count given, kCsvFieldsMiddle, the header's.
+inline constexpr std::string_view kCsvRenameHead = "--rename gives ";
+inline constexpr std::string_view kCsvRenameMiddle = " names, but the header has ";
+inline constexpr std::string_view kCsvReplaceQuote =
+    "--replace-quote takes one character other than a double quote, a line break or NUL";
 // Printed as: "row R: ", the field count, kCsvFieldsMiddle, the header's count.
 inline constexpr std::string_view kCsvFieldsMiddle = " fields, but the header has ";
 inline constexpr std::string_view kCsvChanged =
     "the file changed while it was read; nothing is written";
 inline constexpr std::string_view kCsvCannotSpool =
     "cannot make a temporary file to read the input twice: ";  // then the reason
+inline constexpr std::string_view kCsvSpoolFailed =
+    "the temporary copy of the input (in TMPDIR, else /tmp) could not be written: ";
 inline constexpr std::string_view kCsvBadTable =
     "cannot be a relation name (not one token); give a name with --table";
 inline constexpr std::string_view kCsvSampleName =
@@ -344,6 +574,296 @@ inline constexpr std::string_view kOnTheLeftAnd = " on the left and ";
 inline constexpr std::string_view kOnTheRight = " on the right";
 inline constexpr std::string_view kLeftReturned = "; the result is the left operand unchanged";
 inline constexpr std::string_view kNoFinalSemicolon =
-    "the statement does not end with a \";\" token";
+    "statements end with a blank and `;`; type .help";
+// Printed as: the token, kGluedSemicolon.
+inline constexpr std::string_view kGluedSemicolon =
+    " holds the `;`: statements end with a blank and `;`; type .help";
+// Printed as: the token, kNoStatement.
+inline constexpr std::string_view kNoStatement =
+    " is no statement: type .help for help, and EXIT ; or .quit to end the session";
+// Printed as: the token, kCapitals, the command word.
+inline constexpr std::string_view kCapitals = " is no command: command words are in capitals, ";
+inline constexpr std::string_view kNotAStatement =
+    "a statement begins with a command word (CREATE TABLE, INSERT INTO, UPDATE, DELETE FROM, "
+    "SHOW, SAVE, OPEN, CLOSE, EXIT) or is a query, name <- expression ;; type .help";
+inline constexpr std::string_view kGluedArrow =
+    " is one token: `<-` stands apart, with blanks around it";
+// Printed as: the token, kFormWordCase, the form word.
+inline constexpr std::string_view kFormWordCase = "; form words are in lower case: ";
+// Printed as: kNameTakenHead, the name, kNameTakenMiddle, the name,
+// kNameTakenClose, the name, kNameTakenTail.
+inline constexpr std::string_view kNameTakenHead = "a relation named ";
+inline constexpr std::string_view kNameTakenMiddle = " already exists; SHOW ";
+inline constexpr std::string_view kNameTakenClose = " finds the older one: CLOSE ";
+inline constexpr std::string_view kNameTakenTail =
+    " first (it closes every relation of the name), then run this again";
+// Printed as: kOpenTakenHead, the names, kOpenTakenTail.
+inline constexpr std::string_view kOpenTakenHead =
+    "the script makes relations of names that were taken already: ";
+inline constexpr std::string_view kOpenTakenTail =
+    "; its INSERT lines went into the older ones too, and lookups such as SHOW find the older "
+    "ones (CLOSE a name before OPEN to replace it)";
+// Printed as: the name, kNoRelation, kNothingInserted or kNothingClosed.
+inline constexpr std::string_view kNothingInserted = ", so nothing is inserted";
+inline constexpr std::string_view kNothingClosed = ", so nothing is closed";
+// A value that does not fit: the token, kQuotedForInteger, the attribute,
+// kIntegerWrite and the text without quotes; or the token, kUnquotedForText,
+// the attribute, kIsA, its type, kTextWrite and the token in quotes.
+inline constexpr std::string_view kQuotedForInteger = " is quoted, but ";
+inline constexpr std::string_view kIntegerWrite = " is an INTEGER attribute: write ";
+inline constexpr std::string_view kIntegerWriteTail = " without quotes";
+inline constexpr std::string_view kUnquotedForText = " is not quoted, but ";
+inline constexpr std::string_view kIsA = " is a ";
+inline constexpr std::string_view kTextWrite = " attribute: write ";
+// The result's attribute, kResultIs, its type, kResultInto, the target's
+// attribute, kResultIntoTail.
+inline constexpr std::string_view kResultIs = " of the result is ";
+inline constexpr std::string_view kResultInto = ", but it would go into ";
+inline constexpr std::string_view kResultIntoTail =
+    ", an INTEGER attribute: the result's attributes go into the table's in order";
+// Where UPDATE or DELETE stopped reading; most end with kAsIn and an example.
+inline constexpr std::string_view kAsIn = ", as in ";
+inline constexpr std::string_view kWantedSet =
+    "UPDATE reads SET ( attribute = value , ... ) after the relation's name";
+inline constexpr std::string_view kWantedParenthesis =
+    "SET is followed by ( attribute = value , ... )";
+// Printed as: the token, kWantedAssignment.
+inline constexpr std::string_view kWantedAssignment =
+    " is not followed by =: each attribute of the SET list takes = and a value";
+inline constexpr std::string_view kWantedValue = "a value must follow =";
+inline constexpr std::string_view kWantedClose = "the SET list does not end with )";
+inline constexpr std::string_view kWantedScope =
+    "the statement ends here with ; or goes on with WHERE ( condition )";
+inline constexpr std::string_view kWantedFrom =
+    "DELETE is followed by FROM and the relation's name";
+// Printed as: kNoTupleHolds, the text in quotes, kIn, the attribute,
+// kOtherCaseMiddle, the cell in quotes, kOtherCaseTail.
+inline constexpr std::string_view kNoTupleHolds = "no tuple holds ";
+inline constexpr std::string_view kIn = " in ";
+inline constexpr std::string_view kOtherCaseMiddle = "; ";
+inline constexpr std::string_view kOtherCaseTail =
+    " is there: texts compare with their letter case";
+// Printed as: the condition, kItself, the attribute, kItselfTail; with a
+// product's twin attributes, kTwinHead, the count, kTwinMiddle, the name,
+// kTwinTail.
+inline constexpr std::string_view kItself = " compares ";
+inline constexpr std::string_view kItselfTail = " with itself";
+inline constexpr std::string_view kTwinHead = ": the operand has ";
+inline constexpr std::string_view kTwinMiddle = " attributes named ";
+inline constexpr std::string_view kTwinTail =
+    " (a product of relations that share the name) and a name finds the first; rename the "
+    "attributes of one relation first, in a query of its own";
+// Printed as: the form's token, kOnEmpty, the token of the note it follows,
+// kOnEmptyTail.
+inline constexpr std::string_view kOnEmpty =
+    " works on the empty relation an operand gave (see the note on ";
+inline constexpr std::string_view kOnEmptyTail = "), so nothing of it is checked";
 
 }  // namespace msg::explain
+
+// The checker (dbms-check): its reports, its grading and its usage texts.
+// A report is built from these pieces around names, counts and tuples; the
+// results are named by the labels (kQueryResult...).
+namespace msg::check {
+
+inline constexpr std::string_view kProgramVersion = "dbms-check ";  // then the version
+inline constexpr std::string_view kDescription =
+    "Is a query right? Compares a QUERY with a REFERENCE on a database and, when their\n"
+    "results differ, shrinks the database to a small one on which they still differ\n"
+    "(1-minimal: without any one of its tuples they agree), printed as a script that\n"
+    "OPEN loads, with both results on it. Each is an expression as it stands right of\n"
+    "<-, or a whole statement name <- expression ;.\n"
+    "  dbms-check grade KEY SUBMISSION...   grades a class against a key instead.\n"
+    "Exit status: 0 the same result, 1 different, 2 on a usage error or when a query\n"
+    "could not be evaluated.";
+inline constexpr std::string_view kGradeDescription =
+    "Grades submissions against a key: a verdict and points per exercise, a table per\n"
+    "submission, and with --json the results in the format grading platforms read.\n"
+    "Exit status: 0 when every submission was graded, 1 when one could not be read,\n"
+    "2 when the key cannot be used.";
+inline constexpr std::string_view kDbOption =
+    "replay SCRIPT.txt first, quietly, so that the queries see that database";
+inline constexpr std::string_view kSetOption =
+    "compare the results as sets: repeated tuples are ignored";
+inline constexpr std::string_view kSaveOption =
+    "write the counterexample to NAME.txt, as SAVE would, for OPEN NAME ;";
+inline constexpr std::string_view kQueryOption =
+    "an expression as it stands right of <-, a whole statement name <- expression ;, or "
+    "statements on lines of their own, the last storing the result";
+inline constexpr std::string_view kReferenceOption = "what QUERY is compared with, written alike";
+inline constexpr std::string_view kSearchOption =
+    "when the results agree, try up to N random small databases of the relations read, and "
+    "shrink the first that tells them apart";
+inline constexpr std::string_view kSeedOption =
+    "seed of the random databases: the same seed gives the same databases (default 1)";
+inline constexpr std::string_view kTimeLimitOption =
+    "processor time each statement may take, in seconds (default 2)";
+inline constexpr std::string_view kMemoryLimitOption =
+    "address space the evaluations may take, in MiB (default 2048; 0 for no limit)";
+inline constexpr std::string_view kShrinkLimitOption =
+    "time the shrinking of a counterexample may take, in seconds (default 10); past it, the "
+    "database is shown as far as it was shrunk";
+inline constexpr std::string_view kKeyOption =
+    "the key: exercises with their points, databases and accepted answers (TOML)";
+inline constexpr std::string_view kSubmissionsOption =
+    "scripts of statements; the answer to an exercise is the query that stores its name";
+inline constexpr std::string_view kJsonOption =
+    "write the results to FILE in the grading platforms' format (score, tests)";
+inline constexpr std::string_view kFeedbackOption =
+    "print the feedback on every answer that is not correct under its table";
+// Usage errors and notes, on standard error: kProgram, then the text.
+inline constexpr std::string_view kProgram = "dbms-check: ";
+inline constexpr std::string_view kSeeHelp = " (see dbms-check --help)";
+inline constexpr std::string_view kTwoQueries =
+    "give a QUERY and a REFERENCE, or: grade KEY SUBMISSION...";
+inline constexpr std::string_view kCannotRead = "cannot read ";
+inline constexpr std::string_view kCannotWrite = "cannot write ";
+inline constexpr std::string_view kNoteLead = "note: ";
+inline constexpr std::string_view kScriptNameBlank =
+    "a script name holds no blanks (OPEN could not name it either)";
+inline constexpr std::string_view kScriptFatal = "the script stopped at a fatal line: ";
+inline constexpr std::string_view kScriptExit =
+    "the script ends the run at an EXIT line, so no query can run after it";
+
+// The names the queries of the command line and the accepted answers of a
+// key store their results under, when given as expressions.
+inline constexpr std::string_view kQueryTarget = "query";
+inline constexpr std::string_view kReferenceTarget = "reference";
+inline constexpr std::string_view kExpectedTarget = "expected";
+
+// Reports.
+inline constexpr std::string_view kQueryResult = "The query's result";
+inline constexpr std::string_view kQueryResultLower = "the query's result";
+inline constexpr std::string_view kReferenceResult = "The reference's result";
+inline constexpr std::string_view kReferenceResultLower = "the reference's result";
+inline constexpr std::string_view kYourAnswer = "Your answer";
+inline constexpr std::string_view kYourAnswerLower = "your answer";
+inline constexpr std::string_view kExpectedResult = "The expected result";
+inline constexpr std::string_view kExpectedResultLower = "the expected result";
+inline constexpr std::string_view kTheQuery = "The query";
+inline constexpr std::string_view kTheQueryLower = "the query";
+inline constexpr std::string_view kTheReferenceLower = "the reference";
+inline constexpr std::string_view kYourStatements = "your statements";
+inline constexpr std::string_view kNotesOn = "The explainer's notes on ";
+inline constexpr std::string_view kTheReference = "The reference";
+inline constexpr std::string_view kIt = "It";
+inline constexpr std::string_view kThatStatement = "That statement";
+inline constexpr std::string_view kSame = "Same result";
+inline constexpr std::string_view kOnThisDatabase = " on this database: ";
+inline constexpr std::string_view kAgreeOnRandomHead = "They agree on ";
+inline constexpr std::string_view kAgreeOnRandomTail =
+    " random small databases of the relations they read as well, which is no proof that they "
+    "always agree.\n";
+inline constexpr std::string_view kNoProof =
+    "That they agree on this database is no proof that they always do: --search N tries N "
+    "random small databases as well.\n";
+inline constexpr std::string_view kDifferentAttributes = "Different attributes";
+inline constexpr std::string_view kOtherOrder = "The same attributes in another order";
+inline constexpr std::string_view kInOrderDiffer =
+    "Put in the same order, the tuples differ as well.\n";
+inline constexpr std::string_view kInOrderSame =
+    "Put in the same order, the tuples are the same: list the attributes as ";
+inline constexpr std::string_view kInOrderSameTail = " (with project, for instance).\n";
+inline constexpr std::string_view kRandomTellsApartHead = "But random small database number ";
+inline constexpr std::string_view kRandomTellsApartTail = " tells them apart.\n";
+inline constexpr std::string_view kDifferentTuples = "Different tuples";
+inline constexpr std::string_view kDifferentResults = "Different results";
+inline constexpr std::string_view kSameHereHead =
+    ": the same on this database, but random small database number ";
+inline constexpr std::string_view kStillDiffer = "They still differ on this database of ";
+inline constexpr std::string_view kMinimal =
+    ", and agree once any one of its tuples is removed:\n";
+inline constexpr std::string_view kNotMinimal =
+    " (shrinking stopped at its time limit, so some of its tuples may not be needed):\n";
+inline constexpr std::string_view kUnwritable = "(It cannot be written as a script as it is: ";
+inline constexpr std::string_view kRelationNameHead = "relation ";
+inline constexpr std::string_view kNoRelationsRead =
+    "(no relation: the results differ without reading any)\n";
+inline constexpr std::string_view kHas = " has ";
+inline constexpr std::string_view kNo = "no";
+inline constexpr std::string_view kTuple = " tuple";
+inline constexpr std::string_view kTuples = " tuples";
+inline constexpr std::string_view kOf = " of ";
+inline constexpr std::string_view kIn = " in ";
+inline constexpr std::string_view kNoAttributes = "no attributes";
+inline constexpr std::string_view kOnlyIn = "Only in ";
+inline constexpr std::string_view kNotAsOften = "In both, but not as often:\n";
+inline constexpr std::string_view kTimesIn = " times in ";
+inline constexpr std::string_view kAndMore = "and";
+inline constexpr std::string_view kMoreTuple = " more tuple";
+inline constexpr std::string_view kMoreTuples = " more tuples";
+inline constexpr std::string_view kNotEvaluable = " could not be evaluated:\n";
+inline constexpr std::string_view kNotAQueryHead = "not a query statement (name <- expression ;): ";
+inline constexpr std::string_view kNotAQueryTail =
+    " (only queries run, and only the last line may be an expression alone)";
+inline constexpr std::string_view kOverTimeHead = " went over the time limit (";
+inline constexpr std::string_view kOverTimeTail = " of processor time for a statement).\n";
+inline constexpr std::string_view kOverMemory = " went over the memory limit.\n";
+
+// The key.
+inline constexpr std::string_view kLine = ", line ";
+inline constexpr std::string_view kKeyNotText = " must be a text";
+inline constexpr std::string_view kKeyNotTexts = " must be a text or a list of texts";
+inline constexpr std::string_view kKeyNotNumber = " must be a number, 0 or more";
+inline constexpr std::string_view kKeyNotFlag = " must be true or false";
+inline constexpr std::string_view kTimeLimitZero = "time_limit must be more than 0 seconds";
+inline constexpr std::string_view kNotAnOperator =
+    " is not an operator: name select, project, rename, union, difference or product";
+inline constexpr std::string_view kDatabaseNameBlank =
+    "a database is named as OPEN names a script: one token, without blanks";
+inline constexpr std::string_view kUnknownTopKey =
+    " is not a key of this file: before the exercises stand databases, set, search and "
+    "time_limit";
+inline constexpr std::string_view kUnknownExerciseKey =
+    " is not a key of an exercise: name, points, databases, answers, set, search, time_limit, "
+    "must_use and must_not_use";
+inline constexpr std::string_view kExerciseNameBlank =
+    "an exercise's name is the relation its answer stores: one token, without quotes";
+inline constexpr std::string_view kExerciseNoName = "the exercise has no name";
+inline constexpr std::string_view kExerciseNoAnswer = ": the exercise has no answers";
+inline constexpr std::string_view kExerciseNoDatabase =
+    ": the exercise has no databases, and the key names none before its exercises";
+inline constexpr std::string_view kKeyNoExercise = "the key has no [[exercise]]";
+inline constexpr std::string_view kExerciseNotTable = "exercise must be a table: [[exercise]]";
+inline constexpr std::string_view kExerciseTwice = ": a second exercise of this name";
+inline constexpr std::string_view kKeyDatabaseHead = "the key's database ";
+inline constexpr std::string_view kDatabaseUnusable = " cannot be used, and the key not without it";
+inline constexpr std::string_view kAnswerUnusableHead = ": accepted answer ";
+inline constexpr std::string_view kAnswerUnusableMiddle = " cannot be evaluated on ";
+
+// Grading.
+inline constexpr std::string_view kSubmissionTooLarge = "too large to be a script (over 16 MiB)";
+inline constexpr std::string_view kUnreadable = "cannot be read: ";
+inline constexpr std::string_view kPointsOf = " of ";
+inline constexpr std::string_view kPoints = " points";
+inline constexpr std::string_view kVerdictCorrect = "correct";
+inline constexpr std::string_view kVerdictDifferent = "different result";
+inline constexpr std::string_view kVerdictNotEvaluable = "not evaluable";
+inline constexpr std::string_view kVerdictMissing = "missing";
+inline constexpr std::string_view kVerdictOverTime = "over the time limit";
+inline constexpr std::string_view kVerdictOverMemory = "over the memory limit";
+inline constexpr std::string_view kVerdictBreaksRule = "breaks an operator rule";
+inline constexpr std::string_view kVerdictStopped = "stopped";
+inline constexpr std::string_view kYourStatement = "Your statement: ";
+inline constexpr std::string_view kInStatement = "It reads what this statement stores: ";
+inline constexpr std::string_view kCannotEvaluate = "It could not be evaluated:\n";
+inline constexpr std::string_view kMissingHead = "No query of the submission stores ";
+inline constexpr std::string_view kMissingTail =
+    " (an answer is written as a query that stores the exercise's name).\n";
+inline constexpr std::string_view kMustUseHead = "It does not use ";
+inline constexpr std::string_view kMustUseTail = ", which this exercise asks for.\n";
+inline constexpr std::string_view kMustNotUseHead = "It uses ";
+inline constexpr std::string_view kMustNotUseTail = ", which this exercise does not allow.\n";
+inline constexpr std::string_view kCorrect =
+    "Correct: the same result as an accepted answer on every database.\n";
+inline constexpr std::string_view kCorrectSearchedHead =
+    "Correct: the same result as an accepted answer on every database, and on ";
+inline constexpr std::string_view kCorrectSearchedTail = " random small databases.\n";
+inline constexpr std::string_view kOnDatabase = "On ";
+inline constexpr std::string_view kSilenced =
+    "Its grading did not stop at the time limit, and was ended.\n";
+inline constexpr std::string_view kStoppedHead = "Its grading ended the grading process (";
+inline constexpr std::string_view kBySignal = "signal ";
+inline constexpr std::string_view kWithStatus = "exit status ";
+
+}  // namespace msg::check

@@ -42,6 +42,9 @@ void Output::drain() {
     if (used_ == 0) {
         return;
     }
+    if (!discard_) {
+        lastShown_ = buffer_[used_ - 1];
+    }
     if (discard_) {
         // dropped
     } else if (capture_ != nullptr) {
@@ -85,7 +88,8 @@ void Output::writeOut() {
             error = errno;
         }
         broken_ = true;
-        if (error != EPIPE) {
+        failure_ = error;
+        if (error != EPIPE && reportFailures_) {
             reportOnStandardError(msg::kWriteErrorHead, error);
         }
         return;

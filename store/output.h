@@ -130,6 +130,24 @@ class Output {
     // Hands every buffered byte on: to standard output, or to the capture.
     void flush() { drain(); }
 
+    // Whether what was last shown ends with a line break (also when nothing
+    // was shown yet); output that is discarded does not count. A terminal
+    // session asks before its prompt, so that no message runs into it.
+    bool endsLine() const {
+        return used_ > 0 && !discard_ ? buffer_[used_ - 1] == '\n' : lastShown_ == '\n';
+    }
+    // The screen's cursor is at the start of a line now, whatever was shown
+    // last: a person pressed Enter after a prompt. Flushes.
+    void startsLine() {
+        drain();
+        lastShown_ = '\n';
+    }
+
+    // The insertion traces (Relation::printTrace) are printed, or left out:
+    // a person at a terminal may hide them. Shown unless turned off.
+    void showTraces(bool on) { traces_ = on; }
+    bool tracesShown() const { return traces_; }
+
     // Capture mode: output is appended to `sink` instead of standard output
     // (nullptr: back to standard output). Used by tests and the fuzzer. With
     // `keepLast`, `sink` holds only about the last `keepLast` bytes written
@@ -149,6 +167,10 @@ class Output {
     // Called once when a write to standard output first fails (nullptr: none).
     // It may throw to end the run.
     void setBrokenHandler(void (*handler)()) { onBroken_ = handler; }
+    // The errno value of the write that failed (0: none has). A program
+    // that reports the failure in words of its own turns the report above off.
+    int failure() const { return failure_; }
+    void reportFailures(bool on) { reportFailures_ = on; }
 
   private:
     static constexpr std::size_t kCapacity = 1 << 16;
@@ -167,6 +189,10 @@ class Output {
     std::size_t captureKeep_ = SIZE_MAX;
     bool discard_ = false;
     bool broken_ = false;
+    bool reportFailures_ = true;
+    int failure_ = 0;
+    bool traces_ = true;
+    char lastShown_ = '\n';  // the last byte handed on, or a line break
     void (*onBroken_)() = nullptr;
     ReportListener* reportListener_ = nullptr;
 };

@@ -116,6 +116,9 @@ void Relation::truncate(std::size_t tuples) {
 void Relation::printTrace(std::string_view name, std::size_t attributeCount, std::size_t values,
                           std::size_t times) {
     Output& o = out();
+    if (!o.tracesShown()) {
+        return;
+    }
     if (times == 1) {
         // One trace for each replayed INSERT: straight into the writer.
         o.write(name);

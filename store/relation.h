@@ -99,7 +99,8 @@ class Relation {
     int attributeIndex(std::string_view name) const;
     // Prints the insertion trace `times` times: "name count" and the number
     // of values given, as appending that many tuples one by one would.
-    // Interruptible between blocks of traces.
+    // Interruptible between blocks of traces. Prints nothing while the
+    // writer hides traces (Output::showTraces).
     static void printTrace(std::string_view tableName, std::size_t attributeCount,
                            std::size_t values, std::size_t times = 1);
 

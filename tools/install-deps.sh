@@ -3,8 +3,9 @@
 #
 #   tools/install-deps.sh SET... [BUILD_FOLDER]
 #
-#   programs  libedit (line editing at a terminal), libcsv (dbms-csv) and
-#             CLI11 (the companions' options); what make run needs
+#   programs  libedit (line editing at a terminal), libcsv (dbms-csv),
+#             CLI11 (the companions' options), toml++ and nlohmann's JSON
+#             (dbms-check's keys and results); what make run needs
 #   package   dpkg-dev, whose dpkg-shlibdeps finds the package's dependencies
 #   tests     GoogleTest (the unit tests) and mandoc (the manual pages' lint)
 #   clang     clang, libc++ and the GoogleTest sources, for the second
@@ -28,6 +29,8 @@ wanted=(
     "programs /usr/include/histedit.h libedit-dev"
     "programs /usr/include/csv.h libcsv-dev"
     "programs /usr/include/CLI/CLI.hpp libcli11-dev"
+    "programs /usr/include/toml++/toml.h libtomlplusplus-dev"
+    "programs /usr/include/nlohmann/json.hpp nlohmann-json3-dev"
     "package /usr/bin/dpkg-shlibdeps dpkg-dev"
     "tests /usr/include/gtest/gtest.h libgtest-dev"
     "tests /usr/bin/mandoc mandoc"

@@ -19,15 +19,11 @@
 #include "engine/db_engine.h"
 #include "shell/line_runner.h"
 #include "shell/quiet_replay.h"
+#include "shell/relation_export.h"
 #include "shell/sample_catalogue.h"
-#include "shell/tokenizer.h"
 #include "store/messages.h"
 
 namespace {
-
-// What the export's query stores its result as; the newest relation of the
-// name is the one it made, whatever the script named so.
-constexpr std::string_view kResultName = "export";
 
 // "the replay ends at this line: LINE", at the script line where it ended,
 // then the message that ended it.
@@ -66,7 +62,7 @@ class Exporter {
   private:
     bool replay(DBEngine& engine);
     bool evaluate(DBEngine& engine, Relation& result);
-    bool write(const Relation& relation);
+    bool write(const Relation& relation, Destination& destination);
 
     const ExportOptions& options_;
     std::string name_;  // as OPEN takes it
@@ -96,88 +92,38 @@ bool Exporter::replay(DBEngine& engine) {
 
 bool Exporter::evaluate(DBEngine& engine, Relation& result) {
     const std::string& wanted = options_.relation;
-    std::vector<std::string_view> tokens = tokenize(wanted);
-    // One token is a relation name, as SHOW takes it.
-    const Relation* named = tokens.size() == 1 ? engine.findRelation(tokens.front()) : nullptr;
-    if (named != nullptr) {
-        result = *named;
-        if (result.getSize() == 0) {
+    ExportValue value = exportValue(wanted, engine);
+    switch (value.end) {
+        case ExportValue::End::Ready:
+            result = std::move(value.relation);
+            return true;
+        case ExportValue::End::NoAttributes:
             report(file_, std::string(msg::kCsvNoAttributes) + wanted);
             return false;
-        }
-        return true;
-    }
-    // As a query stores it: what `export <- EXPRESSION ;` would hold.
-    std::string line(kResultName);
-    line += " <- ";
-    line += wanted;
-    line += " ;";
-    LineOutcome outcome;
-    {
-        QuietOutput quiet;
-        outcome = runLine(line, engine);
-    }
-    std::string_view failure;
-    if (outcome.end != LineEnd::Ran) {
-        failure = outcome.message;
-    } else if (outcome.reported) {
-        // A failure reported on the way (a name of no relation, operands that
-        // do not fit): the result is not what the expression says.
-        failure = outcome.reported->message;
-    }
-    if (outcome.end != LineEnd::Ran || outcome.reported) {
-        report(file_, std::string(msg::kCsvEvaluationFailed) + wanted);
-        if (!failure.empty()) {
-            std::string text = std::string(failure) + "\n";
-            std::fwrite(text.data(), 1, text.size(), stderr);
-        }
-        return false;
-    }
-    std::vector<Relation*> stored = engine.relationsNamed(kResultName);
-    result = *stored.back();
-    if (result.getSize() == 0) {
-        if (tokens.size() == 1) {
+        case ExportValue::End::NoRelation:
             report(file_, std::string(msg::kCsvNoRelation) + wanted);
-        } else {
+            return false;
+        case ExportValue::End::EmptyResult:
             report(file_, std::string(msg::kCsvEmptyResult) + wanted);
-        }
-        return false;
+            return false;
+        case ExportValue::End::Failed:
+            break;
     }
-    return true;
+    report(file_, std::string(msg::kCsvEvaluationFailed) + wanted);
+    if (!value.failure.empty()) {
+        std::string text = value.failure + "\n";
+        std::fwrite(text.data(), 1, text.size(), stderr);
+    }
+    return false;
 }
 
-bool Exporter::write(const Relation& relation) {
-    Destination destination(options_.output);
-    const std::vector<Attribute>& attributes = relation.attributeList();
-    bool alone = attributes.size() == 1;
-    std::string_view end = options_.crlf ? "\r\n" : "\n";
-    std::string row;
-    for (std::size_t i = 0; i < attributes.size(); ++i) {
-        if (i > 0) {
-            row += options_.delimiter;
-        }
-        appendCsvField(row, attributes[i].nameRef(), options_.delimiter, alone);
-    }
-    row += end;
-    destination.write(row);
-    std::size_t tuples = relation.tupleCount();
-    for (std::size_t t = 0; t < tuples; ++t) {
-        row.clear();
-        for (std::size_t i = 0; i < attributes.size(); ++i) {
-            if (i > 0) {
-                row += options_.delimiter;
-            }
-            const Attribute& a = attributes[i];
-            appendCsvField(row, t < a.cellCount() ? a.cell(t) : std::string_view(),
-                           options_.delimiter, alone);
-        }
-        row += end;
-        destination.write(row);
-    }
+bool Exporter::write(const Relation& relation, Destination& destination) {
+    writeCsv(relation, options_.delimiter, options_.crlf ? "\r\n" : "\n",
+             [&destination](std::string_view record) { destination.write(record); });
     if (!destination.finish()) {
-        std::string text(msg::kCsvCannotWrite);
-        text += options_.output.empty() ? std::string(msg::kCsvStandardOutput) : options_.output;
-        report("", text);
+        if (!destination.problem().empty()) {
+            report("", destination.problem());
+        }
         return false;
     }
     return true;
@@ -205,6 +151,12 @@ int Exporter::run() {
         report(file_, msg::kCsvScriptNameBlank);
         return 1;
     }
+    // Checked before the replay: a folder, or the script itself, as -o.
+    Destination destination(options_.output, {file_});
+    if (!destination.problem().empty()) {
+        report("", destination.problem());
+        return 1;
+    }
     // A shell reading a script: a fatal line ends the replay.
     DBEngine engine(RunSettings{ErrorPolicy::EndRun, nullptr, false});
     Relation result("TEMP");
@@ -220,28 +172,10 @@ int Exporter::run() {
         report(file_, msg::kOutOfMemory);
         return 1;
     }
-    return write(result) ? 0 : 1;
+    return write(result, destination) ? 0 : 1;
 }
 
 }  // namespace
-
-void appendCsvField(std::string& row, std::string_view field, char delimiter, bool alone) {
-    bool quote = field.empty() ? alone
-                               : field.find_first_of("\"\r\n") != std::string_view::npos ||
-                                     field.find(delimiter) != std::string_view::npos;
-    if (!quote) {
-        row += field;
-        return;
-    }
-    row += '"';
-    for (char c : field) {
-        if (c == '"') {
-            row += '"';
-        }
-        row += c;
-    }
-    row += '"';
-}
 
 int exportCsv(const ExportOptions& options) {
     Exporter exporter(options);

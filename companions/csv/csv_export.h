@@ -7,10 +7,9 @@
 // or an expression of the query language evaluated by the program's own
 // evaluator, so the result is what `x <- EXPRESSION ;` would store.
 //
-// The CSV is a header row of attribute names, then the tuples in order, with
-// fields quoted where RFC 4180 needs it (a delimiter, a double quote or a line
-// break in the field; and the empty field of a one-column row, which would
-// otherwise be an empty line).
+// The relation and its CSV text are taken as the shell's .export takes them
+// (shell/relation_export.h): a header row of attribute names, then the tuples
+// in order, fields quoted where RFC 4180 needs it.
 #pragma once
 
 #include <string>
@@ -25,9 +24,3 @@ struct ExportOptions {
 
 // Exit status: 0 written; 1 refused (a message on standard error, nothing written).
 int exportCsv(const ExportOptions& options);
-
-// Appends `field` to `row` as one CSV field, quoted when it must be: when it
-// holds a double quote, a line break or the delimiter, and when it is empty
-// and `alone` (the only field of its record, which would otherwise be read
-// as an empty line, no record at all).
-void appendCsvField(std::string& row, std::string_view field, char delimiter, bool alone);

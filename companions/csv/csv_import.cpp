@@ -10,8 +10,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "companions/csv/csv_reader.h"
 #include "companions/csv/destination.h"
@@ -24,20 +27,56 @@ namespace {
 
 struct Column {
     ColumnSpec spec;
-    bool allIntegers = true;
+    std::string header;  // the name in the file, before --rename or --tidy-names
+    std::size_t values = 0;
+    std::size_t integers = 0;
     std::size_t longest = 0;
-    bool seen = false;  // the column holds at least one value
+    // The first value that is no integer, and where it stands.
+    std::size_t firstTextRow = 0;
+    std::size_t firstTextLine = 0;
+    std::string firstText;
 };
 
-std::string rowPlace(std::size_t row) {
-    return std::string(msg::kCsvRow) + std::to_string(row);
+// `text` as a message shows it on one line: a control character (a line
+// break, an escape that a terminal would obey) as \n, \r, \t or \xHH.
+std::string shown(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7f) {
+            out += c;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else {
+            constexpr char kHex[] = "0123456789abcdef";
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+        }
+    }
+    return out;
 }
 
-std::string cellPlace(std::size_t row, std::string_view column) {
-    std::string place = rowPlace(row);
+// "row R", and " (line L)" when the record begins on another line.
+std::string rowPlace(std::size_t row, std::size_t line) {
+    std::string place = std::string(msg::kCsvRow) + std::to_string(row);
+    if (line != 0 && line != row) {
+        place += msg::kCsvLine;
+        place += std::to_string(line);
+        place += ')';
+    }
+    return place;
+}
+
+std::string cellPlace(std::size_t row, std::size_t line, std::string_view column) {
+    std::string place = rowPlace(row, line);
     place += msg::kCsvColumn;
     place += '"';
-    place += column;
+    place += shown(column);
     place += '"';
     return place;
 }
@@ -82,6 +121,24 @@ int anonymousSpool() {
     return fd;
 }
 
+// `value` with every double quote written as `with`, in `scratch`; the value
+// itself when it holds none.
+std::string_view replaceQuotes(std::string_view value, const std::string& with,
+                               std::string& scratch) {
+    if (with.empty() || value.find('"') == std::string_view::npos) {
+        return value;
+    }
+    scratch.clear();
+    for (char c : value) {
+        if (c == '"') {
+            scratch += with;
+        } else {
+            scratch += c;
+        }
+    }
+    return scratch;
+}
+
 class Importer {
   public:
     explicit Importer(const ImportOptions& options)
@@ -92,16 +149,20 @@ class Importer {
     int run();
 
   private:
-    bool fail(std::string_view place, std::string_view text) {
+    bool fail(std::string_view place, std::string_view text, std::string_view hint = {}) {
         std::string message(place);
         message += ": ";
         message += text;
+        message += hint;
         report(where_, message);
         return false;
     }
     bool takeNames(const std::vector<std::string_view>& names, std::string_view place);
     bool survey(const std::vector<std::string_view>& fields);
     bool write(const std::vector<std::string_view>& fields);
+    // The values of a record as the script holds them (double quotes replaced).
+    const std::vector<std::string_view>& values(const std::vector<std::string_view>& fields);
+    void tellTypes() const;
 
     const ImportOptions& options_;
     std::string where_;
@@ -109,36 +170,71 @@ class Importer {
     std::vector<ColumnSpec> specs_;
     bool haveHeader_ = false;
     bool failed_ = false;
+    std::size_t surveyed_ = 0;  // records of the first pass
     std::string table_;
+    std::string tidied_;  // the names --tidy-names changed, for the note
     std::string line_;
+    std::vector<std::string_view> values_;
+    std::vector<std::string> scratch_;
     CsvReader reader_;
-    Destination* destination_ = nullptr;
+    std::unique_ptr<Destination> destination_;
     Progress* progress_ = nullptr;
 };
 
 bool Importer::takeNames(const std::vector<std::string_view>& names, std::string_view place) {
-    for (std::size_t i = 0; i < names.size(); ++i) {
+    std::vector<std::string_view> given = names;
+    if (options_.renameGiven && place != "--names") {
+        if (options_.renames.size() != names.size()) {
+            std::string text(msg::kCsvRenameHead);
+            text += std::to_string(options_.renames.size());
+            text += msg::kCsvRenameMiddle;
+            text += std::to_string(names.size());
+            report(where_, text);
+            return false;
+        }
+        given.assign(options_.renames.begin(), options_.renames.end());
+    }
+    std::unordered_set<std::string_view> taken;
+    columns_.reserve(given.size());
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        Column column;
+        column.header = std::string(names[i]);
+        column.spec.name = std::string(given[i]);
+        if (options_.tidyNames) {
+            std::string tidy = tidyName(given[i], "column_" + std::to_string(i + 1));
+            for (std::size_t n = 2; taken.contains(tidy); ++n) {
+                tidy =
+                    tidyName(given[i], "column_" + std::to_string(i + 1)) + "_" + std::to_string(n);
+            }
+            if (tidy != given[i]) {
+                tidied_ += tidied_.empty() ? "" : ", ";
+                tidied_ += '"';
+                tidied_ += shown(given[i]);
+                tidied_ += "\" -> ";
+                tidied_ += tidy;
+            }
+            column.spec.name = std::move(tidy);
+        }
+        columns_.push_back(std::move(column));
+        const std::string& name = columns_.back().spec.name;
         std::string columnPlace(place);
         columnPlace += msg::kCsvColumn;
         columnPlace += std::to_string(i + 1) + " \"";
-        columnPlace += names[i];
+        columnPlace += shown(name);
         columnPlace += '"';
-        if (std::optional<std::string_view> problem = nameProblem(names[i])) {
-            return fail(columnPlace, *problem);
+        // A name from the file can be tidied; one given as an option is the
+        // person's own to write again.
+        std::string_view hint = place.starts_with("--") ? "" : msg::kCsvTidyHint;
+        if (std::optional<std::string_view> problem = nameProblem(name)) {
+            return fail(columnPlace, *problem, hint);
         }
-        for (std::size_t j = 0; j < i; ++j) {
-            if (names[j] == names[i]) {
-                return fail(columnPlace, msg::kCsvNameTwice);
-            }
+        if (!taken.insert(name).second) {
+            return fail(columnPlace, msg::kCsvNameTwice, hint);
         }
-        Column column;
-        column.spec.name = std::string(names[i]);
-        columns_.push_back(std::move(column));
     }
     haveHeader_ = true;
     for (const std::string& key : options_.keys) {
-        if (std::none_of(columns_.begin(), columns_.end(),
-                         [&](const Column& c) { return c.spec.name == key; })) {
+        if (!taken.contains(key)) {
             std::string text(msg::kCsvNoKey);
             text += key;
             report(where_, text);
@@ -148,29 +244,50 @@ bool Importer::takeNames(const std::vector<std::string_view>& names, std::string
     return true;
 }
 
+const std::vector<std::string_view>& Importer::values(const std::vector<std::string_view>& fields) {
+    if (options_.replaceQuote.empty()) {
+        return fields;
+    }
+    values_.resize(fields.size());
+    scratch_.resize(fields.size());
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        values_[i] = replaceQuotes(fields[i], options_.replaceQuote, scratch_[i]);
+    }
+    return values_;
+}
+
 // First pass: names, field counts, values the language cannot hold, types.
 bool Importer::survey(const std::vector<std::string_view>& fields) {
     std::size_t row = reader_.records();
+    std::size_t line = reader_.recordLine();
+    surveyed_ = row;
     progress_->update(row, reader_.bytesRead());
     if (!haveHeader_) {
-        return takeNames(fields, rowPlace(row));
+        std::string place = rowPlace(row, line);
+        return takeNames(fields, options_.renameGiven ? "--rename" : place);
     }
     if (fields.size() != columns_.size()) {
         std::string text = std::to_string(fields.size());
         text += msg::kCsvFieldsMiddle;
         text += std::to_string(columns_.size());
-        return fail(rowPlace(row), text);
+        return fail(rowPlace(row, line), text);
     }
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        std::string_view value = fields[i];
+    const std::vector<std::string_view>& held = values(fields);
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        std::string_view value = held[i];
         Column& column = columns_[i];
         if (std::optional<std::string_view> problem = valueProblem(value)) {
-            return fail(cellPlace(row, column.spec.name), *problem);
+            return fail(cellPlace(row, line, column.spec.name), *problem,
+                        *problem == msg::kCsvValueQuote ? msg::kCsvQuoteHint : "");
         }
-        column.seen = true;
+        ++column.values;
         column.longest = std::max(column.longest, value.size());
-        if (column.allIntegers && !isInteger32(value)) {
-            column.allIntegers = false;
+        if (isInteger32(value)) {
+            ++column.integers;
+        } else if (column.firstTextRow == 0) {
+            column.firstTextRow = row;
+            column.firstTextLine = line;
+            column.firstText = value.substr(0, 40);
         }
     }
     return true;
@@ -185,19 +302,63 @@ bool Importer::write(const std::vector<std::string_view>& fields) {
     }
     // The file is read again; should it have changed in between, the types
     // found first may no longer fit, and a wrong script is worse than none.
-    bool same = fields.size() == specs_.size();
-    for (std::size_t i = 0; same && i < fields.size(); ++i) {
-        same = !valueProblem(fields[i]) && (!specs_[i].integer || isInteger32(fields[i]));
+    const std::vector<std::string_view>& held = values(fields);
+    bool same = row <= surveyed_ && held.size() == specs_.size();
+    for (std::size_t i = 0; same && i < held.size(); ++i) {
+        same = !valueProblem(held[i]) &&
+               (specs_[i].integer ? isInteger32(held[i]) : held[i].size() <= specs_[i].length);
     }
     if (!same) {
         failed_ = true;
-        return fail(rowPlace(row), msg::kCsvChanged);
+        return fail(rowPlace(row, reader_.recordLine()), msg::kCsvChanged);
     }
     line_.clear();
-    appendInsertLine(line_, table_, specs_, fields);
+    appendInsertLine(line_, table_, specs_, held);
     line_ += '\n';
     destination_->write(line_);
     return true;
+}
+
+void Importer::tellTypes() const {
+    if (!tidied_.empty()) {
+        report(where_, std::string(msg::kCsvTidied) + tidied_);
+    }
+    std::string types(msg::kCsvTypes);
+    for (std::size_t i = 0; i < specs_.size(); ++i) {
+        if (i == msg::kCsvMostTypes) {
+            types += msg::kCsvMoreTypes;
+            types += std::to_string(specs_.size() - i);
+            break;
+        }
+        types += i == 0 ? "" : ", ";
+        types += specs_[i].name;
+        types +=
+            specs_[i].integer ? " INTEGER" : " VARCHAR(" + std::to_string(specs_[i].length) + ")";
+    }
+    report(where_, types);
+    for (const Column& column : columns_) {
+        // Mostly integers, and VARCHAR all the same: the first query that
+        // orders by it would fail, so say which row did it.
+        if (column.spec.integer || column.integers * 2 <= column.values) {
+            continue;
+        }
+        std::string note(msg::kCsvColumnHead);
+        note += column.spec.name;
+        note += msg::kCsvMostlyNumbers;
+        note += "VARCHAR(" + std::to_string(column.spec.length) + ")";
+        note += msg::kCsvBecauseOf;
+        note += rowPlace(column.firstTextRow, column.firstTextLine);
+        note += msg::kCsvHolds;
+        note += '"';
+        note += shown(column.firstText);
+        note += '"';
+        note += msg::kCsvIntegers;
+        note += std::to_string(column.integers);
+        note += msg::kCsvIntegersOf;
+        note += std::to_string(column.values);
+        note += msg::kCsvIntegersEnd;
+        report(where_, note);
+    }
 }
 
 int Importer::run() {
@@ -205,14 +366,37 @@ int Importer::run() {
     if (options_.table.empty() && options_.file == "-") {
         table_.clear();
     }
+    if (options_.tidyNames && options_.table.empty() && !table_.empty()) {
+        std::string tidy = tidyName(table_, "t");
+        if (tidy != table_) {
+            tidied_ = '"';
+            tidied_ += shown(table_);
+            tidied_ += "\" -> ";
+            tidied_ += tidy;
+            table_ = tidy;
+        }
+    }
     if (nameProblem(table_)) {
-        std::string text = "\"" + table_ + "\" ";
+        std::string text(1, '"');
+        text += shown(table_);
+        text += "\" ";
         text += msg::kCsvBadTable;
         report(where_, text);
         return 1;
     }
     if (table_ == "Food" || table_ == "MoarFood") {
         report(where_, std::string(msg::kCsvSampleName) + table_);
+    }
+    // Checked before any work: a folder, or the CSV file itself, as -o.
+    std::vector<std::string> reads;
+    if (options_.file != "-") {
+        reads.push_back(options_.file);
+    }
+    destination_ = std::make_unique<Destination>(options_.output, reads);
+    Destination& destination = *destination_;
+    if (!destination.problem().empty()) {
+        report("", destination.problem());
+        return 1;
     }
     if (options_.namesGiven) {
         std::vector<std::string_view> names(options_.names.begin(), options_.names.end());
@@ -256,11 +440,16 @@ int Importer::run() {
     if (result == CsvReader::Result::Stopped) {
         return 1;
     }
+    if (result == CsvReader::Result::CopyFailed) {
+        report(where_, std::string(msg::kCsvSpoolFailed) + reader_.error());
+        return 1;
+    }
     if (result != CsvReader::Result::Done) {
         std::string text(result == CsvReader::Result::Malformed ? msg::kCsvMalformed
                                                                 : msg::kCsvCannotRead);
         text += reader_.error();
-        fail(rowPlace(reader_.records() + 1), text);
+        std::size_t row = reader_.records() + 1;
+        fail(rowPlace(row, result == CsvReader::Result::Malformed ? reader_.line() : 0), text);
         return 1;
     }
     if (!haveHeader_) {
@@ -268,10 +457,11 @@ int Importer::run() {
         return 1;
     }
     for (Column& column : columns_) {
-        column.spec.integer = column.seen && column.allIntegers;
+        column.spec.integer = column.values > 0 && column.integers == column.values;
         column.spec.length = std::max<std::size_t>(column.longest, 1);
         specs_.push_back(column.spec);
     }
+    tellTypes();
 
     int again = rereadable ? fd : spoolFd;
     if (::lseek(again, 0, SEEK_SET) != 0) {
@@ -280,8 +470,6 @@ int Importer::run() {
         report(where_, text);
         return 1;
     }
-    Destination destination(options_.output);
-    destination_ = &destination;
     destination.write(createTableLine(table_, specs_, options_.keys));
     destination.put('\n');
     {
@@ -289,16 +477,16 @@ int Importer::run() {
         progress_ = &progress;
         result = reader_.read(again, [this](const auto& fields) { return write(fields); });
     }
-    if (result != CsvReader::Result::Done || failed_) {
+    if (result != CsvReader::Result::Done || failed_ || reader_.records() != surveyed_) {
         if (!failed_) {
-            fail(rowPlace(reader_.records() + 1), msg::kCsvChanged);
+            fail(rowPlace(reader_.records() + 1, 0), msg::kCsvChanged);
         }
         return 1;
     }
     if (!destination.finish()) {
-        std::string text(msg::kCsvCannotWrite);
-        text += options_.output.empty() ? std::string(msg::kCsvStandardOutput) : options_.output;
-        report("", text);
+        if (!destination.problem().empty()) {
+            report("", destination.problem());
+        }
         return 1;
     }
     return 0;

@@ -4,6 +4,7 @@
 #include <csv.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -48,6 +49,13 @@ class Parser {
 
 void CsvReader::onField(void* data, std::size_t size, void* self) {
     auto* reader = static_cast<CsvReader*>(self);
+    if (reader->ends_.empty()) {
+        // The field ends on the line being fed; it began as many lines up
+        // as it holds line feeds.
+        std::string_view field(static_cast<const char*>(data), size);
+        auto feeds = static_cast<std::size_t>(std::count(field.begin(), field.end(), '\n'));
+        reader->firstFieldLine_ = reader->line_ > feeds ? reader->line_ - feeds : 1;
+    }
     if (size > 0) {
         reader->bytes_.append(static_cast<const char*>(data), size);
     }
@@ -66,6 +74,7 @@ void CsvReader::onRecord(int /*terminator*/, void* self) {
         begin = end;
     }
     ++reader->records_;
+    reader->recordLine_ = reader->firstFieldLine_;
     if (!(*reader->handler_)(reader->fields_)) {
         reader->stopped_ = true;
     }
@@ -76,6 +85,9 @@ void CsvReader::onRecord(int /*terminator*/, void* self) {
 CsvReader::Result CsvReader::read(int fd, const RecordHandler& handler, int copyTo) {
     handler_ = &handler;
     records_ = 0;
+    line_ = 1;
+    firstFieldLine_ = 1;
+    recordLine_ = 0;
     bytesRead_ = 0;
     stopped_ = false;
     bytes_.clear();
@@ -102,7 +114,7 @@ CsvReader::Result CsvReader::read(int fd, const RecordHandler& handler, int copy
         if (copyTo >= 0 &&
             !scriptfile::writeAll(copyTo, std::string_view(block.data() + held, got))) {
             error_ = std::strerror(errno == 0 ? EIO : errno);
-            return Result::ReadError;
+            return Result::CopyFailed;
         }
         bytesRead_ += got;
         std::size_t size = held + got;
@@ -120,10 +132,21 @@ CsvReader::Result CsvReader::read(int fd, const RecordHandler& handler, int copy
                 text.remove_prefix(kByteOrderMark.size());
             }
         }
-        if (!text.empty() && csv_parse(parser.get(), text.data(), text.size(), onField, onRecord,
-                                       this) != text.size()) {
-            error_ = csv_strerror(csv_error(parser.get()));
-            return Result::Malformed;
+        // Fed a line at a time, so that each record knows its line.
+        while (!text.empty()) {
+            std::size_t feed = text.find('\n');
+            std::size_t piece = feed == std::string_view::npos ? text.size() : feed + 1;
+            if (csv_parse(parser.get(), text.data(), piece, onField, onRecord, this) != piece) {
+                error_ = csv_strerror(csv_error(parser.get()));
+                return Result::Malformed;
+            }
+            if (stopped_) {
+                return Result::Stopped;
+            }
+            text.remove_prefix(piece);
+            if (feed != std::string_view::npos) {
+                ++line_;
+            }
         }
         if (stopped_) {
             return Result::Stopped;

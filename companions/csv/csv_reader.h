@@ -18,7 +18,8 @@
 
 class CsvReader {
   public:
-    enum class Result { Done, Stopped, Malformed, ReadError };
+    // CopyFailed: the copy to `copyTo` could not be written (a full disk).
+    enum class Result { Done, Stopped, Malformed, ReadError, CopyFailed };
     // Called once per record; the views stay valid during the call. Returning
     // false stops the reading (Result::Stopped).
     using RecordHandler = std::function<bool(const std::vector<std::string_view>& fields)>;
@@ -32,6 +33,12 @@ class CsvReader {
 
     // Records handed on so far, counted from 1 in the file's order.
     std::size_t records() const { return records_; }
+    // The line of the file (counted from 1, by line feeds) on which the last
+    // record handed on begins; a record may span lines (a quoted line break)
+    // and lines may hold no record (empty ones), so it is not `records()`.
+    std::size_t recordLine() const { return recordLine_; }
+    // The line being read: where a malformed record was found.
+    std::size_t line() const { return line_; }
     // Bytes of the file read so far (progress reports).
     std::uint64_t bytesRead() const { return bytesRead_; }
     // What went wrong, for Malformed (libcsv's words) and ReadError (the system's).
@@ -47,6 +54,9 @@ class CsvReader {
     std::vector<std::size_t> ends_;  // where each of its fields ends in bytes_
     std::vector<std::string_view> fields_;
     std::size_t records_ = 0;
+    std::size_t line_ = 1;
+    std::size_t firstFieldLine_ = 1;
+    std::size_t recordLine_ = 0;
     std::uint64_t bytesRead_ = 0;
     bool stopped_ = false;
     std::string error_;

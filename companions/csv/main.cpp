@@ -1,6 +1,7 @@
 // dbms-csv: CSV in and out beside the shell.
 //
-//   dbms-csv import FILE.csv [--names a,b,c] [--table NAME] [--key COL[,COL]] [-o NAME.txt]
+//   dbms-csv import FILE.csv [--names a,b,c | --rename a,b,c] [--tidy-names]
+//                   [--replace-quote CHAR] [--table NAME] [--key COL[,COL]] [-o NAME.txt]
 //   dbms-csv export SCRIPT ( RELATION | EXPRESSION ) [-o FILE.csv]
 //
 // Exit status: 0 done, 1 refused (a message on standard error and nothing
@@ -24,20 +25,37 @@ namespace {
 
 constexpr std::string_view kVersionHead = "dbms-csv ";  // then the version
 
-// "," ";" "tab" or "\t", or any one character.
+// "," ";" "tab" or "\t", "space", or any one byte but a double quote, a line
+// break or NUL.
 char delimiterOf(const std::string& text) {
     if (text == "tab" || text == "\\t") {
         return '\t';
+    }
+    if (text == "space") {
+        return ' ';
     }
     return text.front();
 }
 
 std::string delimiterCheck(const std::string& text) {
-    if (text == "tab" || text == "\\t") {
+    if (text == "tab" || text == "\\t" || text == "space") {
         return "";
     }
     if (text.size() != 1 || text == "\"" || text == "\n" || text == "\r") {
-        return std::string(msg::kCsvDelimiter);
+        std::string given = "\"" + text + "\" ";
+        return given + std::string(msg::kCsvDelimiter);
+    }
+    return "";
+}
+
+// One character (a byte, or one UTF-8 character of several) that a value of
+// a script may hold.
+std::string replaceQuoteCheck(const std::string& text) {
+    auto lead = text.empty() ? 0 : static_cast<unsigned char>(text.front());
+    std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (text.empty() || text.size() != length ||
+        text.find_first_of(std::string_view("\"\n\r\0", 4)) != std::string::npos) {
+        return std::string(msg::kCsvReplaceQuote);
     }
     return "";
 }
@@ -82,13 +100,28 @@ int main(int argc, char** argv) {
     import->add_option("FILE", in.file, "CSV file to read (- for standard input)")->required();
     CLI::Option* names = import->add_option(
         "--names", inNames, "attribute names a,b,c (the first row is then data, not a header)");
+    std::string inRenames;
+    CLI::Option* renames = import->add_option(
+        "--rename", inRenames,
+        "attribute names a,b,c in place of the header's, in order (the header stays no data)");
+    renames->excludes(names);
+    import->add_flag("--tidy-names", in.tidyNames,
+                     "make a name of every header the language cannot hold: blanks and the like "
+                     "become _, a name taken twice gets a number (the changes go to standard "
+                     "error)");
+    import
+        ->add_option("--replace-quote", in.replaceQuote,
+                     "write CHAR in place of each double quote inside a value (a script cannot "
+                     "hold one)")
+        ->type_name("CHAR")
+        ->check(CLI::Validator(replaceQuoteCheck, "CHAR"));
     import->add_option("--table", in.table, "relation name (default: the file's base name)");
     std::string inKeys;
     CLI::Option* keys =
         import->add_option("--key", inKeys, "attribute(s) a or a,b for PRIMARY KEY ( a , b )");
     import->add_option("-o,--output", in.output,
                        "write the script to this file, all or nothing (default: standard output)");
-    import->add_option("-d,--delimiter", inDelimiter, "field delimiter: , ; or tab")
+    import->add_option("-d,--delimiter", inDelimiter, "field delimiter: , ; tab, space or another")
         ->check(CLI::Validator(delimiterCheck, "CHAR"));
 
     ExportOptions ex;
@@ -105,7 +138,8 @@ int main(int argc, char** argv) {
         ->required();
     exporting->add_option("-o,--output", ex.output,
                           "write the CSV to this file, all or nothing (default: standard output)");
-    exporting->add_option("-d,--delimiter", exDelimiter, "field delimiter: , ; or tab")
+    exporting
+        ->add_option("-d,--delimiter", exDelimiter, "field delimiter: , ; tab, space or another")
         ->check(CLI::Validator(delimiterCheck, "CHAR"));
     exporting->add_flag("--crlf", ex.crlf, "end records with CR LF (default: LF)");
 
@@ -131,6 +165,10 @@ int main(int argc, char** argv) {
             in.namesGiven = names->count() > 0;
             if (in.namesGiven) {
                 in.names = splitNames(inNames);
+            }
+            in.renameGiven = renames->count() > 0;
+            if (in.renameGiven) {
+                in.renames = splitNames(inRenames);
             }
             if (keys->count() > 0) {
                 in.keys = splitNames(inKeys);

@@ -6,6 +6,16 @@
 
 #include "store/messages.h"
 
+namespace {
+
+std::string* captured = nullptr;
+
+}  // namespace
+
+void captureReports(std::string* sink) {
+    captured = sink;
+}
+
 void report(std::string_view where, std::string_view text) {
     std::string line(msg::kCsvPrefix);
     if (!where.empty()) {
@@ -14,6 +24,10 @@ void report(std::string_view where, std::string_view text) {
     }
     line += text;
     line += '\n';
+    if (captured != nullptr) {
+        *captured += line;
+        return;
+    }
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
 }

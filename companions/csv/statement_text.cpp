@@ -20,7 +20,9 @@ std::string createTableLine(std::string_view table, const std::vector<ColumnSpec
         if (column.integer) {
             line += " INTEGER";
         } else {
-            line += " VARCHAR(";
+            line += ' ';
+            line += column.sizedType;
+            line += '(';
             line += std::to_string(column.length);
             line += ')';
         }
@@ -76,6 +78,26 @@ std::optional<std::string_view> nameProblem(std::string_view name) {
         return msg::kCsvNamePunctuation;
     }
     return std::nullopt;
+}
+
+std::string tidyName(std::string_view name, std::string_view fallback) {
+    if (!nameProblem(name)) {
+        return std::string(name);
+    }
+    std::string tidy;
+    bool gap = false;
+    for (char c : name) {
+        if (isWhiteSpace(c) || c == '"' || c == '\0') {
+            gap = !tidy.empty();
+            continue;
+        }
+        if (gap) {
+            tidy += '_';
+            gap = false;
+        }
+        tidy += c;
+    }
+    return nameProblem(tidy) ? std::string(fallback) : tidy;
 }
 
 std::optional<std::string_view> valueProblem(std::string_view value) {

@@ -15,8 +15,9 @@
 
 struct ColumnSpec {
     std::string name;
-    bool integer = false;    // INTEGER; otherwise VARCHAR(length)
-    std::size_t length = 1;  // of a VARCHAR column
+    bool integer = false;    // INTEGER; otherwise sizedType(length)
+    std::size_t length = 1;  // of a sized column
+    std::string sizedType = "VARCHAR";
 };
 
 // CREATE TABLE table ( a INTEGER , b VARCHAR(5) ) [PRIMARY KEY ( k [, k2 ...] )] ;
@@ -32,6 +33,11 @@ void appendInsertLine(std::string& line, std::string_view table,
 // Why `name` cannot stand as a relation or attribute name in a command line
 // (a message text), or nothing when it can.
 std::optional<std::string_view> nameProblem(std::string_view name);
+// A name the language can hold, made of `name`: white space, double quotes
+// and NUL bytes become "_" (a run of them one "_", none at either end), and
+// a name that would be empty or a lone ;, (, ) or , is `fallback` instead.
+// A name that `nameProblem` accepts comes back as it is.
+std::string tidyName(std::string_view name, std::string_view fallback);
 // Why `value` cannot be written as a value of INSERT INTO, or nothing.
 std::optional<std::string_view> valueProblem(std::string_view value);
 

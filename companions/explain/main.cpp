@@ -5,7 +5,7 @@
 // Statements come from the arguments, or else from standard input, one per
 // line. Each runs in this program's own engine exactly as the shell would run
 // it (the same dispatcher, handlers and evaluators, with the sample relations
-// of a new session), while an Explainer watches the evaluation. The program
+// of a new session), while an Explanation watches the evaluation. The program
 // prints every statement, then, for those that evaluate an expression or
 // change tuples, the tree of the evaluation and the notes. What the shell
 // would print for the statement itself is not shown, except the message that
@@ -15,22 +15,20 @@
 // statement was fatal — the run stops there — or a SAVE or OPEN failed, the
 // --db script's own included), 1 also when memory ran out during the --db
 // replay or standard input cannot be read, 2 on a usage error.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "companions/explain/explain_session.h"
-#include "engine/command_text.h"
+#include "companions/options.h"
 #include "engine/line_reader.h"
+#include "shell/explain/explain_session.h"
 #include "shell/quiet_replay.h"
 #include "store/messages.h"
 #include "store/output.h"
@@ -46,17 +44,6 @@ constexpr std::string_view kReadErrorHead = "dbms-explain: cannot read standard 
 void usageError(const std::string& text) {
     std::string line = std::string(m::kProgram) + text + "\n";
     std::fputs(line.c_str(), stderr);
-}
-
-bool readableFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    struct stat st {};
-    bool file = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
-    ::close(fd);
-    return file;
 }
 
 // Says on standard error how the replay of the --db script went, as far as
@@ -99,34 +86,19 @@ int main(int argc, char** argv) {
     app.add_option("statement", statements, std::string(m::kStatementsOption));
     const std::string version = std::string(m::kProgramVersion) + std::string(kDbmsVersion);
     app.set_version_flag("--version", version);
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp&) {
-        out().write(app.help());
-        out().flush();
-        return 0;
-    } catch (const CLI::CallForVersion&) {
-        out().line(version);
-        out().flush();
-        return 0;
-    } catch (const CLI::ParseError& error) {
-        usageError(std::string(error.what()) + std::string(m::kSeeHelp));
-        return kUsageError;
+    if (std::optional<int> ended =
+            readOptions(app, argc, argv, version, m::kSeeHelp, usageError, [] {})) {
+        return *ended;
     }
 
     bool colour = ::isatty(STDOUT_FILENO) == 1 && std::getenv("NO_COLOR") == nullptr;
     ExplainSession session(colour);
     if (!script.empty()) {
         // SCRIPT names the script as OPEN does; SCRIPT.txt is accepted too.
-        if (script.ends_with(".txt") && !readableFile(script + ".txt")) {
-            script.resize(script.size() - 4);
-        }
-        if (std::any_of(script.begin(), script.end(), isWhiteSpace)) {
-            usageError(std::string(m::kScriptNameBlank));
-            return kUsageError;
-        }
-        if (!readableFile(script + ".txt")) {
-            usageError(std::string(m::kCannotRead) + script + ".txt");
+        ScriptName named = nameScript(script);
+        if (named != ScriptName::Usable) {
+            usageError(named == ScriptName::Blank ? std::string(m::kScriptNameBlank)
+                                                  : std::string(m::kCannotRead) + script + ".txt");
             return kUsageError;
         }
         LineOutcome replayed = session.replay(script);

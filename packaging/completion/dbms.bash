@@ -54,16 +54,16 @@ _dbms() {
 
 _dbms_csv() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local takes="--names|--table|--key|-o|--output|-d|--delimiter"
+    local takes="--names|--rename|--replace-quote|--table|--key|-o|--output|-d|--delimiter"
     case $prev in
         -o | --output) _dbms_files "$cur"; return ;;
-        -d | --delimiter) _dbms_words "$cur" ", tab"; return ;;
-        --names | --table | --key) COMPREPLY=(); return ;;
+        -d | --delimiter) _dbms_words "$cur" ", tab space"; return ;;
+        --names | --rename | --replace-quote | --table | --key) COMPREPLY=(); return ;;
     esac
     case ${COMP_WORDS[1]} in
         import)
             if [[ $cur == -* ]]; then
-                _dbms_words "$cur" "--names --table --key --output --delimiter --help"
+                _dbms_words "$cur" "--names --rename --tidy-names --replace-quote --table --key --output --delimiter --help"
             elif (($(_dbms_operands "$takes" 2) == 0)); then
                 _dbms_files "$cur" .csv
             fi
@@ -96,19 +96,20 @@ _dbms_explain() {
 
 _dbms_check() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
+    local limits="--search --seed --time-limit --memory-limit --shrink-limit"
     case $prev in
-        --db) _dbms_scripts "$cur"; return ;;
+        --db | --save) _dbms_scripts "$cur"; return ;;
         --json) _dbms_files "$cur"; return ;;
-        --search) COMPREPLY=(); return ;;
+        --search | --seed | --time-limit | --memory-limit | --shrink-limit) COMPREPLY=(); return ;;
     esac
     if [[ ${COMP_WORDS[1]} == grade ]]; then
         if [[ $cur == -* ]]; then
-            _dbms_words "$cur" "--json --help"
+            _dbms_words "$cur" "--json --feedback $limits --help"
         else
             _dbms_files "$cur"  # the key, then the submissions
         fi
     elif [[ $cur == -* ]]; then
-        _dbms_words "$cur" "--db --set --search --help --version"
+        _dbms_words "$cur" "--db --set --save $limits --help --version"
     elif ((COMP_CWORD == 1)); then
         _dbms_words "$cur" "grade"
     else

@@ -1,23 +1,39 @@
 #!/usr/bin/env python3
 """Tests of dbms-csv, the CSV companion, against the built programs.
 
-Usage: csv_test.py DBMS_CSV DBMS FIXTURE_FOLDER [EXAMPLES_FOLDER] [--no-memory-run]
+Usage: csv_test.py DBMS_CSV DBMS FIXTURE_FOLDER [EXAMPLES_FOLDER] [--change-shim LIBRARY]
+                   [--no-memory-run]
 
 Each group below is a table of cases run in a fresh folder. The scripts that
 import writes are also run through dbms itself: they must load without a
 single message and come out of SAVE byte for byte as they went in.
+--change-shim names the preloaded library that changes the CSV file between
+the two passes of an import (tests/csv/change_between_passes_shim.cpp);
+without it that case is skipped. Devices are made only in the tests' own
+folders (with mknod, as root), never taken from /dev: a fault there would
+replace what it names.
 """
 import csv
 import io
 import os
 import random
+import resource
 import shutil
+import signal
+import stat
 import subprocess
 import sys
 import tempfile
+import threading
 
-CSV_TOOL, DBMS, FIXTURES = (os.path.abspath(a) for a in sys.argv[1:4])
-EXAMPLES = os.path.abspath(sys.argv[4]) if len(sys.argv) > 4 and sys.argv[4][0] != "-" else None
+ARGS = [a for a in sys.argv[1:] if a != "--no-memory-run"]
+CHANGE_SHIM = None
+if "--change-shim" in ARGS:
+    at = ARGS.index("--change-shim")
+    CHANGE_SHIM = os.path.abspath(ARGS[at + 1])
+    del ARGS[at:at + 2]
+CSV_TOOL, DBMS, FIXTURES = (os.path.abspath(a) for a in ARGS[0:3])
+EXAMPLES = os.path.abspath(ARGS[3]) if len(ARGS) > 3 else None
 
 failures = []
 
@@ -28,9 +44,9 @@ def check(ok, what):
         print("FAIL:", what)
 
 
-def run(args, cwd, stdin=b""):
-    return subprocess.run([CSV_TOOL] + args, cwd=cwd, input=stdin, stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, timeout=120)
+def run(args, cwd, stdin=b"", stdout=subprocess.PIPE, env=None, preexec=None):
+    return subprocess.run([CSV_TOOL] + args, cwd=cwd, input=stdin, stdout=stdout,
+                          stderr=subprocess.PIPE, timeout=120, env=env, preexec_fn=preexec)
 
 
 def dbms(lines, cwd):
@@ -131,12 +147,19 @@ IMPORTS = [
 ]
 
 
+def types_said(file_name, script):
+    """The note on standard error that names the types of a script's CREATE line."""
+    create = script.splitlines()[0]
+    columns = create[create.index("( ") + 2:create.index(" )")].split(" , ")
+    return f"dbms-csv: {file_name}: types: {', '.join(columns)}\n".encode()
+
+
 def test_imports():
     for name, file_name, data, args, expected in IMPORTS:
         work = fresh()
         write(work, file_name, data)
         result = run(["import", file_name] + args, work)
-        check(result.returncode == 0 and result.stderr == b"",
+        check(result.returncode == 0 and result.stderr == types_said(file_name, expected),
               f"import {name}: status {result.returncode}, {result.stderr!r}")
         check(result.stdout == expected.encode(),
               f"import {name}: wrote\n{result.stdout.decode(errors='replace')}")
@@ -163,7 +186,9 @@ REFUSALS = [
     ("value with a carriage return", b'a\n"one\rtwo"\n', [], 'row 2, column "a": the value holds a line break'),
     ("value with a NUL byte", b'a,b\nx,y\x00z\n', [], 'row 2, column "b": the value holds a NUL byte'),
     ("name with a blank", b'a,first name\n1,x\n', [], 'row 1, column 2 "first name": the attribute name is not one token'),
-    ("name with a tab", b'a,b\tc\n1,x\n', [], 'column 2 "b\tc": the attribute name is not one token'),
+    # Control characters are shown escaped: a message stays one line.
+    ("name with a tab", b'a,b\tc\n1,x\n', [], 'column 2 "b\\tc": the attribute name is not one token'),
+    ("name with a line break", b'a,"b\nc"\n1,x\n', [], 'column 2 "b\\nc": the attribute name is not one token'),
     ("empty name", b'a,,c\n1,2,3\n', [], 'row 1, column 2 "": the attribute name is empty'),
     ("lone semicolon as name", b'a,;\n1,2\n', [], 'column 2 ";": the attribute name is a lone'),
     ("lone parenthesis as name", b'(,b\n1,2\n', [], 'column 1 "(": the attribute name is a lone'),
@@ -174,6 +199,24 @@ REFUSALS = [
     ("duplicate names given", b'1,2\n', ["--names", "x,x"], '--names, column 2 "x": the attribute name appears twice'),
     ("name given with a blank", b'1,2\n', ["--names", "x,y z"], '--names, column 2 "y z"'),
     ("row with fewer fields", b'a,b\n1,2\n3\n', [], 'row 3: 1 fields, but the header has 2'),
+    # Empty lines hold no record: the row and the line differ; a record
+    # that spans lines is named by the line it begins on.
+    ("row after empty lines", b'a,b\n1,2\n\n\r\n3\n', [],
+     'row 3 (line 5): 1 fields, but the header has 2'),
+    ("value of a record that begins on a later line", b'a\n\n"x\ny"\n', [],
+     'row 2 (line 3), column "a": the value holds a line break'),
+    ("name with a blank, and the option past it", b'a,first name\n1,x\n', [],
+     'the attribute name is not one token: it holds white space (--tidy-names makes a name of every header)'),
+    ("duplicate names, and the option past them", b'a,a\n1,x\n', [],
+     'the attribute name appears twice (--tidy-names'),
+    ("value with a double quote, and the option past it", b'a\n"say ""hi"""\n', [],
+     'the value holds a double quote, which a script cannot hold (--replace-quote CHAR writes CHAR in its place)'),
+    ("--rename of another count", b'a,b\n1,2\n', ["--rename", "x"],
+     '--rename gives 1 names, but the header has 2'),
+    ("--rename with a blank", b'a,b\n1,2\n', ["--rename", "x,y z"],
+     '--rename, column 2 "y z": the attribute name is not one token: it holds white space\n'),
+    ("--key of a name --rename replaced", b'a,b\n1,2\n', ["--rename", "x,y", "--key", "a"],
+     '--key names no attribute: a'),
     ("row with more fields", b'a,b\n1,2,3\n', [], 'row 2: 3 fields, but the header has 2'),
     ("quote inside an unquoted field", b'a\nx"y\n', [], 'row 2: not CSV as RFC 4180 reads it'),
     ("text after a closing quote", b'a\n"x"y\n', [], 'row 2: not CSV as RFC 4180 reads it'),
@@ -218,6 +261,200 @@ def test_refusals():
     shutil.rmtree(work)
 
 
+# --- Files shaped like the ones people bring ------------------------------
+
+def fixture(name):
+    return read(FIXTURES, name)
+
+
+def export_rows(work, script, relation):
+    exported = run(["export", script, relation], work)
+    check(exported.returncode == 0, f"export {script} {relation}: {exported.stderr!r}")
+    return rows(exported.stdout)
+
+
+def test_real_shapes():
+    """A header of names with blanks (a public data set), double quotes in
+    values (titles), and a class list whose header a student renames and
+    whose marks hold an empty cell: each refused as it stands, with the
+    option that gets past it named, and imported with that option."""
+    work = fresh()
+    write(work, "airports.csv", fixture("airports.csv"))
+    refused = run(["import", "airports.csv"], work)
+    check(refused.returncode == 1 and refused.stderr ==
+          b'dbms-csv: airports.csv: row 1, column 1 "Airport ID": the attribute name is not one '
+          b'token: it holds white space (--tidy-names makes a name of every header)\n',
+          f"airports: {refused.stderr!r}")
+    tidy = run(["import", "airports.csv", "--tidy-names", "--key", "Airport_ID",
+                "-o", "airports.txt"], work)
+    err = tidy.stderr.decode()
+    check(tidy.returncode == 0 and err.splitlines() == [
+        'dbms-csv: airports.csv: --tidy-names: "Airport ID" -> Airport_ID, "Airport Name" -> '
+        'Airport_Name, "IATA Code" -> IATA_Code',
+        "dbms-csv: airports.csv: types: Airport_ID INTEGER, Airport_Name VARCHAR(24), "
+        "City VARCHAR(16), Country VARCHAR(9), IATA_Code VARCHAR(3), Latitude VARCHAR(7), "
+        "Longitude VARCHAR(8)"], f"airports --tidy-names: {err!r}")
+    loads_quietly(read(work, "airports.txt"), "airports", work)
+    original = rows(fixture("airports.csv"))
+    check(export_rows(work, "airports", "airports") ==
+          [[name.replace(" ", "_") for name in original[0]]] + original[1:],
+          "airports: the export differs from the file")
+
+    # Clashes get a number; empty names and lone punctuation a column's
+    # name; the table name of a file name with a blank is tidied too.
+    write(work, "my list.csv", b'a b,a_b,,;,a b\n1,2,3,4,5\n')
+    tidy = run(["import", "my list.csv", "--tidy-names"], work)
+    check(tidy.returncode == 0 and tidy.stdout.startswith(
+        b"CREATE TABLE my_list ( a_b INTEGER , a_b_2 INTEGER , column_3 INTEGER , "
+        b"column_4 INTEGER , a_b_3 INTEGER ) ;\n") and
+          b'"my list" -> my_list, "a b" -> a_b, "a_b" -> a_b_2, "" -> column_3, ";" -> column_4, '
+          b'"a b" -> a_b_3\n' in tidy.stderr, f"clashes: {tidy.stdout!r} {tidy.stderr!r}")
+
+    write(work, "films.csv", fixture("films.csv"))
+    refused = run(["import", "films.csv"], work)
+    check(refused.returncode == 1 and b'row 3, column "title": the value holds a double quote'
+          b", which a script cannot hold (--replace-quote CHAR writes CHAR in its place)\n"
+          == refused.stderr[len(b"dbms-csv: films.csv: "):], f"films: {refused.stderr!r}")
+    original = rows(fixture("films.csv"))
+    for char in ("'", "\u2019"):
+        replaced = run(["import", "films.csv", "--replace-quote", char, "-o", "films.txt"], work)
+        check(replaced.returncode == 0, f"films --replace-quote {char}: {replaced.stderr!r}")
+        loads_quietly(read(work, "films.txt"), f"films {char}", work)
+        check(export_rows(work, "films", "films") ==
+              [[field.replace('"', char) for field in row] for row in original],
+              f"films --replace-quote {char}: the export differs")
+        check(f"VARCHAR({len('a so-called ' + char + 'director' + chr(39) + 's cut' + char)})"
+              .encode() in replaced.stderr or char != "'", f"films: {replaced.stderr!r}")
+
+    # A class list: --names would take the header for a row; --rename
+    # replaces its names. The empty mark keeps that column VARCHAR: said,
+    # with the row, since the first ordering query on it would fail.
+    write(work, "class_list.csv", fixture("class_list.csv"))
+    renamed = run(["import", "class_list.csv", "--rename", "id, last, first, mark", "--key", "id",
+                   "--table", "students", "-o", "students.txt"], work)
+    err = renamed.stderr.decode()
+    check(renamed.returncode == 0 and err.splitlines() == [
+        "dbms-csv: class_list.csv: types: id INTEGER, last VARCHAR(9), first VARCHAR(3), "
+        "mark VARCHAR(2)",
+        'dbms-csv: class_list.csv: column "mark" is VARCHAR(2), not INTEGER, because row 4 '
+        'holds "" (3 of its 4 values are integers)'], f"class list: {err!r}")
+    script = read(work, "students.txt").decode()
+    check(script.startswith("CREATE TABLE students ( id INTEGER , last VARCHAR(9) , "
+                            "first VARCHAR(3) , mark VARCHAR(2) ) PRIMARY KEY ( id ) ;\n") and
+          "Student" not in script and script.count("INSERT") == 4, script)
+    loads_quietly(read(work, "students.txt"), "class list", work)
+    shutil.rmtree(work)
+
+
+# --- Where the result goes ---------------------------------------------------
+
+def test_output_targets():
+    work = fresh()
+    write(work, "t.csv", b"a\n1\n")
+    script = b"CREATE TABLE t ( a INTEGER ) ;\nINSERT INTO t VALUES FROM ( 1 ) ;\n"
+    # A FIFO is written in place, and stays a FIFO.
+    fifo = os.path.join(work, "pipe")
+    os.mkfifo(fifo)
+    got = []
+    reader = threading.Thread(target=lambda: got.append(open(fifo, "rb").read()))
+    reader.start()
+    result = run(["import", "t.csv", "-o", "pipe"], work)
+    reader.join(timeout=60)
+    check(result.returncode == 0 and got == [script] and stat.S_ISFIFO(os.lstat(fifo).st_mode),
+          f"-o FIFO: {result.returncode} {result.stderr!r} {got!r}")
+    # So is a character device: one made here, never the system's own.
+    if os.geteuid() == 0:
+        null = os.path.join(work, "null")
+        os.mknod(null, 0o666 | stat.S_IFCHR, os.makedev(1, 3))
+        result = run(["import", "t.csv", "-o", "null"], work)
+        check(result.returncode == 0 and stat.S_ISCHR(os.lstat(null).st_mode),
+              f"-o device: {result.returncode} {result.stderr!r}")
+        os.unlink(null)
+    # A link to standard output (a pipe here): the pipe gets the script.
+    os.symlink("/proc/self/fd/1", os.path.join(work, "stdout"))
+    result = run(["import", "t.csv", "-o", "stdout"], work)
+    check(result.returncode == 0 and result.stdout == script,
+          f"-o standard output through a link: {result.stdout!r} {result.stderr!r}")
+    # A file keeps its mode; a new one gets the mode a plain create gives.
+    write(work, "kept.txt", b"old\n")
+    os.chmod(os.path.join(work, "kept.txt"), 0o640)
+    run(["import", "t.csv", "-o", "kept.txt"], work)
+    check(read(work, "kept.txt") == script and
+          os.stat(os.path.join(work, "kept.txt")).st_mode & 0o7777 == 0o640,
+          f"-o kept its mode: {oct(os.stat(os.path.join(work, 'kept.txt')).st_mode)}")
+    mask = os.umask(0o022)
+    os.umask(mask)
+    run(["import", "t.csv", "-o", "new.txt"], work)
+    check(os.stat(os.path.join(work, "new.txt")).st_mode & 0o777 == 0o666 & ~mask,
+          f"-o new file: {oct(os.stat(os.path.join(work, 'new.txt')).st_mode)}")
+    # Refused, with the reason, before any work: a folder, and the file read
+    # (by its name, a link or a second name of it).
+    os.mkdir(os.path.join(work, "folder"))
+    os.symlink("t.csv", os.path.join(work, "link.csv"))
+    os.link(os.path.join(work, "t.csv"), os.path.join(work, "hard.csv"))
+    for target, words in (("folder", b"dbms-csv: could not write folder: Is a directory\n"),
+                          ("t.csv", b"dbms-csv: -o names a file that is read, which writing "
+                                    b"would destroy: t.csv\n"),
+                          ("link.csv", b"would destroy: link.csv\n"),
+                          ("hard.csv", b"would destroy: hard.csv\n")):
+        result = run(["import", "t.csv", "-o", target], work)
+        check(result.returncode == 1 and result.stdout == b"" and result.stderr.endswith(words)
+              and result.stderr.count(b"\n") == 1, f"-o {target}: {result.stderr!r}")
+    check(read(work, "t.csv") == b"a\n1\n", "the CSV file was changed")
+    write(work, "db.txt", b"CREATE TABLE d ( x INTEGER ) ;\n")
+    result = run(["export", "db", "d", "-o", "db.txt"], work)
+    check(result.returncode == 1 and b"would destroy: db.txt" in result.stderr and
+          read(work, "db.txt") == b"CREATE TABLE d ( x INTEGER ) ;\n",
+          f"export -o its script: {result.stderr!r}")
+    # A full standard output: one line, in this program's words.
+    with open("/dev/full", "wb") as full:
+        for args in (["import", "t.csv"], ["export", "db", "d"]):
+            result = run(args, work, stdout=full)
+            check(result.returncode == 1 and result.stderr.endswith(
+                  b"\ndbms-csv: could not write standard output: No space left on device\n"
+                  if args[0] == "import" else
+                  b"dbms-csv: could not write standard output: No space left on device\n") and
+                  b"dbms:" not in result.stderr and result.stderr.count(b"could not") == 1,
+                  f"{args[0]} onto a full standard output: {result.stderr!r}")
+    # A full TMPDIR while standard input is spooled (a file size limit
+    # stands in for the full disk).
+    def small_files():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (1000, resource.RLIM_INFINITY))
+    result = run(["import", "-", "--table", "t"], work, stdin=b"a\n" + b"12345\n" * 1000,
+                 preexec=small_files)
+    check(result.returncode == 1 and result.stderr ==
+          b"dbms-csv: standard input: the temporary copy of the input (in TMPDIR, else /tmp) "
+          b"could not be written: File too large\n", f"spool on a full disk: {result.stderr!r}")
+    # A blank delimiter, by itself or by name.
+    write(work, "blank.csv", b"a b\n1 x\n")
+    for given in (" ", "space"):
+        result = run(["import", "blank.csv", "-d", given], work)
+        check(result.returncode == 0 and result.stdout.startswith(
+            b"CREATE TABLE blank ( a INTEGER , b VARCHAR(1) ) ;"), f"-d {given!r}: {result.stderr!r}")
+    shutil.rmtree(work)
+
+
+def test_changed_between_passes():
+    """A file saved over between the two passes (a longer value, a row more,
+    a row fewer) is refused, and nothing is written."""
+    if CHANGE_SHIM is None:
+        return
+    for name, changed, words in (
+            ("longer value", "a,b\n1,xx\n2,this value is far longer\n", "row 3: the file changed"),
+            ("a row more", "a,b\n1,xx\n2,yy\n3,zz\n", "row 4: the file changed"),
+            ("a row fewer", "a,b\n1,xx\n", "row 3: the file changed"),
+            ("text in a number column", "a,b\n1,xx\nz,yy\n", "row 3: the file changed")):
+        work = fresh()
+        write(work, "t.csv", b"a,b\n1,xx\n2,yy\n")
+        env = dict(os.environ, LD_PRELOAD=CHANGE_SHIM, DBMS_CHANGE_FILE=os.path.join(work, "t.csv"),
+                   DBMS_CHANGE_TEXT=changed)
+        result = run(["import", "t.csv", "-o", "out.txt"], work, env=env)
+        check(result.returncode == 1 and words.encode() in result.stderr and
+              sorted(os.listdir(work)) == ["t.csv"], f"changed file, {name}: {result.stderr!r}")
+        shutil.rmtree(work)
+
+
 # --- Usage ------------------------------------------------------------------
 
 USAGE = [
@@ -226,7 +463,11 @@ USAGE = [
     (["export", "db"], "RELATION is required"),
     (["import", "t.csv", "--bogus"], "--bogus"),
     (["import", "t.csv", "--delimiter", "ab"], "delimiter"),
-    (["import", "t.csv", "--delimiter", '"'], "delimiter"),
+    (["import", "t.csv", "--delimiter", '"'], '"\"" is no delimiter'),
+    (["import", "t.csv", "--delimiter", ''], '"" is no delimiter: give one character'),
+    (["import", "t.csv", "--names", "a", "--rename", "b"], "excludes"),
+    (["import", "t.csv", "--replace-quote", "ab"], "--replace-quote takes one character"),
+    (["import", "t.csv", "--replace-quote", '"'], "--replace-quote takes one character"),
     (["frobnicate"], "subcommand"),
 ]
 
@@ -476,7 +717,8 @@ def test_memory():
 
 
 def main():
-    tests = [test_imports, test_refusals, test_usage, test_exports, test_round_trips,
+    tests = [test_imports, test_refusals, test_real_shapes, test_output_targets,
+             test_changed_between_passes, test_usage, test_exports, test_round_trips,
              test_generated_round_trips, test_example_databases]
     if "--no-memory-run" not in sys.argv:
         tests.append(test_memory)

@@ -6,7 +6,12 @@ whose database is fixture.txt replayed with --db, and compares the whole
 output and the exit status. The cases are grouped by what they explain: the
 tree of nested forms, tokens left unread, names that name no relation, forms
 that end empty, conditions, lists, union-compatibility, and the two kinds of
-fatal statement, after which the run stops as the shell's would.
+fatal statement, after which the run stops as the shell's would; then what a
+teacher would add (a text that differs in case alone, an attribute compared
+with itself, a name taken twice, forms on the empty relation of an earlier
+failure, lines that are no statement, values that do not fit their column,
+where UPDATE and DELETE stopped reading). The shell prints the same notes at
+a terminal (tests/tty).
 
   explain_test.py DBMS_EXPLAIN [--no-memory-run]
 
@@ -60,72 +65,72 @@ DELETE FROM Stock ;
     Case(
         "unread",
         [
-            r'x <- Stock + Stock * Menu ;',
-            r'x <- ( Stock - Stock ) * Menu ;',
+            r'x1 <- Stock + Stock * Menu ;',
+            r'x2 <- ( Stock - Stock ) * Menu ;',
             r'SHOW Stock + Menu ;',
-            r'x <- Stock + Menu',
+            r'x3 <- Stock + Menu',
         ],
         r'''
-x <- Stock + Stock * Menu ;
+x1 <- Stock + Stock * Menu ;
   union +: 3 tuples of (Item, Count)
     relation Stock: 3 tuples of (Item, Count)
     relation Stock: 3 tuples of (Item, Count)
-  x <- Stock + Stock * Menu ;
-                     ^
+  x1 <- Stock + Stock * Menu ;
+                      ^
   note: `* Menu` is not read: nothing after a complete form is; write `Stock + ( Stock * Menu )`
-x <- ( Stock - Stock ) * Menu ;
+x2 <- ( Stock - Stock ) * Menu ;
   difference -: 0 tuples of (Item, Count)
     relation Stock: 3 tuples of (Item, Count)
     relation Stock: 3 tuples of (Item, Count)
-  x <- ( Stock - Stock ) * Menu ;
-                         ^
+  x2 <- ( Stock - Stock ) * Menu ;
+                          ^
   note: `* Menu` is not read: nothing after a complete form is; nest further operations in parentheses on the right, as in a + ( b * c )
 SHOW Stock + Menu ;
   SHOW Stock + Menu ;
              ^
   note: `+ Menu` is not read: SHOW of a relation name shows that relation alone
-x <- Stock + Menu
+x3 <- Stock + Menu
   refused: ERROR! missing semicolon 
-  x <- Stock + Menu
-                   ^
-  note: the statement does not end with a ";" token
+  x3 <- Stock + Menu
+                    ^
+  note: statements end with a blank and `;`; type .help
 ''',
         0,
     ),
     Case(
         "names",
         [
-            r'x <- Stok + Menu ;',
-            r'x <- Stock - Menus ;',
-            r'x <- Stock * ( Stok - Stock ) ;',
-            r'x <- Stock * ( select ( Item == "tea" ) Stock ) ;',
+            r'x1 <- Stok + Menu ;',
+            r'x2 <- Stock - Menus ;',
+            r'x3 <- Stock * ( Stok - Stock ) ;',
+            r'x4 <- Stock * ( select ( Item == "tea" ) Stock ) ;',
             r'UPDATE Stok SET ( Count = 1 ) ;',
         ],
         r'''
-x <- Stok + Menu ;
+x1 <- Stok + Menu ;
   empty relation: 0 tuples, no attributes
-  x <- Stok + Menu ;
-       ^
+  x1 <- Stok + Menu ;
+        ^
   note: `Stok` names no relation, so the result is the empty relation; did you mean Stock?
-x <- Stock - Menus ;
+x2 <- Stock - Menus ;
   empty relation: 0 tuples, no attributes
     relation Stock: 3 tuples of (Item, Count)
-  x <- Stock - Menus ;
-               ^
+  x2 <- Stock - Menus ;
+                ^
   note: `Menus` names no relation, so the form ends there and the result is the empty relation; did you mean Menu?
-x <- Stock * ( Stok - Stock ) ;
+x3 <- Stock * ( Stok - Stock ) ;
   product *: 0 tuples of (Item, Count)
     relation Stock: 3 tuples of (Item, Count)
     empty relation: 0 tuples, no attributes
-  x <- Stock * ( Stok - Stock ) ;
-                 ^
+  x3 <- Stock * ( Stok - Stock ) ;
+                  ^
   note: `Stok` names no relation (FAILURE TO FIND), so the result is the empty relation; did you mean Stock?
-x <- Stock * ( select ( Item == "tea" ) Stock ) ;
+x4 <- Stock * ( select ( Item == "tea" ) Stock ) ;
   product *: 0 tuples of (Item, Count)
     relation Stock: 3 tuples of (Item, Count)
     empty relation: 0 tuples, no attributes
-  x <- Stock * ( select ( Item == "tea" ) Stock ) ;
-                 ^
+  x4 <- Stock * ( select ( Item == "tea" ) Stock ) ;
+                  ^
   note: `select` is looked up as a relation name: after "(" a relation name and + - or * must follow (select, project and rename nest only in the parentheses after rename ( ... ))
 UPDATE Stok SET ( Count = 1 ) ;
   refused: FAILURE TO FIND: could not locate a Relation with this name.
@@ -139,32 +144,32 @@ UPDATE Stok SET ( Count = 1 ) ;
     Case(
         "empty",
         [
-            r'x <- Stock ;',
-            r'x <- ;',
-            r'x <- + Stock ;',
-            r'x <- select Item == "tea" Stock ;',
+            r'x1 <- Stock ;',
+            r'x2 <- ;',
+            r'x3 <- + Stock ;',
+            r'x4 <- select Item == "tea" Stock ;',
         ],
         r'''
-x <- Stock ;
+x1 <- Stock ;
   empty relation: 0 tuples, no attributes
     relation Stock: 3 tuples of (Item, Count)
-  x <- Stock ;
-             ^
-  note: a relation name alone is not an expression: the result is the empty relation, not a copy of Stock (a copy is Stock + Stock)
-x <- ;
-  empty relation: 0 tuples, no attributes
-  x <- ;
-       ^
-  note: the expression is missing, so the result is the empty relation
-x <- + Stock ;
-  empty relation: 0 tuples, no attributes
-  x <- + Stock ;
-       ^
-  note: `+` begins no form (select, project, rename, a relation name or "("), so the result is the empty relation
-x <- select Item == "tea" Stock ;
-  empty relation: 0 tuples, no attributes
-  x <- select Item == "tea" Stock ;
+  x1 <- Stock ;
               ^
+  note: a relation name alone is not an expression: the result is the empty relation, not a copy of Stock (a copy is Stock + Stock)
+x2 <- ;
+  empty relation: 0 tuples, no attributes
+  x2 <- ;
+        ^
+  note: the expression is missing, so the result is the empty relation
+x3 <- + Stock ;
+  empty relation: 0 tuples, no attributes
+  x3 <- + Stock ;
+        ^
+  note: `+` begins no form (select, project, rename, a relation name or "("), so the result is the empty relation
+x4 <- select Item == "tea" Stock ;
+  empty relation: 0 tuples, no attributes
+  x4 <- select Item == "tea" Stock ;
+               ^
   note: select needs "(" condition ")" after it, so the result is the empty relation
 ''',
         0,
@@ -172,51 +177,51 @@ x <- select Item == "tea" Stock ;
     Case(
         "conditions",
         [
-            r'x <- select ( Item = "tea" ) Stock ;',
+            r'x1 <- select ( Item = "tea" ) Stock ;',
             r'DELETE FROM Stock WHERE ( Item = "tea" ) ;',
-            r'x <- select ( Item == "tea" OR Item == "jam" ) Stock ;',
-            r'x <- select ( Itme == "tea" ) Stock ;',
-            r'x <- select ( Item == tea ) Stock ;',
-            r'x <- select ( Item == "tea ) Stock ;',
+            r'x2 <- select ( Item == "tea" OR Item == "jam" ) Stock ;',
+            r'x3 <- select ( Itme == "tea" ) Stock ;',
+            r'x4 <- select ( Item == tea ) Stock ;',
+            r'x5 <- select ( Item == "tea ) Stock ;',
         ],
         r'''
-x <- select ( Item = "tea" ) Stock ;
+x1 <- select ( Item = "tea" ) Stock ;
   select ( Item = "tea" ): 3 tuples of (Item, Count)
     relation Stock: 3 tuples of (Item, Count)
-  x <- select ( Item = "tea" ) Stock ;
-                     ^
-  note: `=` is none of == != >= <= > <, so select keeps every tuple
+  x1 <- select ( Item = "tea" ) Stock ;
+                      ^
+  note: `=` is none of == != >= <= > <, so select keeps every tuple; write select ( Item == "tea" )
 DELETE FROM Stock WHERE ( Item = "tea" ) ;
   refused: Syntax error!
   delete from Stock where ( Item = "tea" ): stopped
     relation Stock: 3 tuples of (Item, Count)
   DELETE FROM Stock WHERE ( Item = "tea" ) ;
                                  ^
-  note: `=` is none of == != >= <= > <, so the statement is refused
-x <- select ( Item == "tea" OR Item == "jam" ) Stock ;
+  note: `=` is none of == != >= <= > <, so the statement is refused; write WHERE ( Item == "tea" )
+x2 <- select ( Item == "tea" OR Item == "jam" ) Stock ;
   select ( Item == "tea" OR Item == "jam" ): 1 tuple of (Item, Count)
     relation Stock: 3 tuples of (Item, Count)
-  x <- select ( Item == "tea" OR Item == "jam" ) Stock ;
-                              ^
+  x2 <- select ( Item == "tea" OR Item == "jam" ) Stock ;
+                               ^
   note: `OR Item == "jam"` is not read: a condition is one comparison, and only its first three tokens count
-x <- select ( Itme == "tea" ) Stock ;
+x3 <- select ( Itme == "tea" ) Stock ;
   refused: Failure to return: the requested attribute does not exist.
   select ( Itme == "tea" ): stopped
     relation Stock: 3 tuples of (Item, Count)
-  x <- select ( Itme == "tea" ) Stock ;
-                ^
+  x3 <- select ( Itme == "tea" ) Stock ;
+                 ^
   note: `Itme` names no attribute of (Item, Count)
-x <- select ( Item == tea ) Stock ;
+x4 <- select ( Item == tea ) Stock ;
   select ( Item == tea ): 0 tuples of (Item, Count)
     relation Stock: 3 tuples of (Item, Count)
-  x <- select ( Item == tea ) Stock ;
-                        ^
+  x4 <- select ( Item == tea ) Stock ;
+                         ^
   note: `tea` names no attribute and is not quoted, so it is compared as the empty text; write "tea"
-x <- select ( Item == "tea ) Stock ;
+x5 <- select ( Item == "tea ) Stock ;
   select ( Item == "tea ): 1 tuple of (Item, Count)
     relation Stock: 3 tuples of (Item, Count)
-  x <- select ( Item == "tea ) Stock ;
-                        ^
+  x5 <- select ( Item == "tea ) Stock ;
+                         ^
   note: `"tea` opens a quote that no later quote closes: the value is the rest of the token
 ''',
         0,
@@ -224,43 +229,38 @@ x <- select ( Item == "tea ) Stock ;
     Case(
         "lists",
         [
-            r'x <- project ( Item , Cuont ) Stock ;',
-            r'x <- project ( Item, Count ) Stock ;',
-            r'x <- select ( Item == "tea" ) (Stock + Stock) ;',
-            r'x <- rename ( A , ) Stock ;',
+            r'x1 <- project ( Item , Cuont ) Stock ;',
+            r'x2 <- project ( Item, Count ) Stock ;',
+            r'x3 <- select ( Item == "tea" ) (Stock + Stock) ;',
+            r'x4 <- rename ( A , ) Stock ;',
         ],
         r'''
-x <- project ( Item , Cuont ) Stock ;
+x1 <- project ( Item , Cuont ) Stock ;
   project ( Item , Cuont ): 3 tuples of (Item)
     relation Stock: 3 tuples of (Item, Count)
-  x <- project ( Item , Cuont ) Stock ;
-                        ^
+  x1 <- project ( Item , Cuont ) Stock ;
+                         ^
   note: `Cuont` names no attribute of (Item, Count): dropped from the projection; did you mean Count?
-x <- project ( Item, Count ) Stock ;
+x2 <- project ( Item, Count ) Stock ;
   project ( Item, Count ): 3 tuples of (Count)
     relation Stock: 3 tuples of (Item, Count)
-  x <- project ( Item, Count ) Stock ;
-                 ^
+  x2 <- project ( Item, Count ) Stock ;
+                  ^
   note: `Item,` names no attribute of (Item, Count): dropped from the projection; did you mean Item?
-  x <- project ( Item, Count ) Stock ;
-                 ^
   note: `Item,` is one token: parentheses and commas must stand apart, with blanks around them
-x <- select ( Item == "tea" ) (Stock + Stock) ;
+x3 <- select ( Item == "tea" ) (Stock + Stock) ;
   empty relation: 0 tuples, no attributes
-  x <- select ( Item == "tea" ) (Stock + Stock) ;
-                                ^
+  x3 <- select ( Item == "tea" ) (Stock + Stock) ;
+                                 ^
   note: `(Stock` names no relation, so the form ends there and the result is the empty relation; did you mean Stock?
-  x <- select ( Item == "tea" ) (Stock + Stock) ;
-                                ^
   note: `(Stock` is one token: parentheses and commas must stand apart, with blanks around them
-  x <- select ( Item == "tea" ) (Stock + Stock) ;
-                                         ^
+                                          ^
   note: `Stock)` is one token: parentheses and commas must stand apart, with blanks around them
-x <- rename ( A , ) Stock ;
+x4 <- rename ( A , ) Stock ;
   refused: Syntax error! missing )
   rename ( A ) Stock ; ): stopped
-  x <- rename ( A , ) Stock ;
-                    ^
+  x4 <- rename ( A , ) Stock ;
+                     ^
   note: `)` is taken as a new name: after a "," rename always takes the next token as a name
 ''',
         0,
@@ -268,23 +268,23 @@ x <- rename ( A , ) Stock ;
     Case(
         "compatible",
         [
-            r'x <- Stock + Menu ;',
-            r'x <- Stock - Food ;',
+            r'x1 <- Stock + Menu ;',
+            r'x2 <- Stock - Food ;',
         ],
         r'''
-x <- Stock + Menu ;
+x1 <- Stock + Menu ;
   union +: 3 tuples of (Item, Count)
     relation Stock: 3 tuples of (Item, Count)
     relation Menu: 2 tuples of (Item, Price)
-  x <- Stock + Menu ;
-             ^
+  x1 <- Stock + Menu ;
+              ^
   note: not union-compatible: attribute 2 is `Count` on the left and `Price` on the right; the result is the left operand unchanged
-x <- Stock - Food ;
+x2 <- Stock - Food ;
   difference -: 3 tuples of (Item, Count)
     relation Stock: 3 tuples of (Item, Count)
     relation Food: 3 tuples of (Breakfast, Lunch, Dinner)
-  x <- Stock - Food ;
-             ^
+  x2 <- Stock - Food ;
+              ^
   note: not union-compatible: the left operand has 2 attributes and the right 3; the result is the left operand unchanged
 ''',
         0,
@@ -303,7 +303,6 @@ x <- rename ( A , , B ) Stock ;
   x <- rename ( A , , B ) Stock ;
        ^
   note: rename gives 3 names to a relation of 2 attributes
-  x <- rename ( A , , B ) Stock ;
                     ^
   note: `,` is taken as a new name: after a "," rename always takes the next token as a name
 ''',
@@ -325,6 +324,298 @@ x <- select ( Item > "a" ) ( Stock + Stock ) ;
   x <- select ( Item > "a" ) ( Stock + Stock ) ;
                      ^
   note: `>` compares integers, but `Item` is not an INTEGER attribute
+''',
+        1,
+    ),
+]
+
+
+# What a teacher would add: the mistakes students make that the language
+# passes over, each noted where it stands. A fatal statement ends its run, so
+# each of those has a case of its own.
+CASES += [
+    Case(
+        "teacher",
+        [
+            r'a1 <- select ( Item == "Tea" ) Stock ;',
+            r'a2 <- select ( Item != "JAM" ) Stock ;',
+            r'a3 <- select ( Item == Item ) ( Stock * Menu ) ;',
+            r'a4 <- select ( Count == Count ) Stock ;',
+            r'a4 <- Stock + Stock ;',
+            r'CREATE TABLE Menu ( x INTEGER ) ;',
+            r'a5 <- SELECT ( Item == "tea" ) Stock ;',
+            r'SHOW Stock;',
+            r'help',
+            r'exit',
+            r'INSERT INTO Stok VALUES FROM ( "a" , 1 ) ;',
+            r'CLOSE Stok ;',
+        ],
+        r'''
+a1 <- select ( Item == "Tea" ) Stock ;
+  select ( Item == "Tea" ): 0 tuples of (Item, Count)
+    relation Stock: 3 tuples of (Item, Count)
+  a1 <- select ( Item == "Tea" ) Stock ;
+                         ^
+  note: no tuple holds "Tea" in `Item`; "tea" is there: texts compare with their letter case
+a2 <- select ( Item != "JAM" ) Stock ;
+  select ( Item != "JAM" ): 3 tuples of (Item, Count)
+    relation Stock: 3 tuples of (Item, Count)
+  a2 <- select ( Item != "JAM" ) Stock ;
+                         ^
+  note: no tuple holds "JAM" in `Item`; "jam" is there: texts compare with their letter case
+a3 <- select ( Item == Item ) ( Stock * Menu ) ;
+  select ( Item == Item ): 6 tuples of (Item, Count, Item, Price)
+    product *: 6 tuples of (Item, Count, Item, Price)
+      relation Stock: 3 tuples of (Item, Count)
+      relation Menu: 2 tuples of (Item, Price)
+  a3 <- select ( Item == Item ) ( Stock * Menu ) ;
+                         ^
+  note: `Item == Item` compares `Item` with itself: the operand has 2 attributes named `Item` (a product of relations that share the name) and a name finds the first; rename the attributes of one relation first, in a query of its own
+a4 <- select ( Count == Count ) Stock ;
+  select ( Count == Count ): 3 tuples of (Item, Count)
+    relation Stock: 3 tuples of (Item, Count)
+  a4 <- select ( Count == Count ) Stock ;
+                          ^
+  note: `Count == Count` compares `Count` with itself
+a4 <- Stock + Stock ;
+  union +: 3 tuples of (Item, Count)
+    relation Stock: 3 tuples of (Item, Count)
+    relation Stock: 3 tuples of (Item, Count)
+  a4 <- Stock + Stock ;
+  ^
+  note: a relation named a4 already exists; SHOW a4 finds the older one: CLOSE a4 first (it closes every relation of the name), then run this again
+CREATE TABLE Menu ( x INTEGER ) ;
+  CREATE TABLE Menu ( x INTEGER ) ;
+               ^
+  note: a relation named Menu already exists; SHOW Menu finds the older one: CLOSE Menu first (it closes every relation of the name), then run this again
+a5 <- SELECT ( Item == "tea" ) Stock ;
+  empty relation: 0 tuples, no attributes
+  a5 <- SELECT ( Item == "tea" ) Stock ;
+        ^
+  note: `SELECT` names no relation; form words are in lower case: select
+SHOW Stock;
+  refused: ERROR! missing semicolon 
+  SHOW Stock;
+       ^
+  note: `Stock;` holds the `;`: statements end with a blank and `;`; type .help
+help
+  refused: ERROR! missing semicolon 
+  help
+  ^
+  note: `help` is no statement: type .help for help, and EXIT ; or .quit to end the session
+exit
+  refused: ERROR! missing semicolon 
+  exit
+  ^
+  note: `exit` is no statement: type .help for help, and EXIT ; or .quit to end the session
+INSERT INTO Stok VALUES FROM ( "a" , 1 ) ;
+  INSERT INTO Stok VALUES FROM ( "a" , 1 ) ;
+              ^
+  note: `Stok` names no relation, so nothing is inserted; did you mean Stock?
+CLOSE Stok ;
+  CLOSE Stok ;
+        ^
+  note: `Stok` names no relation, so nothing is closed; did you mean Stock?
+''',
+        0,
+    ),
+    Case(
+        "after_a_failure",
+        [
+            r'b1 <- select ( Count == 4 ) ( Stok + Stock ) ;',
+            r'b2 <- project ( Item ) ( Stok + Stock ) ;',
+            r'b3 <- Stock + ( Stok + Stock ) ;',
+        ],
+        r'''
+b1 <- select ( Count == 4 ) ( Stok + Stock ) ;
+  refused: Failure to return: the requested attribute does not exist.
+  select ( Count == 4 ): stopped
+    empty relation: 0 tuples, no attributes
+  b1 <- select ( Count == 4 ) ( Stok + Stock ) ;
+        ^
+  note: `select` works on the empty relation an operand gave (see the note on `Stok`), so nothing of it is checked
+                                ^
+  note: `Stok` names no relation (FAILURE TO FIND), so the result is the empty relation; did you mean Stock?
+b2 <- project ( Item ) ( Stok + Stock ) ;
+  project ( Item ): 0 tuples, no attributes
+    empty relation: 0 tuples, no attributes
+  b2 <- project ( Item ) ( Stok + Stock ) ;
+        ^
+  note: `project` works on the empty relation an operand gave (see the note on `Stok`), so nothing of it is checked
+                           ^
+  note: `Stok` names no relation (FAILURE TO FIND), so the result is the empty relation; did you mean Stock?
+b3 <- Stock + ( Stok + Stock ) ;
+  union +: 3 tuples of (Item, Count)
+    relation Stock: 3 tuples of (Item, Count)
+    empty relation: 0 tuples, no attributes
+  b3 <- Stock + ( Stok + Stock ) ;
+              ^
+  note: `+` works on the empty relation an operand gave (see the note on `Stok`), so nothing of it is checked
+                  ^
+  note: `Stok` names no relation (FAILURE TO FIND), so the result is the empty relation; did you mean Stock?
+''',
+        0,
+    ),
+    Case(
+        "changes_stopped",
+        [
+            r'UPDATE Stock Count = 1 ;',
+            r'UPDATE Stock SET Count = 1 ;',
+            r'UPDATE Stock SET ( Count 1 ) ;',
+            r'UPDATE Stock SET ( Count = 1 ) WHERE Count == "3" ;',
+            r'UPDATE Stock SET ( Cuont = 1 ) ;',
+            r'DELETE Stock ;',
+            r'OPEN fixture ;',
+        ],
+        r'''
+UPDATE Stock Count = 1 ;
+  refused: Syntax error! 1
+  update Stock: stopped
+    relation Stock: 3 tuples of (Item, Count)
+  UPDATE Stock Count = 1 ;
+               ^
+  note: UPDATE reads SET ( attribute = value , ... ) after the relation's name, as in SET ( Count = 1 )
+UPDATE Stock SET Count = 1 ;
+  refused: Syntax error! 3
+  update Stock: stopped
+    relation Stock: 3 tuples of (Item, Count)
+  UPDATE Stock SET Count = 1 ;
+                   ^
+  note: SET is followed by ( attribute = value , ... ), as in SET ( Count = 1 )
+UPDATE Stock SET ( Count 1 ) ;
+  refused: Syntax error! 2
+  update Stock: stopped
+    relation Stock: 3 tuples of (Item, Count)
+  UPDATE Stock SET ( Count 1 ) ;
+                     ^
+  note: `Count` is not followed by =: each attribute of the SET list takes = and a value, as in SET ( Count = 1 )
+UPDATE Stock SET ( Count = 1 ) WHERE Count == "3" ;
+  refused: Syntax error! 3
+  update Stock: stopped
+    relation Stock: 3 tuples of (Item, Count)
+  UPDATE Stock SET ( Count = 1 ) WHERE Count == "3" ;
+                                 ^
+  note: the statement ends here with ; or goes on with WHERE ( condition ), as in WHERE ( Count == "1" )
+UPDATE Stock SET ( Cuont = 1 ) ;
+  refused: Failure to return: the requested attribute does not exist.
+  update Stock: stopped
+    relation Stock: 3 tuples of (Item, Count)
+  UPDATE Stock SET ( Cuont = 1 ) ;
+                     ^
+  note: `Cuont` names no attribute of Stock (Item, Count); did you mean Count?
+DELETE Stock ;
+  refused: Syntax error!
+  delete from Stock: stopped
+    relation Stock: 3 tuples of (Item, Count)
+  DELETE Stock ;
+         ^
+  note: DELETE is followed by FROM and the relation's name, as in DELETE FROM Stock WHERE ( Item == "text" ) ;
+OPEN fixture ;
+  OPEN fixture ;
+       ^
+  note: the script makes relations of names that were taken already: Stock, Menu; its INSERT lines went into the older ones too, and lookups such as SHOW find the older ones (CLOSE a name before OPEN to replace it)
+''',
+        0,
+    ),
+    Case(
+        "wrong_case",
+        [
+            r'show Stock ;',
+        ],
+        r'''
+show Stock ;
+  fatal: Not a valid command or query.
+  show Stock ;
+  ^
+  note: `show` is no command: command words are in capitals, SHOW
+''',
+        1,
+    ),
+    Case(
+        "quit",
+        [
+            r'quit ;',
+        ],
+        r'''
+quit ;
+  fatal: Not a valid command or query.
+  quit ;
+  ^
+  note: `quit` is no statement: type .help for help, and EXIT ; or .quit to end the session
+''',
+        1,
+    ),
+    Case(
+        "glued_arrow",
+        [
+            r'x<- Stock + Stock ;',
+        ],
+        r'''
+x<- Stock + Stock ;
+  fatal: Not a valid command or query.
+  x<- Stock + Stock ;
+  ^
+  note: `x<-` is one token: `<-` stands apart, with blanks around it
+''',
+        1,
+    ),
+    Case(
+        "insert_quoted_integer",
+        [
+            r'INSERT INTO Stock VALUES FROM ( "scone" , "4" ) ;',
+        ],
+        r'''
+INSERT INTO Stock VALUES FROM ( "scone" , "4" ) ;
+  fatal: Incorrect type matching. Tried to insert string.
+  INSERT INTO Stock VALUES FROM ( "scone" , "4" ) ;
+                                            ^
+  note: `"4"` is quoted, but `Count` is an INTEGER attribute: write 4 without quotes
+''',
+        1,
+    ),
+    Case(
+        "insert_unquoted_text",
+        [
+            r'INSERT INTO Stock VALUES FROM ( scone , 4 ) ;',
+        ],
+        r'''
+INSERT INTO Stock VALUES FROM ( scone , 4 ) ;
+  fatal: Incorrect type matching. Tried to insert integer.
+  INSERT INTO Stock VALUES FROM ( scone , 4 ) ;
+                                  ^
+  note: `scone` is not quoted, but `Item` is a VARCHAR(10) attribute: write "scone"
+''',
+        1,
+    ),
+    Case(
+        "update_quoted_integer",
+        [
+            r'UPDATE Stock SET ( Count = "2" ) ;',
+        ],
+        r'''
+UPDATE Stock SET ( Count = "2" ) ;
+  fatal: Incorrect type matching. Tried to insert string.
+  update Stock: stopped
+    relation Stock: 3 tuples of (Item, Count)
+  UPDATE Stock SET ( Count = "2" ) ;
+                             ^
+  note: `"2"` is quoted, but `Count` is an INTEGER attribute: write 2 without quotes
+''',
+        1,
+    ),
+    Case(
+        "insert_result_type",
+        [
+            r'INSERT INTO Stock VALUES FROM RELATION project ( Item , Item ) Stock ;',
+        ],
+        r'''
+INSERT INTO Stock VALUES FROM RELATION project ( Item , Item ) Stock ;
+  fatal: Incorrect type matching. Tried to insert string.
+  project ( Item , Item ): 3 tuples of (Item, Item)
+    relation Stock: 3 tuples of (Item, Count)
+  INSERT INTO Stock VALUES FROM RELATION project ( Item , Item ) Stock ;
+                                ^
+  note: `Item` of the result is VARCHAR(10), but it would go into `Count`, an INTEGER attribute: the result's attributes go into the table's in order
 ''',
         1,
     ),

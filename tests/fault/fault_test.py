@@ -15,6 +15,7 @@ tool (then standard error is not checked).
 import os
 import re
 import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -384,6 +385,33 @@ def scripts_replaying_exponentially(program, cwd, shim):
           "the run did not go on after the memory message:\n" + got[-300:].decode(errors="replace"))
 
 
+def many_short_lines(program, cwd, shim):
+    # Empty lines cost the command log no bytes of text, only its index (a
+    # word a line): replayed without end, they too end with the memory
+    # message, and the run goes on.
+    with open(os.path.join(cwd, "s0.txt"), "wb") as f:
+        f.write(b"\n" * 65536)
+    for i in range(1, 41):
+        with open(os.path.join(cwd, f"s{i}.txt"), "wb") as f:
+            f.write(b"OPEN s%d ;\n" % (i - 1) * 2)
+    # Each replayed line says "ERROR! missing semicolon": the output is read
+    # as it comes, and only its end kept.
+    proc = subprocess.Popen(capped(64) + [program], cwd=cwd, stdin=subprocess.PIPE,
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    proc.stdin.write(b"OPEN s40 ;\nCLOSE Food ;\n")
+    proc.stdin.close()
+    tail, size = b"", 0
+    while chunk := proc.stdout.read(1 << 20):
+        tail = (tail + chunk)[-4096:]
+        size += len(chunk)
+    status = proc.wait(timeout=120)
+    check(status == 0, f"exit status {status} after {size} bytes of output")
+    check(tail.count(OUT_OF_MEMORY) == 1 and
+          tail.endswith(OUT_OF_MEMORY + PROMPT + ECHO + b"CLOSE\n" + PROMPT),
+          "the run did not end the replay with the memory message and go on:\n" +
+          tail[-300:].decode(errors="replace"))
+
+
 SCRIPT = b"CREATE TABLE t ( a INTEGER ) ;\n"
 
 
@@ -445,19 +473,59 @@ def as_nobody():
     os.setuid(NOBODY)
 
 
+def reachable_by_everyone(path):
+    """True when every folder from the root down to `path` lets others through."""
+    path = os.path.realpath(path)
+    while True:
+        if not os.stat(path).st_mode & 0o001:
+            return False
+        if path == "/":
+            return True
+        path = os.path.dirname(path)
+
+
+def folder_for_nobody(cwd):
+    """A fresh folder that an unprivileged user can reach: under `cwd` when
+    that is open to everyone (a checkout may sit in a private folder, and so
+    may TMPDIR), else in the first shared temporary folder that is."""
+    for parent in (cwd, "/tmp", "/var/tmp", "/dev/shm"):
+        if os.path.isdir(parent) and reachable_by_everyone(parent):
+            folder = tempfile.mkdtemp(prefix="dbms-nobody-", dir=parent)
+            os.chmod(folder, 0o755)
+            return folder
+    return None
+
+
 def save_keeps_permissions(program, cwd, shims):
     # A script the user may not write is refused, as opening it would be; a
     # script the user may write keeps its mode, and its owner and group when
     # the program may keep them (as root). Run as an unprivileged user when
-    # the tests run as root.
+    # the tests run as root, from a copy of the program in a folder that user
+    # can reach.
     root = os.geteuid() == 0
     runner = NOBODY if root else os.geteuid()
     preexec = as_nobody if root else None
+    if root:
+        shared = folder_for_nobody(cwd)
+        if shared is None:
+            return "skipped (no folder an unprivileged user can reach)"
+        try:
+            copy = os.path.join(shared, "dbms")
+            shutil.copy(program, copy)
+            os.chmod(copy, 0o755)
+            return check_permissions(copy, os.path.join(shared, "work"), root, runner, preexec)
+        finally:
+            shutil.rmtree(shared, ignore_errors=True)
+    return check_permissions(program, cwd, root, runner, preexec)
+
+
+def check_permissions(program, cwd, root, runner, preexec):
     # (owner of the old script, its mode, whether the runner may replace it)
     cases = [(runner, 0o444, False), (runner, 0o644, True), (runner, 0o600, True),
              (runner, 0o2755, True)]
     if root:
         cases.append((0, 0o644, False))
+    os.makedirs(cwd, exist_ok=True)
     for number, (owner, mode, writable) in enumerate(cases):
         work = os.path.join(cwd, str(number))
         os.makedirs(work)
@@ -538,6 +606,7 @@ def save_syncs_folder(program, cwd, shims):
 CASES = {f.__name__: f for f in (stdin_closed, long_line, save_fails_part_way, stdout_closed,
                                  stdout_full, broken_pipe, million_statements, line_beyond_memory,
                                  product_refused_before_traces, scripts_replaying_exponentially,
+                                 many_short_lines,
                                  small_stack, stdin_folder, stdin_nonblocking, stdout_slow_reader,
                                  save_through_links, save_keeps_permissions, save_long_names,
                                  save_syncs_folder)}

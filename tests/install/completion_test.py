@@ -35,7 +35,7 @@ CASES = [
     (["dbms-csv", "import", "courses.csv", ""], set()),
     (["dbms-csv", "import", "courses.csv", "--key", ""], set()),
     (["dbms-csv", "import", "courses.csv", "-o", ""], ALL),
-    (["dbms-csv", "import", "courses.csv", "--delimiter", ""], {",", "tab"}),
+    (["dbms-csv", "import", "courses.csv", "--delimiter", ""], {",", "tab", "space"}),
     (["dbms-csv", "export", ""], SCRIPTS),
     (["dbms-csv", "export", "sub/"], {"sub/inner"}),
     (["dbms-csv", "export", "-d", "t"], {"tab"}),

@@ -20,27 +20,41 @@ Two kinds of example are checked:
 - Every statement in the first column of a statements table (between
   `<!-- statements -->` and the next blank line), in backticks, is run in one
   session; none may draw a syntax error or end the run.
+- A fenced block right after a line `<!-- terminal session -->` is a session
+  at a terminal, shown the same way: its statements are typed one by one into
+  a new run whose standard input and output are a pseudo-terminal (a window
+  of 100 columns, NO_COLOR set, no lasting history, no settings file, a home
+  folder of its own), and what the program printed after each typed line
+  (the terminal's echo of the line left out) must equal the block. It shares
+  the page's working folder with the page's other sessions.
 - A fenced block right after a line `<!-- shell -->` shows shell commands,
   each on a line that starts with "$ ", followed by what it prints. Each is
   run with sh in a fresh folder where build/ is the program's own folder (so
-  `build/dbms-csv` and `build/dbms-explain` are the companions built beside
-  it), and its standard output and exit status 0 must match. Without a
-  companion its examples are left out.
+  `build/dbms-csv`, `build/dbms-explain` and `build/dbms-check` are the
+  companions built beside it) and examples/ a copy of the example
+  databases, and its standard output and exit status 0 must match. Without
+  a companion its examples are left out.
 At least one session must be found among the pages.
 """
+import fcntl
 import os
 import re
+import struct
 import shutil
 import subprocess
 import sys
 import tempfile
+import termios
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import transcript  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tty"))
+import tty_test  # noqa: E402
+
 PROMPT = transcript.PROMPT
 # Programs built beside dbms when their libraries are there.
-COMPANIONS = ("dbms-csv", "dbms-explain")
+COMPANIONS = ("dbms-csv", "dbms-explain", "dbms-check")
 ELIDED = "[...]"
 EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
 
@@ -58,13 +72,20 @@ def blocks_after(page, marker):
 
 
 def sessions(page):
-    return [(line, "\n".join(block) + "\n") for line, block in blocks_after(page, "<!-- session -->")]
+    """(line, block, typed at a terminal) of every session of the page, in page order."""
+    found = [(line, "\n".join(block) + "\n", False)
+             for line, block in blocks_after(page, "<!-- session -->")]
+    found += [(line, "\n".join(block) + "\n", True)
+              for line, block in blocks_after(page, "<!-- terminal session -->")]
+    return sorted(found)
 
 
 def shell_block_differs(program, block):
     """What differs between the block and the commands' real output, or ''."""
     with tempfile.TemporaryDirectory(prefix="dbms-readme-shell-") as work:
         os.symlink(os.path.dirname(program), os.path.join(work, "build"))
+        if os.path.isdir(EXAMPLES):
+            shutil.copytree(EXAMPLES, os.path.join(work, "examples"))
         steps = []
         for line in block:
             if line.startswith("$ "):
@@ -104,6 +125,33 @@ def shown(program, block, work):
     run = subprocess.run([program], input=given, cwd=work, stdout=subprocess.PIPE, timeout=60)
     output = run.stdout
     if block.startswith(PROMPT) and transcript.PROMPT_BYTES in output:
+        output = output[output.index(transcript.PROMPT_BYTES):]
+    return transcript.render(statements, output, end_prompt=False)
+
+
+def wide_terminal():
+    # In the child, before the program starts: the terminal is its own and
+    # 100 columns wide, so that no typed line of a page wraps.
+    tty_test.take_terminal()
+    fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 40, 100, 0, 0))
+
+
+def shown_at_terminal(program, block, work):
+    """What the block should read, from its statements typed at a terminal."""
+    statements, _ = transcript.split(block)
+    with tempfile.TemporaryDirectory(prefix="dbms-readme-home-") as home:
+        env = {"NO_COLOR": "1", "DBMS_HISTORY": "", "DBMS_RC": "",
+               "XDG_STATE_HOME": os.path.join(home, "state")}
+        session = tty_test.Session(program, work, home=home, env=env, preexec=wide_terminal)
+        try:
+            output = session.read_until(transcript.PROMPT_BYTES)
+            for statement in statements:
+                printed = session.statement(statement.decode())
+                output += printed.partition(b"\r\n")[2]  # after the echo of the typed line
+        finally:
+            session.close()
+    output = output.replace(b"\r\n", b"\n")
+    if block.startswith(PROMPT):
         output = output[output.index(transcript.PROMPT_BYTES):]
     return transcript.render(statements, output, end_prompt=False)
 
@@ -148,8 +196,8 @@ def main():
         with tempfile.TemporaryDirectory(prefix="dbms-readme-") as work:
             if os.path.isdir(EXAMPLES):
                 shutil.copytree(EXAMPLES, os.path.join(work, "examples"))
-            for line, block in found:
-                got = shown(program, block, work)
+            for line, block, at_terminal in found:
+                got = (shown_at_terminal if at_terminal else shown)(program, block, work)
                 if shows(block, got):
                     passed += 1
                 else:

@@ -26,7 +26,11 @@ What a terminal session must show:
   mode, turned off, unusable), Ctrl-R searches it, and ~/.editrc wins;
 - a narrower window redraws the line at once;
 - the recovery file holds what SAVE would write, survives a closed terminal,
-  is announced to the next session and goes at a clean end;
+  is announced to the next session (with an OPEN that works, or how to load
+  it) and goes at a clean end;
+- on a full disk the history and the recovery file keep whole lines and say
+  so once; a state folder or history that could be used against the person
+  is left alone with one note;
 - a piped run touches no file of a person's home.
 Every session gets a home folder of its own (HOME, XDG_STATE_HOME and
 DBMS_HISTORY point into temporary folders), never the real one.
@@ -66,7 +70,7 @@ def plain_environment(home):
     # history, recovery files) goes into the other, never the real one.
     env = {k: v for k, v in os.environ.items()
            if not k.startswith("LC_") and k not in ("LANG", "XDG_STATE_HOME", "DBMS_HISTORY",
-                                                    "EDITRC")}
+                                                    "EDITRC", "DBMS_RC", "NO_COLOR")}
     env["HOME"] = home
     env["XDG_STATE_HOME"] = os.path.join(home, "state")
     env["DBMS_HISTORY"] = os.path.join(home, "history")
@@ -804,6 +808,125 @@ def test_recovery_file_syncs_before_each_prompt(program, editing):
         end_with_ctrl_d(s)
 
 
+def test_full_disk_keeps_whole_lines(program, editing):
+    # A file size limit stands in for a full disk (SIGXFSZ ignored, so that
+    # a write past it fails instead of ending the process). The history is
+    # already at the limit; the recovery file reaches it after a few lines.
+    # Each says so once; both keep whole lines only.
+    if not editing:
+        return "skipped (built without line editing)"
+    limit = 400
+
+    def small_files_and_take_terminal():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        import resource
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, resource.RLIM_INFINITY))
+        take_terminal()
+
+    with Folders(program) as f:
+        kept = "".join(f"SHOW t{i} ;\n" for i in range(40))[:limit - 20]
+        kept = kept[:kept.rfind("\n") + 1]
+        with open(f.history, "w") as h:
+            h.write(kept)
+        s, _ = f.session(preexec=small_files_and_take_terminal)
+        out = b""
+        lines = [f"CREATE TABLE t{i} ( id INTEGER , label VARCHAR(20) ) ;" for i in range(12)]
+        for line in lines:
+            out += s.statement(line)
+        recovery = f.recovery_files()[0]
+        history_note = f"dbms: {f.history}: could not be written, so lines typed from now on may be missing from the history: File too large"
+        recovery_note = f"dbms: {recovery}: could not be written, so the work from here on is not kept for recovery (SAVE it): File too large"
+        check(out.count(history_note.encode()) == 1 and out.count(recovery_note.encode()) == 1,
+              out.decode(errors="replace")[-1500:])
+        s.proc.send_signal(signal.SIGKILL)
+        s.wait()
+        s.close()
+        with open(f.history) as h:
+            check(h.read() == kept, "the history changed on a full disk")
+        with open(recovery) as r:
+            held = r.read()
+        check(held.endswith("\n") and held.splitlines() == lines[:len(held.splitlines())] and
+              0 < len(held.splitlines()) < len(lines),
+              "the recovery file is no whole beginning of the work:\n" + held)
+
+
+def test_hostile_places_are_not_used(program, editing):
+    # A state folder others may write, a history that is a FIFO, a history
+    # that is a link another user planted: each is left alone with one note,
+    # and the session neither waits nor writes through it.
+    def notes(start):
+        return sum(1 for line in start.split(b"\r\n") if line.startswith(b"dbms: "))
+
+    with Folders(program) as f:
+        folder = os.path.join(f.state, "dbms")
+        os.makedirs(folder)
+        os.chmod(folder, 0o777)
+        s, start = f.session()
+        note = f"dbms: {folder}: no recovery file for this session (unsaved work is lost if the terminal closes): other users may write it"
+        check(notes(start) == 1 and (note + "\r\n").encode() in start, start)
+        s.statement("CREATE TABLE t ( id INTEGER ) ;")
+        end_with_ctrl_d(s)
+        check(os.listdir(folder) == [], f"files in a folder others may write: {os.listdir(folder)}")
+        os.chmod(folder, 0o700)
+
+        os.unlink(f.history)
+        os.mkfifo(f.history)
+        s, start = f.session()
+        note = f"dbms: {f.history}: not usable as the history file, so the lines of this run are not kept: it is not a regular file"
+        check(notes(start) == 1 and (note + "\r\n").encode() in start, start)
+        s.statement("SHOW Food ;")
+        end_with_ctrl_d(s)
+        os.unlink(f.history)
+
+        if os.geteuid() == 0:
+            secret = os.path.join(f.home, "secret")
+            with open(secret, "w") as g:
+                g.write("mine\n")
+            os.symlink(secret, f.history)
+            os.lchown(f.history, 65534, 65534)
+            s, start = f.session()
+            check(notes(start) == 1 and b"symbolic link" in start, start)
+            s.statement("SHOW Food ;")
+            end_with_ctrl_d(s)
+            with open(secret) as g:
+                check(g.read() == "mine\n", "the history was written through a planted link")
+    return None if os.geteuid() == 0 else "passed (the planted link needs root)"
+
+
+def test_recovery_notice_with_a_blank_in_the_path(program, editing):
+    # OPEN takes one token: with a blank in the state folder's path, the
+    # notice names the file from the working folder when that has no blank,
+    # and otherwise says how to load it.
+    with tempfile.TemporaryDirectory() as top:
+        base = os.path.join(top, "my files")
+        work = os.path.join(base, "work")
+        home = os.path.join(base, "home")
+        os.makedirs(work)
+        os.makedirs(home)
+        for state, named in ((os.path.join(base, "state"), True),
+                             (os.path.join(home, "st ate"), False)):
+            env = {"XDG_STATE_HOME": state, "DBMS_HISTORY": ""}
+            s = Session(program, work, home=home, env=env)
+            s.read_until(PROMPT)
+            s.statement("CREATE TABLE kept ( id INTEGER ) ;")
+            s.proc.send_signal(signal.SIGKILL)
+            s.wait()
+            s.close()
+            s = Session(program, work, home=home, env=env)
+            start = s.read_until(PROMPT)
+            if named:
+                check(b"; to load it: OPEN ../state/dbms/session-" in start, start)
+                name = re.search(rb"OPEN (\S+) ;", start).group(1).decode()
+                out = s.statement(f"OPEN {name} ;") + s.statement("SHOW kept ;")
+                check(b"\r\nkept\r\n" in out, out)
+            else:
+                check(b"; OPEN cannot name it (its path holds a blank): copy it to a name without "
+                      b"blanks and OPEN that\r\n" in start, start)
+            s.send(CTRL_D)
+            s.wait()
+            s.close()
+
+
 def test_piped_run_touches_no_file(program, editing):
     with Folders(program) as f:
         with open(os.path.join(f.home, ".dbms_history"), "w") as h:
@@ -844,8 +967,16 @@ def main():
         test_recovery_survives_a_closed_terminal,
         test_exit_in_a_script_is_no_clean_end,
         test_recovery_file_syncs_before_each_prompt,
+        test_full_disk_keeps_whole_lines,
+        test_hostile_places_are_not_used,
+        test_recovery_notice_with_a_blank_in_the_path,
         test_piped_run_touches_no_file,
     ]
+    return run_tests(tests, program, editing)
+
+
+def run_tests(tests, program, editing):
+    """Runs each test, says how it went; the exit status of the run."""
     failed = 0
     for test in tests:
         try:

@@ -2,11 +2,17 @@
 // the recovery file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -23,6 +29,69 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// Makes writes past `bytes` more fail, as on a full disk (the write that
+// crosses the limit is cut short), for as long as it lives.
+class FullDisk {
+  public:
+    explicit FullDisk(off_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{static_cast<rlim_t>(bytes), saved_.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FullDisk() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+  private:
+    rlimit saved_{};
+    void (*previous_)(int) = nullptr;
+};
+
+// What the program writes on standard error while it lives.
+class CapturedErrors {
+  public:
+    CapturedErrors() {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        std::FILE* file = std::tmpfile();
+        file_ = file;
+        ::dup2(::fileno(file), STDERR_FILENO);
+    }
+    ~CapturedErrors() {
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+        std::fclose(file_);
+    }
+    CapturedErrors(const CapturedErrors&) = delete;
+    CapturedErrors& operator=(const CapturedErrors&) = delete;
+    std::string text() const {
+        std::string all;
+        char buffer[4096];
+        for (off_t at = 0;;) {
+            ssize_t n = ::pread(::fileno(file_), buffer, sizeof buffer, at);
+            if (n <= 0) {
+                return all;
+            }
+            all.append(buffer, static_cast<std::size_t>(n));
+            at += n;
+        }
+    }
+
+  private:
+    int saved_ = -1;
+    std::FILE* file_ = nullptr;
+};
+
+std::size_t lineCount(const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+constexpr uid_t kNobody = 65534;
 
 Attribute column(const std::string& name) {
     return Attribute(name, "VARCHAR", false);
@@ -84,6 +153,10 @@ TEST(Completion, OffersWhatMayStandAtTheCursor) {
         {"OPEN |", {"a", "abc", "sub/"}},
         {"SAVE ab|", {"abc"}},
         {"OPEN sub/|", {"sub/deep"}},
+        // A script is offered by the name OPEN takes, which must begin with
+        // what was typed: "abc.t" begins the file's name, not the script's.
+        {"OPEN abc.t|", {}},
+        {"OPEN abc.txt|", {}},
         {"OPEN .h|", {".hidden"}},
         {"CREATE |", {"TABLE"}},
         {"CREATE TABLE t |", {"("}},
@@ -123,6 +196,10 @@ TEST(Completion, OffersWhatMayStandAtTheCursor) {
     Completion inside = complete("SHOW Fo ;", 7, engine, folder.path());
     EXPECT_EQ(inside.wordStart, 5u);
     EXPECT_EQ(inside.prefix, "Fo");
+    // A word with a NUL byte names no file: nothing from the folder its
+    // first part would name.
+    std::string nul("OPEN sub\0/d", 11);
+    EXPECT_TRUE(complete(nul, nul.size(), engine, folder.path()).candidates.empty());
 }
 
 TEST(Completion, CommonPrefixAndBlankAfter) {
@@ -131,6 +208,30 @@ TEST(Completion, CommonPrefixAndBlankAfter) {
     EXPECT_EQ(commonPrefix({"x", "y"}), "");
     // Never half a character: "é" and "è" share their first byte only.
     EXPECT_EQ(commonPrefix({"caf\xc3\xa9", "caf\xc3\xa8"}), "caf");
+    // A whole character of two, three or four bytes stays.
+    EXPECT_EQ(commonPrefix({"caf\xc3\xa9"
+                            "1",
+                            "caf\xc3\xa9"
+                            "2"}),
+              "caf\xc3\xa9");
+    EXPECT_EQ(commonPrefix({"\xe2\x82\xac"
+                            "1",
+                            "\xe2\x82\xac"
+                            "2"}),
+              "\xe2\x82\xac");
+    EXPECT_EQ(commonPrefix({"\xe2\x82\xac", "\xe2\x82\xad"}), "");
+    EXPECT_EQ(commonPrefix({"x\xf0\x9f\x98\x80", "x\xf0\x9f\x98\x81"}), "x");
+    EXPECT_EQ(commonPrefix({"x\xf0\x9f\x98\x80"
+                            "a",
+                            "x\xf0\x9f\x98\x80"
+                            "b"}),
+              "x\xf0\x9f\x98\x80");
+    // Bytes that are no UTF-8 are kept as typed.
+    EXPECT_EQ(commonPrefix({"caf\xe9"
+                            "1",
+                            "caf\xe9"
+                            "2"}),
+              "caf\xe9");
     EXPECT_TRUE(wantsBlankAfter("Food"));
     EXPECT_FALSE(wantsBlankAfter("VARCHAR("));
     EXPECT_FALSE(wantsBlankAfter("sub/"));
@@ -272,6 +373,169 @@ TEST(HistoryFile, UnusableFileGivesOneProblem) {
     EXPECT_FALSE(fs::exists(folder / "missing"));
 }
 
+TEST(HistoryFile, EveryPathKeepsWholeLinesAndTheLimit) {
+    TempFolder folder;
+    std::string path = folder / "history";
+    FileProblem problem;
+    // Edited by hand, without a line break at the end: the next entry goes
+    // on a line of its own.
+    writeFile(path, "SHOW a ;\nSHOW b ;");
+    HistoryFile edited(path);
+    EXPECT_EQ(edited.open(problem), (std::vector<std::string>{"SHOW a ;", "SHOW b ;"}));
+    EXPECT_TRUE(edited.append("SHOW c ;"));
+    EXPECT_EQ(readFile(path), "SHOW a ;\nSHOW b ;\nSHOW c ;\n");
+
+    // Two sessions of 700 lines each: the file never holds more than the
+    // limit, whoever appended last.
+    writeFile(path, "");
+    HistoryFile one(path);
+    HistoryFile two(path);
+    one.open(problem);
+    two.open(problem);
+    for (int i = 0; i < 700; ++i) {
+        one.append("one " + std::to_string(i) + " ;");
+        two.append("two " + std::to_string(i) + " ;");
+        ASSERT_LE(lineCount(readFile(path)), HistoryFile::kLimit) << "after line " << i;
+    }
+    std::vector<std::string> entries = HistoryFile(path).open(problem);
+    ASSERT_EQ(entries.size(), HistoryFile::kLimit);
+    EXPECT_EQ(entries.back(), "two 699 ;");
+    EXPECT_EQ(entries.front(), "one 200 ;");
+
+    // A long file and a session that appends a few lines: still the limit.
+    std::string text;
+    for (std::size_t i = 0; i < HistoryFile::kLimit; ++i) {
+        text += "SHOW t" + std::to_string(i) + " ;\n";
+    }
+    writeFile(path, text);
+    HistoryFile few(path);
+    few.open(problem);
+    for (int i = 0; i < 3; ++i) {
+        few.append("SHOW more ;" + std::to_string(i));
+        EXPECT_EQ(lineCount(readFile(path)), HistoryFile::kLimit);
+    }
+
+    // A line past the longest entry is no entry, and is dropped by a cut;
+    // memory does not grow with it.
+    writeFile(path,
+              "SHOW x ;\n" + std::string(HistoryFile::kLongestEntry + 1, 'y') + "\nSHOW z ;\n");
+    EXPECT_EQ(HistoryFile(path).open(problem), (std::vector<std::string>{"SHOW x ;", "SHOW z ;"}));
+    EXPECT_EQ(readFile(path), "SHOW x ;\nSHOW z ;\n");
+    EXPECT_FALSE(HistoryFile::worthRecording(std::string(HistoryFile::kLongestEntry + 1, 'y'), ""));
+}
+
+TEST(HistoryFile, CutKeepsOwnerAndMode) {
+    TempFolder folder;
+    std::string path = folder / "history";
+    std::string text;
+    for (std::size_t i = 0; i < HistoryFile::kLimit + 10; ++i) {
+        text += "SHOW t" + std::to_string(i) + " ;\n";
+    }
+    writeFile(path, text);
+    bool root = ::geteuid() == 0;
+    // As root, the history of another user (a sudo that kept HOME) stays theirs.
+    if (root) {
+        ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+    }
+    ::chmod(path.c_str(), 0640);
+    FileProblem problem;
+    HistoryFile history(path);
+    EXPECT_EQ(history.open(problem).size(), HistoryFile::kLimit);
+    EXPECT_EQ(problem.head, "");
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    if (root) {
+        EXPECT_EQ(info.st_uid, kNobody);
+        EXPECT_EQ(info.st_gid, kNobody);
+    }
+    EXPECT_EQ(lineCount(readFile(path)), HistoryFile::kLimit);
+    // Nothing left beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+}
+
+TEST(HistoryFile, FullDiskLeavesWholeLinesAndSaysSoOnce) {
+    TempFolder folder;
+    std::string path = folder / "history";
+    // Longer than the note on standard error, which the same limit holds to.
+    std::string before;
+    for (int i = 0; i < 100; ++i) {
+        before += "SHOW a" + std::to_string(i) + " ;\n";
+    }
+    writeFile(path, before);
+    FileProblem problem;
+    HistoryFile history(path);
+    history.open(problem);
+    CapturedErrors errors;
+    {
+        FullDisk full(static_cast<off_t>(before.size() + 8));  // "SHOW b ;" but no line break
+        EXPECT_FALSE(history.append("SHOW b ;"));
+        EXPECT_FALSE(history.append("SHOW c ;"));
+    }
+    EXPECT_EQ(readFile(path), before);
+    std::string said = errors.text();
+    EXPECT_EQ(lineCount(said), 1u) << said;
+    EXPECT_NE(said.find(path + ": could not be written"), std::string::npos) << said;
+    EXPECT_NE(said.find("File too large"), std::string::npos) << said;
+    // Room again: appends go on, silently.
+    EXPECT_TRUE(history.append("SHOW d ;"));
+    EXPECT_EQ(readFile(path), before + "SHOW d ;\n");
+    EXPECT_EQ(lineCount(errors.text()), 1u);
+}
+
+// A history file or its folder that could be used against the person is not
+// used: one problem, nothing read, written or removed there, and no wait.
+TEST(HistoryFile, HostilePlacesAreNotUsed) {
+    TempFolder folder;
+    writeFile(folder / "elsewhere", "SHOW secret ;\n");
+    ::mkfifo((folder / "fifo").c_str(), 0600);
+    writeFile(folder / "open", "SHOW x ;\n");
+    ::chmod((folder / "open").c_str(), 0666);
+    fs::create_symlink(folder / "nothing-yet", folder / "dangling");
+    fs::create_directory(folder / "shared");
+    ::chmod((folder / "shared").c_str(), 0777);
+    struct Case {
+        std::string path;
+        std::string reason;
+    };
+    std::vector<Case> cases = {
+        {folder / "fifo", "it is not a regular file"},
+        {folder / "open", "other users may write it"},
+        {folder / "dangling", "symbolic link"},
+        {folder / "shared/history", "other users may write its folder"},
+    };
+    if (::geteuid() == 0) {
+        // A link another user planted, to a file of this user's.
+        fs::create_symlink(folder / "elsewhere", folder / "planted");
+        ASSERT_EQ(::lchown((folder / "planted").c_str(), kNobody, kNobody), 0);
+        cases.push_back({folder / "planted", "symbolic link"});
+    } else {
+        // A file of root's (as an ordinary user sees it).
+        cases.push_back({"/etc/hostname", "it belongs to another user"});
+    }
+    for (const Case& c : cases) {
+        FileProblem problem;
+        HistoryFile history(c.path);
+        EXPECT_TRUE(history.open(problem).empty()) << c.path;
+        EXPECT_NE(problem.head.find(c.path), std::string::npos) << problem.head;
+        std::string why =
+            problem.reason.empty() ? std::strerror(problem.error) : std::string(problem.reason);
+        EXPECT_NE(why.find(c.reason), std::string::npos) << c.path << ": " << why;
+        EXPECT_FALSE(history.append("SHOW lost ;"));
+    }
+    EXPECT_EQ(readFile(folder / "elsewhere"), "SHOW secret ;\n");
+    EXPECT_EQ(readFile(folder / "open"), "SHOW x ;\n");
+    EXPECT_FALSE(fs::exists(folder / "nothing-yet"));
+    EXPECT_TRUE(fs::is_empty(folder / "shared"));
+    // A folder others may write is fine with the sticky bit (as /tmp).
+    ::chmod((folder / "shared").c_str(), 01777);
+    FileProblem problem;
+    HistoryFile sticky(folder / "shared/history");
+    sticky.open(problem);
+    EXPECT_EQ(problem.head, "");
+    EXPECT_TRUE(sticky.append("SHOW kept ;"));
+}
+
 TEST(RecoveryFile, HoldsWhatSaveKeepsAndTellsEndedSessions) {
     TempFolder state;
     std::string folder = state / "deep/dbms";
@@ -402,6 +666,140 @@ TEST(RecoveryFile, ReplayingItsOwnFileEnds) {
               "CREATE TABLE t ( id INTEGER ) ;\nINSERT INTO t VALUES FROM ( 1 ) ;\n"
               "INSERT INTO t VALUES FROM ( 2 ) ;\n");
     recovery.finish();
+}
+
+TEST(RecoveryFile, FullDiskKeepsAWholePrefixAndSaysSoOnce) {
+    TempFolder state;
+    RecoveryFile recovery;
+    ASSERT_EQ(recovery.start(state.path()).head, "");
+    std::vector<fs::path> files{fs::directory_iterator(state.path()), fs::directory_iterator()};
+    ASSERT_EQ(files.size(), 1u);
+    std::string own = files.front().string();
+    CapturedErrors errors;
+    recovery.record("CREATE TABLE t ( id INTEGER ) ;");  // 31 bytes and a line break
+    {
+        FullDisk full(50);
+        recovery.record("INSERT INTO t VALUES FROM ( 1 ) ;");  // cut short: taken back
+    }
+    // A line after a lost one would replay into something else: none is kept.
+    recovery.record("INSERT INTO t VALUES FROM ( 2 ) ;");
+    recovery.sync();
+    recovery.sync();
+    EXPECT_EQ(readFile(own), "CREATE TABLE t ( id INTEGER ) ;\n");
+    std::string said = errors.text();
+    EXPECT_EQ(lineCount(said), 1u) << said;
+    EXPECT_NE(said.find(own + ": could not be written, so the work from here on is not kept"),
+              std::string::npos)
+        << said;
+    recovery.finish();
+    EXPECT_TRUE(fs::is_empty(state.path()));
+}
+
+// Sessions that start at the same moment never take each other's file for
+// that of an ended session.
+TEST(RecoveryFile, SessionsStartingTogetherKeepTheirFiles) {
+    TempFolder state;
+    constexpr int kSessions = 12;
+    std::vector<pid_t> children;
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    for (int i = 0; i < kSessions; ++i) {
+        pid_t child = ::fork();
+        if (child == 0) {
+            ::close(go[1]);
+            char byte = 0;
+            (void)::read(go[0], &byte, 1);  // all start at once
+            RecoveryFile recovery;
+            bool ok = recovery.start(state.path()).head.empty() && recovery.leftBehind().empty();
+            recovery.record("CREATE TABLE t ( id INTEGER ) ;");
+            recovery.sync();
+            int mine = 0;
+            for (const auto& entry : fs::directory_iterator(state.path())) {
+                mine += readFile(entry.path().string()).empty() ? 0 : 1;
+            }
+            ::usleep(200000);  // the others scan while this one runs
+            ok = ok && mine >= 1;
+            recovery.finish();
+            ::_exit(ok ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    ::close(go[0]);
+    ::close(go[1]);  // end of file: go
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_TRUE(fs::is_empty(state.path()));
+}
+
+// Only regular files of the person's own in the folder are announced or
+// removed, nothing else there is opened, and a folder others may write or of
+// another user is not used.
+TEST(RecoveryFile, HostileFolderAndFiles) {
+    TempFolder state;
+    std::string folder = state / "dbms";
+    fs::create_directory(folder);
+    ::chmod(folder.c_str(), 0700);
+    ::mkfifo((folder + "/session-20000101-000000-1.txt").c_str(), 0600);
+    writeFile(state / "target.txt", "CREATE TABLE x ( id INTEGER ) ;\n");
+    fs::create_symlink(state / "target.txt", folder + "/session-20000101-000000-2.txt");
+    fs::create_symlink(state / "empty.txt", folder + "/session-20000101-000000-3.txt");
+    writeFile(state / "empty.txt", "");
+    writeFile(folder + "/.pending-session-1-1", "");  // left by a session killed as it started
+    if (::geteuid() == 0) {
+        writeFile(folder + "/session-20000101-000000-4.txt", "CREATE TABLE y ( id INTEGER ) ;\n");
+        ASSERT_EQ(::chown((folder + "/session-20000101-000000-4.txt").c_str(), kNobody, kNobody),
+                  0);
+    }
+    {
+        RecoveryFile recovery;
+        ASSERT_EQ(recovery.start(folder).head, "");
+        EXPECT_TRUE(recovery.leftBehind().empty());
+        recovery.finish();
+    }
+    EXPECT_TRUE(fs::exists(fs::symlink_status(folder + "/session-20000101-000000-1.txt")));
+    EXPECT_TRUE(fs::is_symlink(folder + "/session-20000101-000000-2.txt"));
+    EXPECT_TRUE(fs::is_symlink(folder + "/session-20000101-000000-3.txt"));
+    EXPECT_TRUE(fs::exists(state / "empty.txt"));
+    EXPECT_FALSE(fs::exists(folder + "/.pending-session-1-1"));
+    EXPECT_EQ(readFile(state / "target.txt"), "CREATE TABLE x ( id INTEGER ) ;\n");
+
+    ::chmod(folder.c_str(), 0777);
+    RecoveryFile shared;
+    FileProblem problem = shared.start(folder);
+    EXPECT_NE(problem.head.find(folder + ": no recovery file"), std::string::npos) << problem.head;
+    EXPECT_EQ(problem.reason, "other users may write it");
+    shared.record("CREATE TABLE t ( id INTEGER ) ;");
+    shared.finish();
+    if (::geteuid() == 0) {
+        ::chmod(folder.c_str(), 0700);
+        ASSERT_EQ(::chown(folder.c_str(), kNobody, kNobody), 0);
+        RecoveryFile others;
+        EXPECT_EQ(others.start(folder).reason, "it belongs to another user");
+    } else {
+        // A folder of this user's that it may not read: the system's reason.
+        ::chmod(folder.c_str(), 0);
+        RecoveryFile unreadable;
+        EXPECT_EQ(unreadable.start(folder).error, EACCES);
+        ::chmod(folder.c_str(), 0700);
+    }
+}
+
+TEST(RecoveryFile, OpenNameIsOneToken) {
+    EXPECT_EQ(RecoveryFile::openName("/home/a/.local/state/dbms/session-1.txt"),
+              "/home/a/.local/state/dbms/session-1");
+    TempFolder folder;
+    fs::create_directories(folder / "st ate/dbms");
+    fs::create_directories(folder / "st ate/work");
+    std::error_code ignored;
+    fs::path before = fs::current_path();
+    fs::current_path(folder / "st ate/work");
+    EXPECT_EQ(RecoveryFile::openName(folder / "st ate/dbms/session-1.txt"), "../dbms/session-1");
+    fs::current_path(folder.path());
+    EXPECT_EQ(RecoveryFile::openName(folder / "st ate/dbms/session-1.txt"), "");
+    fs::current_path(before);
 }
 
 TEST(RecoveryFile, UnusableFolderGivesOneProblem) {

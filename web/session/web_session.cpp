@@ -3,98 +3,21 @@
 
 #include <sys/stat.h>
 
+#include <memory>
 #include <new>
 #include <utility>
+#include <vector>
 
-#include "companions/explain/explain_session.h"
-#include "companions/explain/explainer.h"
 #include "engine/command_text.h"
-#include "language/evaluation_observer.h"
+#include "shell/explain/explain_session.h"
+#include "shell/explain/explanation.h"
+#include "shell/explain/line_watch.h"
+#include "shell/explain/notes.h"
+#include "shell/explain/render.h"
 #include "shell/quiet_replay.h"
 #include "shell/sample_catalogue.h"
 #include "store/grammar.h"
 #include "store/output.h"
-
-// The evaluators' reports of one line, handed on to its explainer; the last
-// result an evaluation returned is kept, which for SHOW of an expression is
-// the outermost one, the relation SHOW displays.
-class LineWatch final : public EvaluationObserver {
-  public:
-    LineWatch(DBEngine& engine, Explainer& explainer)
-        : explainer_(explainer), watching_(engine, *this) {}
-
-    std::optional<Relation> lastResult;
-
-    void entered(std::string_view token) override { explainer_.entered(token); }
-    void recognised(Form form, std::string_view token) override {
-        explainer_.recognised(form, token);
-    }
-    void listRead(TokenList list) override { explainer_.listRead(list); }
-    void nameTaken(std::string_view token) override { explainer_.nameTaken(token); }
-    void operandNamed(std::string_view token, const Relation& relation) override {
-        explainer_.operandNamed(token, relation);
-    }
-    void endedEmpty(Ending why, std::string_view token) override {
-        explainer_.endedEmpty(why, token);
-    }
-    void left(const Relation& result, TokenList tokensLeft) override {
-        explainer_.left(result, tokensLeft);
-        lastResult = result;
-    }
-    void conditionStarted(TokenList tokens, const Relation& relation) override {
-        explainer_.conditionStarted(tokens, relation);
-    }
-    void conditionChose(std::size_t tuples) override { explainer_.conditionChose(tuples); }
-
-  private:
-    Explainer& explainer_;
-    ObservedEvaluation watching_;
-};
-
-WatchedLine::WatchedLine(DBEngine& engine) : engine_(engine) {}
-
-WatchedLine::~WatchedLine() = default;
-
-void WatchedLine::begin(std::string_view line) {
-    if (!armed_ || !engine_.scriptsReplaying().empty()) {
-        return;
-    }
-    armed_ = false;
-    TokenList tokens(line);
-    explainer_ = std::make_unique<Explainer>(line, tokens, engine_);
-    explainer_->noteChangeTarget(engine_);
-    if (tokens.front() != grammar::kOpen) {
-        watch_ = std::make_unique<LineWatch>(engine_, *explainer_);
-    }
-}
-
-void WatchedLine::finish(std::string_view line, const LineOutcome& outcome,
-                         std::string& explanation, std::string* notes) {
-    armed_ = false;
-    if (watch_) {
-        lastResult_ = std::move(watch_->lastResult);
-        watch_.reset();
-    }
-    std::unique_ptr<Explainer> explainer = std::move(explainer_);
-    if (!explainer) {
-        // Not even logged (too long to hold): nothing was evaluated.
-        explainer = std::make_unique<Explainer>(line, TokenList(line), engine_);
-    }
-    std::string message;
-    Explainer::Outcome shown = explainedOutcome(outcome, message);
-    Output rendered;
-    rendered.captureInto(&explanation);
-    explainer->render(rendered, shown, message, false);
-    rendered.flush();
-    if (notes != nullptr) {
-        rendered.captureInto(notes);
-        explainer->renderNotes(rendered, false);
-        rendered.flush();
-        if (!explainer->explains() && notes->empty()) {
-            explanation.clear();
-        }
-    }
-}
 
 namespace {
 
@@ -117,23 +40,9 @@ class SkipOutputAndFiles final : public LineListener {
     }
 };
 
-// A scratch engine's listener while one line is explained in it: watches
-// that line, and passes over a SAVE (the scratch's log is not the session's).
-class ScratchLine final : public LineListener {
-  public:
-    explicit ScratchLine(WatchedLine& watched) : watched_(watched) {}
-    bool starting(std::string_view line) override {
-        watched_.begin(line);
-        return firstToken(line) != grammar::kSave;
-    }
-
-  private:
-    WatchedLine& watched_;
-};
-
 }  // namespace
 
-WebSession::WebSession() : engine_(settingsOfThePage(this)), watched_(engine_) {
+WebSession::WebSession() : engine_(settingsOfThePage(this)) {
     // The runtime starts with a mask that leaves a new file no permission at
     // all; SAVE gives a new script what a plain create would give it, so
     // take the mask a system starts a user with.
@@ -153,7 +62,6 @@ std::string WebSession::start() {
 }
 
 bool WebSession::starting(std::string_view line) {
-    watched_.begin(line);
     if (firstToken(line) == grammar::kSave) {
         saved_ = true;
     }
@@ -167,32 +75,52 @@ void WebSession::run(std::string_view line, Ran& ran) {
     ran.shown.reset();
     printed_.clear();
     saved_ = false;
-    watched_.arm();
-    ran.outcome = runLine(line, engine_);
-    ran.saved = saved_;
-    out().flush();
-    // The two texts trade places: each keeps the room it had, so a line
-    // that prints as much as the one before allocates nothing.
-    ran.text.swap(printed_);
-    printed_.clear();
+    std::unique_ptr<Explanation> explanation;
+    {
+        LineWatch watch(engine_);
+        ran.outcome = runLine(line, engine_);
+        ran.saved = saved_;
+        out().flush();
+        // The two texts trade places: each keeps the room it had, so a line
+        // that prints as much as the one before allocates nothing.
+        ran.text.swap(printed_);
+        printed_.clear();
+        try {
+            explanation = watch.finish(line);
+        } catch (const std::bad_alloc&) {
+            // The line has run; only what explains it is missing.
+        }
+    }
     try {
-        watched_.finish(line, ran.outcome, ran.explanation, &ran.notes);
-        TokenList tokens(line);
-        if (ran.outcome.end == LineEnd::Ran && tokens.size() > 1 &&
-            tokens.front() == grammar::kShow) {
-            if (const Relation* named = engine_.findRelation(tokens.at(1))) {
-                ran.shown = *named;
-            } else {
-                ran.shown = std::move(watched_.lastResult());
+        if (explanation) {
+            std::string message;
+            Verdict verdict = verdictOf(ran.outcome, message);
+            std::vector<Note> notes = findNotes(*explanation, ran.outcome, engine_);
+            Output rendered;
+            rendered.captureInto(&ran.explanation);
+            renderExplanation(rendered, *explanation, verdict, message, notes, false);
+            rendered.flush();
+            rendered.captureInto(&ran.notes);
+            renderNotes(rendered, explanation->line(), notes, false);
+            rendered.flush();
+            if (!explanation->explains() && ran.notes.empty()) {
+                ran.explanation.clear();
+            }
+            TokenList tokens(line);
+            if (ran.outcome.end == LineEnd::Ran && tokens.size() > 1 &&
+                tokens.front() == grammar::kShow) {
+                if (const Relation* named = engine_.findRelation(tokens.at(1))) {
+                    ran.shown = *named;
+                } else {
+                    ran.shown = explanation->result();
+                }
             }
         }
     } catch (const std::bad_alloc&) {
-        // The line has run; only what explains it is missing.
         ran.explanation.clear();
         ran.notes.clear();
         ran.shown.reset();
     }
-    watched_.lastResult().reset();
     const CommandLog& log = engine_.commandLog();
     ran.logFrom = before <= log.size() ? before : log.size();
     ran.logLines = log.size() - ran.logFrom;
@@ -200,24 +128,14 @@ void WebSession::run(std::string_view line, Ran& ran) {
 }
 
 std::string WebSession::explain(std::string_view line) {
-    DBEngine scratch(settingsOfThePage(nullptr));
-    engine_.forEachRelation(
-        [&scratch](const Relation& relation) { scratch.createTable(relation); });
-    WatchedLine watched(scratch);
-    ScratchLine listener(watched);
-    scratch.settings().listener = &listener;
-    LineOutcome outcome;
-    {
-        QuietOutput quiet;
-        watched.arm();
-        outcome = runLine(line, scratch);
-    }
     printed_.clear();
-    std::string text(line);
-    text += '\n';
-    std::string explanation;
-    watched.finish(line, outcome, explanation, nullptr);
-    return text + explanation;
+    {
+        // On copies of the session's relations; a SAVE in it writes nothing.
+        ExplainSession scratch(engine_, false);
+        scratch.explain(line);
+    }
+    out().flush();
+    return std::exchange(printed_, {});
 }
 
 std::optional<LineOutcome> WebSession::rebuild(std::string_view logText) {

@@ -5,9 +5,10 @@
 // runs a line typed at a terminal (a fatal error abandons just its line), and
 // hands back what the shell would have printed for it together with its
 // outcome, so the page never learns how a line ended from printed text. For
-// the line itself (not the lines an OPEN of it replays) it also keeps what
-// the explainer of dbms-explain saw: the tree with the tuple count of every
-// node and the notes, and for SHOW the relation it displayed.
+// the line itself (not the lines an OPEN of it replays) it also keeps its
+// explanation, as the shell's notes and dbms-explain give it (shell/explain/):
+// the tree with the tuple count of every node and the notes, and for SHOW
+// the relation it displayed.
 //
 // Files are the runtime's in-memory files; the page copies them to and from
 // the browser's storage. Stopping a statement is done by the page, which
@@ -16,7 +17,6 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,37 +27,6 @@
 #include "shell/line_runner.h"
 #include "store/relation.h"
 
-class Explainer;
-class LineWatch;
-
-// The explanation of one line while it runs in `engine`: armed before the
-// line, begun by the engine's listener when the runner has logged it (not
-// for the lines an OPEN of it replays), finished when it has run.
-class WatchedLine {
-  public:
-    explicit WatchedLine(DBEngine& engine);
-    ~WatchedLine();
-    WatchedLine(const WatchedLine&) = delete;
-    WatchedLine& operator=(const WatchedLine&) = delete;
-
-    void arm() { armed_ = true; }
-    void begin(std::string_view line);
-    // The explainer's tree and notes into `explanation`, and, given
-    // `notes`, the notes alone there (both left empty for a statement the
-    // explainer has nothing to say about).
-    void finish(std::string_view line, const LineOutcome& outcome, std::string& explanation,
-                std::string* notes);
-    // What the outermost evaluation of the line returned, when it evaluated one.
-    std::optional<Relation>& lastResult() { return lastResult_; }
-
-  private:
-    DBEngine& engine_;
-    bool armed_ = false;
-    std::unique_ptr<Explainer> explainer_;
-    std::unique_ptr<LineWatch> watch_;
-    std::optional<Relation> lastResult_;
-};
-
 class WebSession final : private LineListener {
   public:
     // What one line did. A caller that runs many lines hands the same Ran
@@ -65,7 +34,7 @@ class WebSession final : private LineListener {
     struct Ran {
         LineOutcome outcome;
         std::string text;               // what the shell printed for it, byte for byte
-        std::string explanation;        // the explainer's tree and notes; empty when it has none
+        std::string explanation;        // the tree and the notes; empty when there are none
         std::string notes;              // the notes alone, as the explanation ends with them
         std::optional<Relation> shown;  // what a SHOW that ran displayed
         bool saved = false;             // a SAVE began among its lines (files may have changed)
@@ -122,6 +91,5 @@ class WebSession final : private LineListener {
 
     DBEngine engine_;
     std::string printed_;  // what out() captures
-    WatchedLine watched_;
-    bool saved_ = false;  // a SAVE began since the line began
+    bool saved_ = false;   // a SAVE began since the line began
 };

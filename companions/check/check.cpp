@@ -1,0 +1,215 @@
+// The check of a query against a reference; see check.h.
+#include "companions/check/check.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "companions/check/random_database.h"
+#include "companions/check/shrink.h"
+
+namespace {
+
+// The relations either program read, in catalogue order.
+std::vector<std::size_t> relationsRead(const Checked& query, const Checked& reference,
+                                       const Database& database) {
+    std::vector<std::size_t> read;
+    for (const Checked* c : {&query, &reference}) {
+        for (const std::string& name : c->evaluation.relationsRead()) {
+            int index = database.find(name);
+            if (index >= 0 && std::find(read.begin(), read.end(),
+                                        static_cast<std::size_t>(index)) == read.end()) {
+                read.push_back(static_cast<std::size_t>(index));
+            }
+        }
+    }
+    std::sort(read.begin(), read.end());
+    return read;
+}
+
+struct Pair {
+    std::optional<Relation> query;
+    std::optional<Relation> reference;
+};
+
+Pair evaluatePair(const Checked& query, const Checked& reference, const Database& database,
+                  const Limits& limits) {
+    Pair pair;
+    pair.query = evaluateQuickly(query.program, query.evaluation.dependencies(), database, limits);
+    if (pair.query) {
+        pair.reference = evaluateQuickly(reference.program, reference.evaluation.dependencies(),
+                                         database, limits);
+    }
+    return pair;
+}
+
+// The tuples of the relations at `shown`, one item each, relation by relation.
+struct Item {
+    std::size_t relation;
+    std::uint32_t row;
+};
+
+std::vector<Item> itemsOf(const Database& database, const std::vector<std::size_t>& shown) {
+    std::vector<Item> items;
+    for (std::size_t r : shown) {
+        for (std::size_t row = 0; row < database.relations[r].tupleCount(); ++row) {
+            items.push_back({r, static_cast<std::uint32_t>(row)});
+        }
+    }
+    return items;
+}
+
+Database keepingItems(const Database& whole, const std::vector<std::size_t>& shown,
+                      const std::vector<Item>& items, const std::vector<std::size_t>& kept) {
+    std::vector<KeptRows> rows;
+    rows.reserve(shown.size());
+    for (std::size_t r : shown) {
+        rows.push_back({r, {}});
+    }
+    std::size_t at = 0;
+    for (std::size_t k : kept) {
+        while (rows[at].relation != items[k].relation) {
+            ++at;
+        }
+        rows[at].rows.push_back(items[k].row);
+    }
+    return keeping(whole, rows);
+}
+
+// Shrinks `database`, on which the two differ in tuples.
+Counterexample shrinkOn(const Database& database, const std::vector<std::size_t>& shown,
+                        const Checked& query, const Checked& reference,
+                        const CheckOptions& options) {
+    std::vector<Item> items = itemsOf(database, shown);
+    auto differs = [&](const Database& candidate) {
+        Pair pair = evaluatePair(query, reference, candidate, options.limits);
+        return pair.query && pair.reference &&
+               compareResults(*pair.query, *pair.reference, options.asSets).tuplesDiffer();
+    };
+    auto deadline = std::chrono::steady_clock::now() +
+                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                        std::chrono::duration<double>(options.shrinkSeconds));
+    Shrunk shrunk = shrink(
+        items.size(),
+        [&](const std::vector<std::size_t>& kept) {
+            return differs(keepingItems(database, shown, items, kept));
+        },
+        deadline);
+    Counterexample found;
+    found.database = keepingItems(database, shown, items, shrunk.kept);
+    found.shown = shown;
+    found.minimal = shrunk.minimal;
+    found.tests = shrunk.tests;
+    Pair pair = evaluatePair(query, reference, found.database, options.limits);
+    if (!pair.query || !pair.reference) {
+        // What shrinking kept differed when it was tested; the same lines
+        // give the same results again unless a limit struck this time.
+        found.database = database;
+        found.minimal = false;
+        pair = evaluatePair(query, reference, database, options.limits);
+    }
+    if (pair.query && pair.reference) {
+        found.query = *pair.query;
+        found.reference = *pair.reference;
+        found.comparison = compareResults(found.query, found.reference, options.asSets);
+    }
+    return found;
+}
+
+// `database` with cell `row` of attribute `column` of relation `r` set to `value`.
+Database withCell(const Database& database, std::size_t r, std::size_t column, std::size_t row,
+                  std::string_view value) {
+    Database changed = database;
+    const Relation& relation = database.relations[r];
+    std::vector<Attribute> attributes = relation.attributeList();
+    Attribute replaced = attributes[column].emptyCopy();
+    for (std::size_t i = 0; i < relation.tupleCount(); ++i) {
+        replaced.addCell(i == row ? value : attributes[column].cell(i));
+    }
+    attributes[column] = std::move(replaced);
+    changed.relations[r] = Relation(relation.nameRef(), std::move(attributes));
+    return changed;
+}
+
+// A counterexample found on a random database may hold values drawn from
+// other attributes or new ones; each is replaced by the first of its own
+// attribute's values (random_database.h) with which the two still differ,
+// so that the example reads like the data the person knows.
+// True when a value was replaced.
+bool useOwnValues(Counterexample& found, const RandomDatabases& random, const Checked& query,
+                  const Checked& reference, const CheckOptions& options) {
+    bool replaced = false;
+    for (std::size_t which = 0; which < found.shown.size(); ++which) {
+        std::size_t r = found.shown[which];
+        for (std::size_t c = 0; c < found.database.relations[r].attributeList().size(); ++c) {
+            const std::vector<std::string>& values = random.ownValues(which, c);
+            for (std::size_t row = 0; row < found.database.relations[r].tupleCount(); ++row) {
+                std::string_view cell = found.database.relations[r].attributeList()[c].cell(row);
+                bool isKnown = std::find(values.begin(), values.end(), cell) != values.end();
+                for (std::size_t v = 0; v < values.size() && !isKnown; ++v) {
+                    Database candidate = withCell(found.database, r, c, row, values[v]);
+                    Pair pair = evaluatePair(query, reference, candidate, options.limits);
+                    if (pair.query && pair.reference &&
+                        compareResults(*pair.query, *pair.reference, options.asSets)
+                            .tuplesDiffer()) {
+                        found.database = std::move(candidate);
+                        found.query = std::move(*pair.query);
+                        found.reference = std::move(*pair.reference);
+                        isKnown = true;
+                        replaced = true;
+                    }
+                }
+            }
+        }
+    }
+    found.comparison = compareResults(found.query, found.reference, options.asSets);
+    return replaced;
+}
+
+}  // namespace
+
+std::size_t Counterexample::tuples() const {
+    std::size_t count = 0;
+    for (std::size_t r : shown) {
+        count += database.relations[r].tupleCount();
+    }
+    return count;
+}
+
+CheckResult check(const Checked& query, const Checked& reference, const Database& database,
+                  const CheckOptions& options) {
+    CheckResult result;
+    result.query = query.evaluation.answer();
+    result.reference = reference.evaluation.answer();
+    result.comparison = compareResults(result.query, result.reference, options.asSets);
+    std::vector<std::size_t> shown = relationsRead(query, reference, database);
+    if (result.comparison.tuplesDiffer()) {
+        result.counterexample = shrinkOn(database, shown, query, reference, options);
+        return result;
+    }
+    if (result.comparison.agreement == Agreement::OtherAttributes || options.search == 0) {
+        return result;
+    }
+    std::vector<Literal> literals = query.evaluation.literals();
+    const std::vector<Literal>& more = reference.evaluation.literals();
+    literals.insert(literals.end(), more.begin(), more.end());
+    RandomDatabases random(database, shown, literals, options.seed);
+    for (std::size_t attempt = 0; attempt < options.search; ++attempt) {
+        Database candidate = random.next(attempt, options.search);
+        ++result.searched;
+        Pair pair = evaluatePair(query, reference, candidate, options.limits);
+        if (pair.query && pair.reference &&
+            compareResults(*pair.query, *pair.reference, options.asSets).tuplesDiffer()) {
+            result.foundOnTry = attempt + 1;
+            Counterexample found = shrinkOn(candidate, shown, query, reference, options);
+            if (useOwnValues(found, random, query, reference, options)) {
+                // Other values may let a tuple go that could not before.
+                std::size_t tests = found.tests;
+                found = shrinkOn(found.database, shown, query, reference, options);
+                found.tests += tests;
+            }
+            result.counterexample = std::move(found);
+            break;
+        }
+    }
+    return result;
+}

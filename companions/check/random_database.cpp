@@ -1,0 +1,156 @@
+// Random databases; see random_database.h.
+#include "companions/check/random_database.h"
+
+#include <algorithm>
+#include <set>
+
+#include "language/condition.h"
+
+namespace {
+
+constexpr std::size_t kFewestMost = 2;  // the most tuples a relation gets on the first try
+constexpr std::size_t kMostMost = 8;    // and on the last
+constexpr int kOwnPercent = 80;         // of cells drawn from their own attribute's values
+constexpr int kTypePercent = 12;        // from all values of the type; the rest are new
+
+std::vector<std::string> distinct(const Attribute& attribute) {
+    std::set<std::string, std::less<>> values;
+    for (std::size_t row = 0; row < attribute.cellCount(); ++row) {
+        values.emplace(attribute.cell(row));
+    }
+    return {values.begin(), values.end()};
+}
+
+void addUnique(std::vector<std::string>& values, std::string value) {
+    if (std::find(values.begin(), values.end(), value) == values.end()) {
+        values.push_back(std::move(value));
+    }
+}
+
+}  // namespace
+
+RandomDatabases::RandomDatabases(const Database& base, std::vector<std::size_t> relations,
+                                 const std::vector<Literal>& literals, std::uint64_t seed)
+    : base_(base), relations_(std::move(relations)), random_(seed) {
+    std::map<std::string, std::set<std::string>> ofType;
+    std::vector<std::int64_t> integers;
+    for (const Relation& relation : base.relations) {
+        for (const Attribute& a : relation.attributeList()) {
+            for (std::string& value : distinct(a)) {
+                if (auto number = readInteger(value); number && typeWord(a) == "INTEGER") {
+                    integers.push_back(*number);
+                }
+                ofType[typeWord(a)].insert(std::move(value));
+            }
+        }
+    }
+    for (std::size_t index : relations_) {
+        std::vector<std::vector<std::string>> attributes;
+        for (const Attribute& a : base.relations[index].attributeList()) {
+            std::vector<std::string> own = distinct(a);
+            std::vector<std::int64_t> numbers;
+            bool integer = typeWord(a) == "INTEGER";
+            for (const std::string& value : own) {
+                if (auto number = readInteger(value); number && integer) {
+                    numbers.push_back(*number);
+                }
+            }
+            if (!numbers.empty()) {
+                auto [low, high] = std::minmax_element(numbers.begin(), numbers.end());
+                std::int64_t lowest = *low;
+                std::int64_t highest = *high;
+                numbers = {lowest - 1, highest + 1};
+            }
+            for (const Literal& literal : literals) {
+                if (literal.attribute != a.nameRef()) {
+                    continue;
+                }
+                addUnique(own, literal.text);
+                if (auto number = readInteger(literal.text); number && integer) {
+                    numbers.push_back(*number - 1);
+                    numbers.push_back(*number + 1);
+                }
+            }
+            for (std::int64_t n : numbers) {
+                if (n >= INT32_MIN && n <= INT32_MAX) {
+                    addUnique(own, std::to_string(n));
+                }
+            }
+            attributes.push_back(std::move(own));
+            ofType[typeWord(a)];  // every type read gets new values below
+        }
+        own_.push_back(std::move(attributes));
+    }
+    for (auto& [type, values] : ofType) {
+        ofType_[type].assign(values.begin(), values.end());
+        std::vector<std::string>& fresh = fresh_[type];
+        if (type == "INTEGER") {
+            if (integers.empty()) {
+                integers.push_back(0);
+            }
+            auto [low, high] = std::minmax_element(integers.begin(), integers.end());
+            for (std::int64_t n : {*low - 1, *high + 1}) {
+                if (n >= INT32_MIN && n <= INT32_MAX) {
+                    addUnique(fresh, std::to_string(n));
+                }
+            }
+        } else {
+            for (const char* text : {"new", "other"}) {
+                if (values.count(text) == 0) {
+                    addUnique(fresh, text);
+                }
+            }
+        }
+    }
+}
+
+std::uint64_t RandomDatabases::below(std::uint64_t n) {
+    // The standard fixes mt19937_64's numbers but not a distribution's, so the
+    // range is taken here: by rejection, which keeps every value as likely.
+    const std::uint64_t limit = UINT64_MAX - UINT64_MAX % n;
+    std::uint64_t x = random_();
+    while (x >= limit) {
+        x = random_();
+    }
+    return x % n;
+}
+
+const std::string& RandomDatabases::pick(const std::vector<std::string>& values) {
+    return values[below(values.size())];
+}
+
+Database RandomDatabases::next(std::size_t attempt, std::size_t attempts) {
+    std::size_t most = kFewestMost;
+    if (attempts > 1) {
+        most += (kMostMost - kFewestMost) * attempt / (attempts - 1);
+    }
+    Database database = base_;
+    for (std::size_t r = 0; r < relations_.size(); ++r) {
+        const Relation& model = base_.relations[relations_[r]];
+        std::vector<Attribute> attributes;
+        for (const Attribute& a : model.attributeList()) {
+            attributes.push_back(a.emptyCopy());
+        }
+        std::size_t count = below(most + 1);
+        for (std::size_t row = 0; row < count; ++row) {
+            for (std::size_t c = 0; c < attributes.size(); ++c) {
+                std::string type = typeWord(attributes[c]);
+                auto roll = static_cast<int>(below(100));
+                const std::vector<std::string>& own = own_[r][c];
+                const std::vector<std::string>& typed = ofType_[type];
+                const std::vector<std::string>& fresh = fresh_[type];
+                // Own values by the roll, then the type's, then new ones;
+                // whichever is empty gives way to the next that is not.
+                const std::vector<std::string>* from = &fresh;
+                if ((roll < kOwnPercent && !own.empty()) || (typed.empty() && fresh.empty())) {
+                    from = &own;
+                } else if ((roll < kOwnPercent + kTypePercent && !typed.empty()) || fresh.empty()) {
+                    from = &typed;
+                }
+                attributes[c].addCell(from->empty() ? std::string_view() : pick(*from));
+            }
+        }
+        database.relations[relations_[r]] = Relation(model.nameRef(), std::move(attributes));
+    }
+    return database;
+}

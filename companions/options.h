@@ -1,0 +1,37 @@
+// Reading a companion program's options (CLI11), the same way in each:
+// --help prints the help on standard output, --version the version, and a
+// usage error one line on standard error with a hint where to look.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "store/output.h"
+
+// Parses `argv` into `app`, then runs `check` (which may throw a
+// CLI::ParseError for what CLI11 cannot see, such as a missing pair of
+// arguments). Returns the exit status when the run ends here: 0 after help
+// or the version, 2 after a usage error, which `complain` was given with
+// `seeHelp` after it; nullopt when the program goes on.
+template <class Complain, class Check>
+std::optional<int> readOptions(CLI::App& app, int argc, char** argv, const std::string& version,
+                               std::string_view seeHelp, Complain complain, Check check) {
+    try {
+        app.parse(argc, argv);
+        check();
+    } catch (const CLI::CallForHelp&) {
+        out().write(app.help());
+        out().flush();
+        return 0;
+    } catch (const CLI::CallForVersion&) {
+        out().line(version);
+        out().flush();
+        return 0;
+    } catch (const CLI::ParseError& error) {
+        complain(std::string(error.what()) + std::string(seeHelp));
+        return 2;
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,250 @@
+// The shell's own commands; see dot_commands.h.
+#include "shell/dot_commands.h"
+
+#include <algorithm>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "engine/command_text.h"
+#include "engine/script_file.h"
+#include "shell/explain/explain_session.h"
+#include "shell/explain/wording.h"
+#include "shell/quiet_replay.h"
+#include "shell/relation_export.h"
+#include "shell/tokenizer.h"
+#include "store/grammar.h"
+#include "store/messages.h"
+#include "store/output.h"
+
+namespace {
+
+using wording::lowered;
+
+// What follows the first token of `line`, white space before it skipped.
+std::string_view afterFirstToken(std::string_view line) {
+    std::string_view first = firstToken(line);
+    std::size_t at = static_cast<std::size_t>(first.data() + first.size() - line.data());
+    while (at < line.size() && isWhiteSpace(line[at])) {
+        ++at;
+    }
+    return line.substr(at);
+}
+
+void usage(std::string_view form) {
+    Output& o = out();
+    o.write(msg::kDotUsage);
+    o.line(form);
+}
+
+// The help entry for `word`, or nullptr.
+const msg::help::Entry* entryFor(std::string_view word) {
+    std::string low = lowered(word);
+    for (const msg::help::Entry& alias : msg::help::kAliases) {
+        if (alias.word == low) {
+            low = alias.text;
+        }
+    }
+    for (const msg::help::Entry& entry : msg::help::kEntries) {
+        if (entry.word == low || (entry.word.front() == '.' && entry.word.substr(1) == low)) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void applySettings(const ShellSettings& settings, DBEngine& engine) {
+    engine.settings().showLayout = settings.layout;
+    out().showTraces(settings.traces);
+}
+
+DotCommands::DotCommands(DBEngine& engine, ShellSettings& settings,
+                         std::optional<SettingsFile> file, bool colour, std::string_view docs)
+    : engine_(engine), settings_(settings), file_(std::move(file)), colour_(colour), docs_(docs) {}
+
+bool DotCommands::isDotCommand(std::string_view line) {
+    return firstToken(line).starts_with('.');
+}
+
+bool DotCommands::run(std::string_view line) {
+    std::string_view word = firstToken(line);
+    std::string_view rest = afterFirstToken(line);
+    std::vector<std::string_view> args = tokenize(rest);
+    if (word == ".quit") {
+        return false;
+    }
+    if (word == ".help") {
+        help(args.empty() ? std::string_view() : args.front());
+    } else if (word == ".tables") {
+        tables();
+    } else if (word == ".mode") {
+        setting(line, ShellSettings::Name::Mode, ".mode table|columns");
+    } else if (word == ".traces") {
+        setting(line, ShellSettings::Name::Traces, ".traces on|off");
+    } else if (word == ".notes") {
+        setting(line, ShellSettings::Name::Notes, ".notes on|off");
+    } else if (word == ".explain") {
+        explain(rest);
+    } else if (word == ".export") {
+        exportCsv(rest);
+    } else {
+        Output& o = out();
+        o.write(msg::kNotAShellCommand);
+        o.write(word);
+        o.line(msg::kSeeDotHelp);
+    }
+    return true;
+}
+
+void DotCommands::help(std::string_view word) const {
+    Output& o = out();
+    if (word.empty()) {
+        o.write(msg::help::kOverview);
+        o.write(msg::help::kGuideAt);
+        o.write(docs_);
+        o.line("/guide.md");
+        o.write(msg::help::kMessagesAt);
+        o.write(docs_);
+        o.line("/messages.md");
+        return;
+    }
+    if (const msg::help::Entry* entry = entryFor(word)) {
+        o.write(entry->text);
+        return;
+    }
+    o.write(msg::kNoHelpHead);
+    o.write(word);
+    o.line(msg::kNoHelpTail);
+}
+
+void DotCommands::tables() const {
+    Output& o = out();
+    std::vector<std::string_view> seen;
+    bool any = false;
+    engine_.forEachRelation([&](const Relation& relation) {
+        any = true;
+        o.write(relation.nameRef());
+        o.write(" (");
+        bool first = true;
+        for (const Attribute& attribute : relation.attributeList()) {
+            if (!first) {
+                o.write(", ");
+            }
+            first = false;
+            o.write(attribute.nameRef());
+            o.put(' ');
+            o.write(attribute.typeText());
+        }
+        o.write("): ");
+        std::size_t tuples = relation.tupleCount();
+        o.writeInt(static_cast<std::int64_t>(tuples));
+        o.write(tuples == 1 ? " tuple" : " tuples");
+        if (std::find(seen.begin(), seen.end(), relation.nameRef()) != seen.end()) {
+            o.write(msg::kShadowed);
+        } else {
+            seen.push_back(relation.nameRef());
+        }
+        o.put('\n');
+    });
+    if (!any) {
+        o.line(msg::kNoRelations);
+    }
+}
+
+void DotCommands::setting(std::string_view line, ShellSettings::Name name, std::string_view form) {
+    Output& o = out();
+    if (tokenize(line).size() == 1) {
+        o.line(settings_.line(name));  // as it stands
+        return;
+    }
+    ShellSettings changed = settings_;
+    if (changed.read(line) != name) {
+        usage(form);
+        return;
+    }
+    settings_ = changed;
+    applySettings(settings_, engine_);
+    if (file_ && !file_->keep(name, settings_)) {
+        o.write(msg::kNotKept);
+        o.write(file_->path());
+        o.line(msg::kPeriod);
+    }
+}
+
+void DotCommands::explain(std::string_view statement) const {
+    if (statement.empty()) {
+        usage(".explain STATEMENT");
+        return;
+    }
+    if (firstToken(statement) == grammar::kSave) {
+        out().line(msg::kExplainNoSave);
+        return;
+    }
+    try {
+        ExplainSession session(engine_, colour_);
+        session.explain(statement);
+    } catch (const std::bad_alloc&) {
+        out().line(msg::kOutOfMemory);
+    }
+}
+
+void DotCommands::exportCsv(std::string_view rest) const {
+    Output& o = out();
+    std::vector<std::string_view> args = tokenize(rest);
+    if (args.size() < 2 || !args.back().ends_with(".csv") || args.back().size() == 4) {
+        usage(".export EXPRESSION FILE.csv");
+        return;
+    }
+    std::string_view file = args.back();
+    std::string_view wanted = rest.substr(0, static_cast<std::size_t>(file.data() - rest.data()));
+    while (!wanted.empty() && isWhiteSpace(wanted.back())) {
+        wanted.remove_suffix(1);
+    }
+    try {
+        // In an engine of its own: the session's catalogue and log stay as they are.
+        DBEngine scratch(RunSettings{ErrorPolicy::EndRun, nullptr, false});
+        copyCatalogue(engine_, scratch);
+        ExportValue value = exportValue(wanted, scratch);
+        switch (value.end) {
+            case ExportValue::End::Ready:
+                break;
+            case ExportValue::End::NoRelation:
+                o.write(msg::kExportNoRelation);
+                o.write(wanted);
+                o.line(msg::kPeriod);
+                return;
+            case ExportValue::End::NoAttributes:
+            case ExportValue::End::EmptyResult:
+                o.write(msg::kExportNoAttributes);
+                o.write(wanted);
+                o.line(msg::kPeriod);
+                return;
+            case ExportValue::End::Failed:
+                if (value.outcome.end == LineEnd::Interrupted) {
+                    o.put('\n');  // Ctrl-C: nothing more to say
+                    return;
+                }
+                o.write(msg::kExportFailed);
+                o.line(value.failure);
+                return;
+        }
+        scriptfile::PendingFile csv{std::string(file)};
+        writeCsv(value.relation, ',', "\n", [&csv](std::string_view record) { csv.write(record); });
+        if (!csv.commit()) {
+            o.write(msg::kExportNotWritten);
+            o.write(file);
+            o.line(msg::kPeriod);
+            return;
+        }
+        std::size_t tuples = value.relation.tupleCount();
+        o.write(msg::kExported);
+        o.writeInt(static_cast<std::int64_t>(tuples));
+        o.write(tuples == 1 ? msg::kTupleTo : msg::kTuplesTo);
+        o.write(file);
+        o.line(msg::kPeriod);
+    } catch (const std::bad_alloc&) {
+        o.line(msg::kOutOfMemory);
+    }
+}

@@ -1,0 +1,58 @@
+// The shell's own commands, at a terminal only: a line whose first token
+// begins with "." is one of them, never a statement.
+//
+//   .help [WORD]                  the statements with an example each, the shell
+//                                 commands, the keys and where the guide is; WORD:
+//                                 one statement or command
+//   .tables                       every relation, its attributes and types, its tuples
+//   .mode table | columns         SHOW as a grid, or as the language lays it out
+//   .traces on | off              the insertion traces shown or hidden
+//   .notes on | off               the notes after a statement shown or hidden
+//   .explain STATEMENT            the statement's explanation on the session's own
+//                                 relations, which it does not change
+//   .export EXPRESSION FILE.csv   a relation or an expression's result as CSV
+//   .quit                         ends the session, as EXIT does
+//
+// None of them reaches the line runner: they are not in the command log, in
+// what SAVE writes or in the recovery file. The three settings are written to
+// the settings file when they change (settings_file.h). Input that is not a
+// terminal never gets here: there a line beginning with "." is what the
+// language makes of it.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "engine/db_engine.h"
+#include "shell/settings_file.h"
+
+class DotCommands {
+  public:
+    // `file`: where settings are kept (nullopt: nowhere). `colour`: colours
+    // in explanations. `docs`: the folder of the guide and the messages.
+    DotCommands(DBEngine& engine, ShellSettings& settings, std::optional<SettingsFile> file,
+                bool colour, std::string_view docs);
+
+    // True for a line whose first token begins with ".".
+    static bool isDotCommand(std::string_view line);
+
+    // Runs one. False when it ends the session (.quit).
+    bool run(std::string_view line);
+
+  private:
+    void help(std::string_view word) const;
+    void tables() const;
+    void setting(std::string_view line, ShellSettings::Name name, std::string_view form);
+    void explain(std::string_view statement) const;
+    void exportCsv(std::string_view rest) const;
+
+    DBEngine& engine_;
+    ShellSettings& settings_;
+    std::optional<SettingsFile> file_;
+    bool colour_;
+    std::string_view docs_;
+};
+
+// Puts `settings` in force: SHOW's layout on the engine, the traces on the
+// writer (the notes are the shell's own to print or not).
+void applySettings(const ShellSettings& settings, DBEngine& engine);

@@ -1,0 +1,222 @@
+// The observed evaluation of one statement; see explanation.h.
+#include "shell/explain/explanation.h"
+
+#include <utility>
+
+#include "language/condition.h"
+#include "store/grammar.h"
+
+Explanation::Explanation(std::string_view line, TokenList tokens, const DBEngine& engine)
+    : line_(line), tokens_(tokens) {
+    engine.forEachRelation([&](const Relation& relation) {
+        if (counts_[relation.nameRef()]++ == 0) {
+            catalogue_.push_back(relation.nameRef());
+        }
+    });
+}
+
+std::size_t Explanation::relationsNamed(std::string_view name) const {
+    auto found = counts_.find(std::string(name));
+    return found == counts_.end() ? 0 : found->second;
+}
+
+bool Explanation::isChange() const {
+    return tokens_.front() == grammar::kUpdate || tokens_.front() == grammar::kDelete;
+}
+
+std::string_view Explanation::changeTargetName() const {
+    if (tokens_.front() == grammar::kUpdate) {
+        return tokens_.at(1);
+    }
+    if (tokens_.front() == grammar::kDelete) {
+        return tokens_.at(1) == grammar::kFrom ? tokens_.at(2) : tokens_.at(1);
+    }
+    return {};
+}
+
+void Explanation::noteChangeTarget(const DBEngine& engine) {
+    std::string_view name = changeTargetName();
+    if (const Relation* relation = engine.findRelation(name)) {
+        Snapshot target{
+            relation->nameRef(), relation->getAttributeNames(), {}, relation->tupleCount()};
+        for (const Attribute& attribute : relation->attributeList()) {
+            target.integer.push_back(attribute.typeRef() == grammar::kInteger);
+        }
+        target_ = std::move(target);
+    }
+}
+
+std::size_t Explanation::columnOf(std::string_view token) const {
+    const char* begin = line_.data();
+    const char* end = begin + line_.size();
+    if (token.data() != nullptr && token.data() >= begin && token.data() <= end) {
+        return static_cast<std::size_t>(token.data() - begin);
+    }
+    return line_.size();
+}
+
+int Explanation::addNode(std::string_view at) {
+    Node node;
+    node.at = at;
+    node.parent = open_.empty() ? -1 : open_.back();
+    int index = static_cast<int>(nodes_.size());
+    if (node.parent >= 0) {
+        nodes_[static_cast<std::size_t>(node.parent)].children.push_back(index);
+    }
+    nodes_.push_back(std::move(node));
+    return index;
+}
+
+void Explanation::entered(std::string_view token) {
+    open_.push_back(addNode(token));
+}
+
+void Explanation::recognised(Form form, std::string_view token) {
+    if (!open_.empty()) {
+        Node& node = nodes_[static_cast<std::size_t>(open_.back())];
+        node.form = form;
+        node.formToken = token;
+    }
+}
+
+void Explanation::listRead(TokenList list) {
+    if (!open_.empty()) {
+        nodes_[static_cast<std::size_t>(open_.back())].list = list;
+    }
+}
+
+void Explanation::nameTaken(std::string_view token) {
+    if (!open_.empty()) {
+        nodes_[static_cast<std::size_t>(open_.back())].newNames.push_back(token);
+    }
+    events_.push_back({Event::Kind::NameTaken, open_.empty() ? -1 : open_.back(), token});
+}
+
+void Explanation::operandNamed(std::string_view token, const Relation& relation) {
+    Node& node = nodes_[static_cast<std::size_t>(addNode(token))];
+    node.leaf = true;
+    node.finished = true;
+    node.attributes = relation.getAttributeNames();
+    node.tuples = relation.tupleCount();
+}
+
+void Explanation::endedEmpty(Ending why, std::string_view token) {
+    int index = open_.empty() ? -1 : open_.back();
+    if (index >= 0) {
+        Node& node = nodes_[static_cast<std::size_t>(index)];
+        node.empty = true;
+        node.emptyAt = token;
+    }
+    events_.push_back({Event::Kind::Ended, index, token, why});
+}
+
+void Explanation::left(const Relation& result, TokenList tokensLeft) {
+    if (open_.empty()) {
+        return;
+    }
+    int index = open_.back();
+    Node& node = nodes_[static_cast<std::size_t>(index)];
+    open_.pop_back();
+    node.finished = true;
+    node.attributes = result.getAttributeNames();
+    node.tuples = result.tupleCount();
+    events_.push_back({Event::Kind::Left, index, {}});
+    if (open_.empty()) {
+        rootTokensLeft_ = tokensLeft;
+        result_ = result;
+    }
+}
+
+void Explanation::conditionStarted(TokenList tokens, const Relation& relation) {
+    choosing_ = -1;
+    bool inSelect = !open_.empty();
+    if (!inSelect) {
+        // UPDATE and DELETE test every relation of the name alike; the
+        // explanation follows the first.
+        if (conditionSeen_) {
+            return;
+        }
+        conditionSeen_ = true;
+        where_ = tokens;
+    }
+    Condition condition;
+    condition.tokens = tokens;
+    condition.node = inSelect ? open_.back() : -1;
+    condition.attributes = relation.getAttributeNames();
+    for (const Attribute& attribute : relation.attributeList()) {
+        condition.integer.push_back(attribute.typeRef() == grammar::kInteger);
+    }
+    condition.tuples = relation.tupleCount();
+    conditions_.push_back(std::move(condition));
+    choosing_ = static_cast<int>(conditions_.size()) - 1;
+    choosingFrom_ = &relation;
+    events_.push_back({Event::Kind::ConditionRead, choosing_, {}});
+}
+
+void Explanation::conditionChose(std::size_t tuples) {
+    if (open_.empty() && !chosen_) {
+        chosen_ = tuples;
+    }
+    if (choosing_ < 0) {
+        return;
+    }
+    Condition& condition = conditions_[static_cast<std::size_t>(choosing_)];
+    condition.chose = tuples;
+    condition.otherCase = otherCase(condition, *choosingFrom_);
+    choosing_ = -1;
+    choosingFrom_ = nullptr;
+}
+
+std::string Explanation::otherCase(const Condition& condition, const Relation& relation) const {
+    std::string_view op = condition.tokens.at(1);
+    std::string_view right = condition.tokens.at(2);
+    int left = relation.attributeIndex(condition.tokens.at(0));
+    const grammar::ComparisonWord* comparison = grammar::comparisonNamed(op);
+    bool asIfNone =
+        comparison != nullptr &&
+        ((comparison->comparison == grammar::Comparison::Equal && condition.chose == 0) ||
+         (comparison->comparison == grammar::Comparison::NotEqual &&
+          condition.chose == condition.tuples));
+    if (!asIfNone || left < 0 || !right.starts_with('"') || relation.attributeIndex(right) >= 0) {
+        return {};
+    }
+    std::string_view text = literalText(right);
+    auto sameButCase = [text](std::string_view cell) {
+        if (cell.size() != text.size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < cell.size(); ++i) {
+            auto lower = [](char c) {
+                return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+            };
+            if (lower(cell[i]) != lower(text[i])) {
+                return false;
+            }
+        }
+        return true;
+    };
+    const CellColumn& cells = relation.attributeList()[static_cast<std::size_t>(left)].column();
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (sameButCase(cells[i])) {
+            return std::string(cells[i]);
+        }
+    }
+    return {};
+}
+
+void Explanation::readingStopped(Wanted wanted, std::string_view token) {
+    Event event{Event::Kind::Stopped, -1, token};
+    event.wanted = wanted;
+    events_.push_back(event);
+}
+
+void Explanation::valueRefused(std::string_view token, const Attribute* from,
+                               const Attribute& into) {
+    Refusal refusal{token, {}, {}, into.nameRef(), into.typeText()};
+    if (from != nullptr) {
+        refusal.from = from->nameRef();
+        refusal.fromType = from->typeText();
+    }
+    refusals_.push_back(std::move(refusal));
+    events_.push_back({Event::Kind::ValueRefused, static_cast<int>(refusals_.size()) - 1, token});
+}

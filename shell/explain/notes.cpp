@@ -1,0 +1,774 @@
+// The notes on a statement; see notes.h.
+#include "shell/explain/notes.h"
+
+#include <algorithm>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+
+#include "shell/explain/wording.h"
+#include "store/grammar.h"
+#include "store/messages.h"
+
+namespace m = msg::explain;
+
+namespace {
+
+using wording::joined;
+using wording::listed;
+using wording::lowered;
+using wording::quoted;
+using wording::uppered;
+
+using Node = Explanation::Node;
+using Form = EvaluationObserver::Form;
+using Ending = EvaluationObserver::Ending;
+using Wanted = EvaluationObserver::Wanted;
+
+bool isOperator(std::string_view token) {
+    return grammar::operatorNamed(token).has_value();
+}
+
+bool isComparison(std::string_view token) {
+    return grammar::comparisonNamed(token) != nullptr;
+}
+
+bool isOrdering(std::string_view token) {
+    const grammar::ComparisonWord* comparison = grammar::comparisonNamed(token);
+    return comparison != nullptr && comparison->ordering;
+}
+
+// A token that could be meant as a name: not punctuation, not a literal.
+bool looksLikeName(std::string_view token) {
+    static constexpr std::string_view kPunctuation[] = {
+        grammar::kUnion, grammar::kDifference, grammar::kProduct, "(", ")", ",", ";",
+        grammar::kAssign};
+    if (token.empty() || token.front() == '"') {
+        return false;
+    }
+    return std::find(std::begin(kPunctuation), std::end(kPunctuation), token) ==
+           std::end(kPunctuation);
+}
+
+// The tokens of a list, from the `skip`th on (lists are walked, not indexed).
+std::vector<std::string_view> tokensOf(TokenList tokens, std::size_t skip = 0) {
+    std::vector<std::string_view> found;
+    for (std::string_view token : tokens) {
+        if (skip > 0) {
+            --skip;
+        } else {
+            found.push_back(token);
+        }
+    }
+    return found;
+}
+
+// "(a, b, c)".
+std::string parenthesised(const std::vector<std::string>& names) {
+    std::string text = "(";
+    text += listed(names);
+    text += ')';
+    return text;
+}
+
+// The index of the first of `names` that is `name`, or -1.
+int indexOf(const std::vector<std::string>& names, std::string_view name) {
+    auto found = std::find(names.begin(), names.end(), name);
+    return found == names.end() ? -1 : static_cast<int>(found - names.begin());
+}
+
+std::string withClosest(std::string text, std::string_view name,
+                        const std::vector<std::string>& candidates) {
+    std::vector<std::string> near = closestNames(name, candidates);
+    for (std::size_t i = 0; i < near.size(); ++i) {
+        text += i == 0 ? m::kDidYouMean : m::kOr;
+        text += near[i];
+    }
+    if (!near.empty()) {
+        text += '?';
+    }
+    return text;
+}
+
+bool isCommandWord(std::string_view token) {
+    return grammar::commandNamed(token) != nullptr;
+}
+
+// The comparison operator someone who wrote `op` most likely meant.
+std::string_view meantOperator(std::string_view op) {
+    if (op == "=>") {
+        return ">=";
+    }
+    if (op == "=<") {
+        return "<=";
+    }
+    if (op == "<>" || op == "=!") {
+        return "!=";
+    }
+    return "==";
+}
+
+// Finds the notes of one explanation, in the order they arise; `notes`
+// sorts them by column.
+class Finder {
+  public:
+    Finder(const Explanation& explanation, const LineOutcome& outcome, const DBEngine& after)
+        : e_(explanation), outcome_(outcome), after_(after) {}
+
+    std::vector<Note> notes() {
+        bool stopped = false;
+        for (const Explanation::Event& event : e_.events()) {
+            switch (event.kind) {
+                case Explanation::Event::Kind::NameTaken:
+                    // Only a token after a "," can be one of these.
+                    if (event.token == "," || event.token == ")") {
+                        add(event.token, quoted(event.token) + std::string(m::kCommaTakenAsName));
+                    }
+                    break;
+                case Explanation::Event::Kind::Ended:
+                    explainEnding(event.why, event.token, event.index);
+                    break;
+                case Explanation::Event::Kind::Left:
+                    checkLeft(node(event.index));
+                    break;
+                case Explanation::Event::Kind::ConditionRead:
+                    checkCondition(e_.conditions()[static_cast<std::size_t>(event.index)]);
+                    break;
+                case Explanation::Event::Kind::Stopped:
+                    // What a handler reads after it stopped once means nothing.
+                    if (!stopped) {
+                        explainStop(event.wanted, event.token);
+                    }
+                    stopped = true;
+                    break;
+                case Explanation::Event::Kind::ValueRefused:
+                    explainRefusal(e_.refusals()[static_cast<std::size_t>(event.index)]);
+                    break;
+            }
+        }
+        checkChangeTarget();
+        TokenList tokens = e_.tokens();
+        if (e_.explains()) {
+            checkLexical();
+            checkTokensLeft();
+            checkRenameCount();
+        } else if (tokens.front() == grammar::kShow && tokens.size() > 3 &&
+                   std::find(e_.catalogue().begin(), e_.catalogue().end(), tokens.at(1)) !=
+                       e_.catalogue().end()) {
+            std::vector<std::string_view> unread = tokensOf(tokens, 2);
+            if (unread.back() == ";") {
+                unread.pop_back();
+            }
+            add(tokens.at(2), quoted(joined(unread)) + std::string(m::kShowNameOnly));
+        }
+        checkNamedTarget();
+        checkNameTaken();
+        checkStatement();
+        std::stable_sort(notes_.begin(), notes_.end(),
+                         [](const Note& a, const Note& b) { return a.column < b.column; });
+        return std::move(notes_);
+    }
+
+  private:
+    const Node& node(int index) const { return e_.nodes()[static_cast<std::size_t>(index)]; }
+
+    void add(std::string_view token, std::string text) {
+        std::size_t column = e_.columnOf(token);
+        for (const Note& note : notes_) {
+            if (note.column == column && note.text == text) {
+                return;
+            }
+        }
+        notes_.push_back({column, std::move(text)});
+    }
+
+    // The token at which the first form below `index` (itself included)
+    // ended empty, or nullopt when every form there gave a result.
+    std::optional<std::string_view> emptyBelow(int index) const {
+        const Node& here = node(index);
+        if (here.empty) {
+            return here.emptyAt;
+        }
+        for (int child : here.children) {
+            if (std::optional<std::string_view> at = emptyBelow(child)) {
+                return at;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // True, with a note on `form`'s keyword, when its operand `operand`
+    // came out as the empty relation of an earlier failure: what the form
+    // does with it (its condition, its names) is not judged.
+    bool onEmpty(const Node& form, int operand) {
+        std::optional<std::string_view> at = emptyBelow(operand);
+        if (!at) {
+            return false;
+        }
+        std::string_view shown = at->empty() ? std::string_view(";") : *at;
+        add(form.formToken, quoted(form.formToken) + std::string(m::kOnEmpty) + quoted(shown) +
+                                std::string(m::kOnEmptyTail));
+        return true;
+    }
+
+    // A note on `token` where a relation name was wanted: `missing` when
+    // the expression ended there, the name and `noRelation` for a name of no
+    // relation, the token and `other` for anything else.
+    void noteWanted(std::string_view token, std::string_view missing, std::string_view noRelation,
+                    std::string_view other) {
+        if (token.empty() || token == ";") {
+            add(token, std::string(missing));
+        } else if (looksLikeName(token)) {
+            std::string text = quoted(token) + std::string(m::kNoRelation);
+            std::string low = lowered(token);
+            if (low != token && grammar::formWordNamed(low)) {
+                add(token, text + std::string(m::kFormWordCase) + low);
+            } else {
+                add(token, withClosest(text + std::string(noRelation), token, e_.catalogue()));
+            }
+        } else {
+            add(token, quoted(token) + std::string(other));
+        }
+    }
+
+    // `at`: the evaluation that ended (-1 outside any).
+    void explainEnding(Ending why, std::string_view token, int at) {
+        bool missing = token.empty() || token == ";";
+        std::string said = quoted(token);
+        switch (why) {
+            case Ending::NotAForm:
+                noteWanted(token, m::kExpressionMissing, m::kFormEmpty, m::kBeginsNoForm);
+                break;
+            case Ending::NoOpenParenthesis:
+                add(token, std::string(m::kSelectNeedsParenthesis));
+                break;
+            case Ending::NoOperator:
+                if (missing && at >= 0) {
+                    const Node& ended = node(at);
+                    std::string name = ended.children.empty()
+                                           ? std::string(ended.at)
+                                           : std::string(node(ended.children.front()).at);
+                    add(token, std::string(m::kNameAlone) + name + std::string(m::kCopyHint) +
+                                   name + " + " + name + ")");
+                } else {
+                    add(token, said + std::string(m::kNotAnOperator));
+                }
+                break;
+            case Ending::NoOperand:
+                noteWanted(token, m::kOperandMissing, m::kFormEnds, m::kNotAnOperand);
+                break;
+            case Ending::UnknownAfterParenthesis:
+                if (grammar::formWordNamed(token)) {
+                    add(token, said + std::string(m::kKeywordAfterParenthesis));
+                } else if (missing) {
+                    add(token, std::string(m::kOperandMissing));
+                } else {
+                    add(token, withClosest(said + std::string(m::kUnknownAfterParenthesis), token,
+                                           e_.catalogue()));
+                }
+                break;
+        }
+    }
+
+    void checkLeft(const Node& left) {
+        if (left.form == Form::Union || left.form == Form::Difference) {
+            checkCompatible(left);
+        } else if (left.form == Form::Project) {
+            checkProjectList(left);
+        }
+    }
+
+    void checkCompatible(const Node& form) {
+        if (form.children.size() < 2 || onEmpty(form, form.children[0]) ||
+            onEmpty(form, form.children[1])) {
+            return;
+        }
+        const std::vector<std::string>& a = node(form.children[0]).attributes;
+        const std::vector<std::string>& b = node(form.children[1]).attributes;
+        if (a == b) {
+            return;
+        }
+        std::string text(m::kIncompatible);
+        if (a.size() != b.size()) {
+            text += std::string(m::kAttributeCount) + std::to_string(a.size()) +
+                    std::string(m::kAttributeCountMiddle) + std::to_string(b.size());
+        } else {
+            std::size_t i = 0;
+            while (a[i] == b[i]) {
+                ++i;
+            }
+            text += std::string(m::kAttributeAt) + std::to_string(i + 1) +
+                    std::string(m::kIsOnTheLeft) + quoted(a[i]) + std::string(m::kOnTheLeftAnd) +
+                    quoted(b[i]) + std::string(m::kOnTheRight);
+        }
+        text += m::kLeftReturned;
+        add(form.formToken, std::move(text));
+    }
+
+    void checkProjectList(const Node& form) {
+        if (form.children.empty() || onEmpty(form, form.children.back())) {
+            return;
+        }
+        const Node& operand = node(form.children.back());
+        std::string attributes = parenthesised(operand.attributes);
+        for (std::string_view name : form.list) {
+            if (name == "," || indexOf(operand.attributes, name) >= 0) {
+                continue;
+            }
+            add(name, withClosest(quoted(name) + std::string(m::kNoAttribute) + attributes +
+                                      std::string(m::kProjectDrops),
+                                  name, operand.attributes));
+        }
+    }
+
+    void checkCondition(const Explanation::Condition& condition) {
+        bool inSelect = condition.node >= 0;
+        if (inSelect) {
+            const Node& select = node(condition.node);
+            if (!select.children.empty() && onEmpty(select, select.children.back())) {
+                return;
+            }
+        }
+        TokenList tokens = condition.tokens;
+        if (!tokens.hasAtLeast(3)) {
+            // An empty condition has no token of its own: point at its keyword.
+            std::string_view at = !tokens.empty() ? tokens.back()
+                                  : inSelect      ? node(condition.node).formToken
+                                                  : e_.tokens().front();
+            add(at, std::string(m::kConditionShort));
+        }
+        const std::vector<std::string>& names = condition.attributes;
+        std::string attributes = parenthesised(names);
+        std::string_view leftToken = tokens.at(0);
+        int leftIndex = indexOf(names, leftToken);
+        if (!tokens.empty() && leftIndex < 0) {
+            add(leftToken,
+                withClosest(quoted(leftToken) + std::string(m::kNoAttribute) + attributes,
+                            leftToken, names));
+        }
+        std::string_view op = tokens.at(1);
+        std::string_view rightToken = tokens.at(2);
+        if (tokens.hasAtLeast(2) && !isComparison(op)) {
+            std::string text = quoted(op) + std::string(m::kNotAnOperatorOfSix) +
+                               std::string(inSelect ? m::kSelectKeepsAll : m::kChangeRefuses);
+            if (leftIndex >= 0 && tokens.hasAtLeast(3)) {
+                text += std::string(m::kWrite) +
+                        std::string(inSelect ? grammar::kSelect : grammar::kWhere) + " ( " +
+                        std::string(leftToken) + " " + std::string(meantOperator(op)) + " " +
+                        std::string(rightToken) + " )";
+            }
+            add(op, std::move(text));
+        }
+        int rightIndex = indexOf(names, rightToken);
+        if (isOrdering(op) && leftIndex >= 0) {
+            std::string_view notInteger;
+            if (!condition.integer[static_cast<std::size_t>(leftIndex)]) {
+                notInteger = leftToken;
+            } else if (rightIndex >= 0 &&
+                       !condition.integer[static_cast<std::size_t>(rightIndex)]) {
+                notInteger = rightToken;
+            }
+            if (!notInteger.empty()) {
+                add(op, quoted(op) + std::string(m::kComparesIntegers) + quoted(notInteger) +
+                            std::string(m::kComparesIntegersTail));
+            }
+        }
+        if (tokens.hasAtLeast(3) && rightIndex < 0 && !rightToken.starts_with('"')) {
+            std::string text = quoted(rightToken) + std::string(m::kComparedAsEmpty) + "\"" +
+                               std::string(rightToken) + "\"";
+            add(rightToken, withClosest(std::move(text), rightToken, names));
+        }
+        if (leftIndex >= 0 && leftToken == rightToken && isComparison(op)) {
+            std::string text =
+                quoted(joined(
+                    std::vector<std::string_view>({tokens.at(0), tokens.at(1), tokens.at(2)}))) +
+                std::string(m::kItself) + quoted(leftToken) + std::string(m::kItselfTail);
+            std::size_t twins =
+                static_cast<std::size_t>(std::count(names.begin(), names.end(), leftToken));
+            if (twins > 1) {
+                text += std::string(m::kTwinHead) + std::to_string(twins) +
+                        std::string(m::kTwinMiddle) + quoted(leftToken) + std::string(m::kTwinTail);
+            }
+            add(rightToken, std::move(text));
+        }
+        if (!condition.otherCase.empty()) {
+            add(rightToken, std::string(m::kNoTupleHolds) + std::string(rightToken) +
+                                std::string(m::kIn) + quoted(leftToken) +
+                                std::string(m::kOtherCaseMiddle) + "\"" + condition.otherCase +
+                                "\"" + std::string(m::kOtherCaseTail));
+        }
+        if (tokens.hasAtLeast(4)) {
+            add(tokens.at(3), quoted(joined(tokensOf(tokens, 3))) + std::string(m::kAfterThird));
+        }
+    }
+
+    // The attribute an example of UPDATE or DELETE is written with: the
+    // first of the target's attributes that the statement names, else its
+    // first attribute; and whether it is an INTEGER attribute.
+    std::pair<std::string, bool> exampleAttribute() const {
+        const auto& target = e_.changeTarget();
+        if (!target || target->attributes.empty()) {
+            return {"a", false};
+        }
+        for (std::string_view token : e_.tokens()) {
+            int i = indexOf(target->attributes, token);
+            if (i >= 0) {
+                return {target->attributes[static_cast<std::size_t>(i)],
+                        target->integer[static_cast<std::size_t>(i)]};
+            }
+        }
+        return {target->attributes.front(), target->integer.front()};
+    }
+
+    std::string exampleSet() const {
+        auto [name, integer] = exampleAttribute();
+        return std::string(grammar::kSet) + " ( " + name + " = " + (integer ? "1" : "\"text\"") +
+               " )";
+    }
+
+    std::string exampleWhere() const {
+        auto [name, integer] = exampleAttribute();
+        return std::string(grammar::kWhere) + " ( " + name +
+               " == " + (integer ? "\"1\"" : "\"text\"") + " )";
+    }
+
+    // Where UPDATE or DELETE stopped reading, and what it wanted there.
+    void explainStop(Wanted wanted, std::string_view token) {
+        std::string text;
+        switch (wanted) {
+            case Wanted::Set:
+                text = std::string(m::kWantedSet) + std::string(m::kAsIn) + exampleSet();
+                break;
+            case Wanted::Parenthesis:
+                text = std::string(m::kWantedParenthesis) + std::string(m::kAsIn) + exampleSet();
+                break;
+            case Wanted::Assignment:
+                text = quoted(token) + std::string(m::kWantedAssignment) + std::string(m::kAsIn) +
+                       exampleSet();
+                break;
+            case Wanted::Value:
+                text = std::string(m::kWantedValue) + std::string(m::kAsIn) + exampleSet();
+                break;
+            case Wanted::Close:
+                text = std::string(m::kWantedClose) + std::string(m::kAsIn) + exampleSet();
+                break;
+            case Wanted::Scope:
+                text = std::string(m::kWantedScope) + std::string(m::kAsIn) + exampleWhere();
+                break;
+            case Wanted::From: {
+                const auto& target = e_.changeTarget();
+                text = std::string(m::kWantedFrom) + std::string(m::kAsIn) +
+                       std::string(grammar::kDelete) + " " + std::string(grammar::kFrom) + " " +
+                       (target ? target->name : std::string("t")) + " " + exampleWhere() + " ;";
+                break;
+            }
+            case Wanted::Attribute: {
+                const auto& target = e_.changeTarget();
+                if (!target) {
+                    return;
+                }
+                text = withClosest(quoted(token) + std::string(m::kNoAttribute) + target->name +
+                                       " " + parenthesised(target->attributes),
+                                   token, target->attributes);
+                break;
+            }
+        }
+        add(token, std::move(text));
+    }
+
+    // A value that does not fit its column.
+    void explainRefusal(const Explanation::Refusal& refusal) {
+        std::string text;
+        if (!refusal.from.empty()) {
+            text = quoted(refusal.from) + std::string(m::kResultIs) + refusal.fromType +
+                   std::string(m::kResultInto) + quoted(refusal.into) +
+                   std::string(m::kResultIntoTail);
+        } else if (refusal.intoType == grammar::kInteger) {
+            std::string_view inside = refusal.token.substr(1);
+            if (inside.ends_with('"')) {
+                inside.remove_suffix(1);
+            }
+            text = quoted(refusal.token) + std::string(m::kQuotedForInteger) +
+                   quoted(refusal.into) + std::string(m::kIntegerWrite) + std::string(inside) +
+                   std::string(m::kIntegerWriteTail);
+        } else {
+            text = quoted(refusal.token) + std::string(m::kUnquotedForText) + quoted(refusal.into) +
+                   std::string(m::kIsA) + refusal.intoType + std::string(m::kTextWrite) + "\"" +
+                   std::string(refusal.token) + "\"";
+        }
+        add(refusal.token, std::move(text));
+    }
+
+    // UPDATE or DELETE of a name no relation has.
+    void checkChangeTarget() {
+        if (!e_.isChange() || e_.changeTarget()) {
+            return;
+        }
+        std::string_view name = e_.changeTargetName();
+        if (looksLikeName(name)) {
+            add(name,
+                withClosest(quoted(name) + std::string(m::kNoRelation), name, e_.catalogue()));
+        }
+    }
+
+    // INSERT INTO and CLOSE of a name no relation has.
+    void checkNamedTarget() {
+        TokenList tokens = e_.tokens();
+        std::string_view name;
+        std::string_view tail;
+        if (tokens.front() == grammar::kInsert && tokens.at(1) == grammar::kInto &&
+            tokens.back() == ";") {
+            name = tokens.at(2);
+            tail = m::kNothingInserted;
+        } else if (tokens.front() == grammar::kClose && tokens.back() == ";") {
+            name = tokens.at(1);
+            tail = m::kNothingClosed;
+        }
+        if (name.empty() || !looksLikeName(name) || e_.relationsNamed(name) > 0 ||
+            outcome_.end != LineEnd::Ran) {
+            return;
+        }
+        add(name, withClosest(quoted(name) + std::string(m::kNoRelation) + std::string(tail), name,
+                              e_.catalogue()));
+    }
+
+    // A query or CREATE TABLE that made a second relation of a name, and an
+    // OPEN whose script made relations of names taken already.
+    void checkNameTaken() {
+        if (outcome_.end != LineEnd::Ran) {
+            return;
+        }
+        TokenList tokens = e_.tokens();
+        std::string_view first = tokens.front();
+        std::string_view name;
+        if (first == grammar::kCreate && tokens.at(1) == grammar::kTable) {
+            name = tokens.at(2);
+        } else if (!isCommandWord(first) && tokens.at(1) == grammar::kAssign) {
+            name = first;
+        } else if (first == grammar::kOpen) {
+            checkOpenTaken(tokens.at(1));
+            return;
+        }
+        if (name.empty() || e_.relationsNamed(name) == 0) {
+            return;
+        }
+        std::string n(name);
+        add(name, std::string(m::kNameTakenHead) + n + std::string(m::kNameTakenMiddle) + n +
+                      std::string(m::kNameTakenClose) + n + std::string(m::kNameTakenTail));
+    }
+
+    void checkOpenTaken(std::string_view script) {
+        std::unordered_map<std::string_view, std::size_t> counts;
+        std::vector<std::string_view> order;
+        after_.forEachRelation([&](const Relation& relation) {
+            if (counts[relation.nameRef()]++ == 0) {
+                order.push_back(relation.nameRef());
+            }
+        });
+        std::vector<std::string> taken;
+        for (std::string_view name : order) {
+            std::size_t before = e_.relationsNamed(name);
+            if (counts[name] > before && counts[name] >= 2) {
+                taken.emplace_back(name);
+            }
+        }
+        if (!taken.empty()) {
+            add(script,
+                std::string(m::kOpenTakenHead) + listed(taken) + std::string(m::kOpenTakenTail));
+        }
+    }
+
+    // A line that is no statement: no final ";" token, a word such as
+    // `help`, a command word in the wrong case, or a first word that is no
+    // command with no "<-" after it.
+    void checkStatement() {
+        TokenList tokens = e_.tokens();
+        if (tokens.empty()) {
+            return;
+        }
+        std::string_view first = tokens.front();
+        std::string low = lowered(first);
+        bool query = tokens.at(1) == grammar::kAssign;
+        if (!tokens.hasAtLeast(2) || (tokens.at(1) == ";" && !tokens.hasAtLeast(3))) {
+            if (low == "help" || low == "exit" || low == "quit") {
+                if (first != grammar::kExit) {
+                    add(first, quoted(first) + std::string(m::kNoStatement));
+                    return;
+                }
+            }
+        }
+        if (!query && !isCommandWord(first) && isCommandWord(uppered(first))) {
+            add(first, quoted(first) + std::string(m::kCapitals) + uppered(first));
+        } else if (outcome_.end == LineEnd::Fatal && outcome_.message == msg::kNotACommand &&
+                   outcome_.place.file.empty() && tokens.back() == ";") {
+            std::string_view glued;
+            for (std::string_view token : tokens) {
+                if (token.size() > 2 && token.find(grammar::kAssign) != std::string_view::npos) {
+                    glued = token;
+                    break;
+                }
+            }
+            if (!glued.empty()) {
+                add(glued, quoted(glued) + std::string(m::kGluedArrow));
+            } else {
+                add(first, std::string(m::kNotAStatement));
+            }
+        }
+        std::string_view last = tokens.back();
+        if (last != ";") {
+            if (last.size() > 1 && last.ends_with(';')) {
+                add(last, quoted(last) + std::string(m::kGluedSemicolon));
+            } else {
+                add(std::string_view(), std::string(m::kNoFinalSemicolon));
+            }
+        }
+    }
+
+    void checkRenameCount() {
+        for (const Node& form : e_.nodes()) {
+            if (form.form != Form::Rename || form.finished || form.children.empty()) {
+                continue;
+            }
+            const Node& operand = node(form.children.back());
+            if (onEmpty(form, form.children.back())) {
+                continue;
+            }
+            if (operand.finished && operand.attributes.size() != form.newNames.size()) {
+                add(form.formToken, std::string(m::kRenameGives) +
+                                        std::to_string(form.newNames.size()) +
+                                        std::string(m::kRenameGivesMiddle) +
+                                        std::to_string(operand.attributes.size()) +
+                                        std::string(m::kRenameGivesTail));
+            }
+        }
+    }
+
+    void checkTokensLeft() {
+        const std::vector<Node>& nodes = e_.nodes();
+        if (nodes.empty() || !e_.rootTokensLeft()) {
+            return;
+        }
+        const Node& root = nodes.front();
+        for (const Node& each : nodes) {
+            if (each.empty) {
+                return;  // the form that ended says why; what follows it was never reached
+            }
+        }
+        // The ")" of every parenthesised operand is never read; it belongs there.
+        std::size_t closing = 0;
+        for (const Node& each : nodes) {
+            if (each.at == "(") {
+                ++closing;
+            }
+            if (each.form == Form::Rename && !each.children.empty() &&
+                !node(each.children.back()).leaf) {
+                ++closing;
+            }
+        }
+        std::vector<std::string_view> unread = tokensOf(*e_.rootTokensLeft());
+        if (!unread.empty() && unread.back() == ";") {
+            unread.pop_back();
+        }
+        std::size_t first = 0;
+        while (closing > 0 && first < unread.size() && unread[first] == ")") {
+            ++first;
+            --closing;
+        }
+        while (closing > 0 && first < unread.size() && unread.back() == ")") {
+            unread.pop_back();
+            --closing;
+        }
+        if (first == unread.size()) {
+            return;
+        }
+        unread.erase(unread.begin(), unread.begin() + static_cast<std::ptrdiff_t>(first));
+        std::string rest = joined(unread);
+        std::string text = quoted(rest) + std::string(m::kNotRead);
+        if (isOperator(unread.front())) {
+            bool simple = root.at != "(" && root.children.size() == 2 &&
+                          node(root.children[0]).leaf && node(root.children[1]).leaf &&
+                          (root.form == Form::Union || root.form == Form::Difference ||
+                           root.form == Form::Product);
+            if (simple) {
+                text += std::string(m::kWrite) + "`" + std::string(root.at) + " " +
+                        std::string(root.formToken) + " ( " +
+                        std::string(node(root.children[1]).at) + " " + rest + " )`";
+            } else {
+                text += m::kNestOnTheRight;
+            }
+        }
+        add(unread.front(), std::move(text));
+    }
+
+    void checkLexical() {
+        for (std::string_view token : e_.tokens()) {
+            if (token.size() > 1 && token.front() != '"') {
+                auto punctuation = [](char c) { return c == '(' || c == ')' || c == ','; };
+                if (punctuation(token.front()) || punctuation(token.back())) {
+                    add(token, quoted(token) + std::string(m::kGlued));
+                }
+            }
+            if (!token.empty() && token.front() == '"' && token.rfind('"') == 0) {
+                add(token, quoted(token) + std::string(m::kUnclosedQuote));
+            }
+        }
+    }
+
+    const Explanation& e_;
+    const LineOutcome& outcome_;
+    const DBEngine& after_;
+    std::vector<Note> notes_;
+};
+
+}  // namespace
+
+std::vector<Note> findNotes(const Explanation& explanation, const LineOutcome& outcome,
+                            const DBEngine& after) {
+    return Finder(explanation, outcome, after).notes();
+}
+
+std::size_t editDistance(std::string_view a, std::string_view b) {
+    std::string x = lowered(a);
+    std::string y = lowered(b);
+    std::vector<std::size_t> row(y.size() + 1);
+    for (std::size_t j = 0; j <= y.size(); ++j) {
+        row[j] = j;
+    }
+    for (std::size_t i = 1; i <= x.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= y.size(); ++j) {
+            std::size_t above = row[j];
+            std::size_t substitute = diagonal + (x[i - 1] == y[j - 1] ? 0 : 1);
+            row[j] = std::min({above + 1, row[j - 1] + 1, substitute});
+            diagonal = above;
+        }
+    }
+    return row[y.size()];
+}
+
+std::vector<std::string> closestNames(std::string_view name,
+                                      const std::vector<std::string>& candidates) {
+    std::size_t limit = name.size() <= 2   ? 0
+                        : name.size() <= 4 ? 1
+                                           : std::max<std::size_t>(2, name.size() / 3);
+    std::size_t best = limit + 1;
+    std::vector<std::string> found;
+    for (const std::string& candidate : candidates) {
+        if (candidate == name) {
+            continue;
+        }
+        std::size_t d = editDistance(name, candidate);
+        if (d > limit) {
+            continue;
+        }
+        if (d < best) {
+            best = d;
+            found.clear();
+        }
+        if (d == best && found.size() < 3) {
+            found.push_back(candidate);
+        }
+    }
+    return found;
+}

@@ -1,0 +1,265 @@
+#!/usr/bin/env python3
+"""dbms-check on a small fixture: comparisons, counterexamples, search and grading.
+
+    check_test.py DBMS_CHECK DBMS
+
+The comparisons are a table of query pairs on fixture.txt, each run with
+--db fixture. For every pair that differs in tuples, the counterexample the
+checker saves (--save) is replayed through dbms itself: the two queries must
+still differ on it, and once any single INSERT line is left out they must
+agree, so the counterexample is 1-minimal and really tells them apart. The
+search finds a difference that the fixture hides. The grading runs the key
+of class/ over three submissions (correct, wrong, runaway) and one that
+cannot be read, and compares the JSON it writes with class/expected.json.
+"""
+import collections
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+RELATION_RULE = "-" * 26
+ATTRIBUTE_RULE = "-" * 13
+
+# query and reference are statements storing q and r (the last line of each
+# stores the result), so that dbms can show them; `expect` lists texts the
+# report must hold.
+Case = collections.namedtuple("Case", "name query reference options status expect")
+
+CASES = [
+    Case("equal", 'select ( town == "Leeds" ) Pupil', 'r <- select ( town == "Leeds" ) Pupil ;',
+         [], 0, ["Same result on this database: 2 tuples of (id, name, form, town).",
+                 "no proof"]),
+    Case("equal other way", "q <- Club + Club ;", "r <- Club - ( Club - Club ) ;", [], 0,
+         ["Same result"]),
+    Case("ordering", 'q <- select ( form > "3" ) Pupil ;', 'r <- select ( form >= "3" ) Pupil ;',
+         [], 1, ["Different tuples on this database: 3 tuples in the query's result, 5 tuples",
+                 "of 1 tuple", "The reference's result has 1 tuple"]),
+    Case("join", "q <- Pupil * Club ;", "r <- select ( id == pupil ) ( Pupil * Club ) ;", [], 1,
+         ["of 2 tuples", "CREATE TABLE Pupil", "CREATE TABLE Club"]),
+    Case("repeats", "q <- project ( town ) Pupil ;",
+         "t <- project ( town ) Pupil ;\nnone <- select ( town == \"-\" ) t ;\nr <- none + t ;",
+         [], 1, ["In both, but not as often:", "(2 times in the query's result, 1 in"]),
+    Case("repeats as sets", "q <- project ( town ) Pupil ;",
+         "t <- project ( town ) Pupil ;\nnone <- select ( town == \"-\" ) t ;\nr <- none + t ;",
+         ["--set"], 0, ["Same result"]),
+    Case("order", "q <- project ( name , town ) Pupil ;", "r <- project ( town , name ) Pupil ;",
+         [], 1, ["The same attributes in another order: (name, town) in the query's result, "
+                 "(town, name) in the reference's result.", "the tuples are the same"]),
+    Case("order and tuples", "q <- project ( name , town ) Visitor ;",
+         "r <- project ( town , name ) Pupil ;", [], 1,
+         ["The same attributes in another order", "the tuples differ as well", "of 1 tuple"]),
+    Case("attributes", "q <- project ( name ) Pupil ;", "r <- project ( town ) Pupil ;", [], 1,
+         ["Different attributes: (name) in the query's result, (town) in the reference's"]),
+    Case("sample relation", 'q <- select ( Lunch == "Pizza" ) Food ;',
+         'r <- select ( Lunch != "Steak" ) Food ;', [], 1, ["DELETE FROM Food ;"]),
+    Case("refused", 'q <- select ( form > "three" ) Pupil ;', "r <- Pupil + Pupil ;", [], 2,
+         ["The query could not be evaluated:", "refused: "]),
+    Case("fatal", 'q <- select ( town > "3" ) Pupil ;', "r <- Pupil + Pupil ;", [], 2,
+         ["fatal: Attribute type is not an INTEGER."]),
+    Case("missing relation", 'q <- select ( town == "Leeds" ) Pupils ;', "r <- Pupil + Pupil ;",
+         [], 2, ["`Pupils` names no relation", "did you mean Pupil?"]),
+    Case("not one of the six", 'q <- select ( town = "Leeds" ) Pupil ;', "r <- Pupil + Pupil ;",
+         [], 2, ["`=` is none of == != >= <= > <"]),
+    Case("writes no file", "SAVE copy ;\nq <- Pupil + Pupil ;", "r <- Pupil + Pupil ;", [], 2,
+         ["not a query statement (name <- expression ;): SAVE copy ;"]),
+    Case("reference", "q <- Pupil + Pupil ;", "r <- Pupil + Visitor ;", [], 2,
+         ["The reference could not be evaluated:", "not union-compatible"]),
+    # The last product holds 5 ** 16 tuples, more than any relation may: it is
+    # refused before it starts, whatever the memory limit (none in a
+    # sanitized build).
+    Case("memory", "a <- Pupil * Pupil ;\nb <- a * a ;\nc <- b * b ;\nq <- c * c ;",
+         "r <- Pupil + Pupil ;", [], 2, ["The query went over the memory limit."]),
+    Case("time", "q <- Pupil * ( Pupil * ( Pupil * ( Pupil * ( Pupil * ( Pupil * ( Pupil * "
+         "( Pupil * Pupil ) ) ) ) ) ) ) ;", "r <- Pupil + Pupil ;", ["--time-limit", "0.02"], 2,
+         ["The query went over the time limit (0.02 s of processor time for a statement)."]),
+]
+
+
+def run(args, cwd, stdin=b""):
+    done = subprocess.run(args, cwd=cwd, input=stdin, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, timeout=120)
+    return done.returncode, done.stdout.decode(), done.stderr.decode()
+
+
+def shown_tables(output):
+    """[(attribute names, [tuples])] of every relation SHOW printed, in order."""
+    lines = output.split("\n")
+    tables = []
+    i = 0
+    while i < len(lines):
+        if lines[i] != RELATION_RULE or i + 2 >= len(lines) or lines[i + 2] != ATTRIBUTE_RULE:
+            i += 1
+            continue
+        i += 2
+        names, columns = [], []
+        while lines[i] == ATTRIBUTE_RULE:
+            names.append(lines[i + 1])
+            j = i + 4  # name, type, an empty line
+            cells = []
+            while lines[j] != ATTRIBUTE_RULE:
+                cells.append(lines[j])
+                j += 1
+            columns.append(cells)
+            i = j + 1
+        assert lines[i] == RELATION_RULE, output
+        tables.append((names, list(zip(*columns))))
+        i += 1
+    return tables
+
+
+def differ(dbms, work, script_lines, query, reference, as_sets):
+    """Whether the two differ in tuples once dbms has OPENed the script."""
+    with open(os.path.join(work, "replay.txt"), "w") as f:
+        f.write("".join(line + "\n" for line in script_lines))
+    given = f"OPEN replay ;\n{query}\n{reference}\nSHOW q ;\nSHOW r ;\n".encode()
+    status, output, _ = run([dbms], work, given)
+    assert status == 0, output
+    (q_names, q_tuples), (r_names, r_tuples) = shown_tables(output)[-2:]
+    assert sorted(q_names) == sorted(r_names), (q_names, r_names)
+    order = [q_names.index(name) for name in r_names]
+    q_tuples = [tuple(t[k] for k in order) for t in q_tuples]
+    if as_sets:
+        return set(q_tuples) != set(r_tuples)
+    return collections.Counter(q_tuples) != collections.Counter(r_tuples)
+
+
+def check_counterexample(dbms, work, case):
+    """What is wrong with the saved counterexample, or ''."""
+    with open(os.path.join(work, "ce.txt")) as f:
+        lines = f.read().splitlines()
+    as_sets = "--set" in case.options
+    if not differ(dbms, work, lines, case.query, case.reference, as_sets):
+        return "the queries agree on the counterexample"
+    for i, line in enumerate(lines):
+        if line.startswith("INSERT") and differ(dbms, work, lines[:i] + lines[i + 1:],
+                                                case.query, case.reference, as_sets):
+            return f"not 1-minimal: they still differ without {line}"
+    return ""
+
+
+def check_comparisons(checker, dbms, work):
+    failed = 0
+    for case in CASES:
+        if os.path.exists(os.path.join(work, "ce.txt")):
+            os.remove(os.path.join(work, "ce.txt"))
+        args = [checker, "--db", "fixture", "--save", "ce"] + case.options
+        status, output, errors = run(args + [case.query, case.reference], work)
+        problems = [f"status {status}, not {case.status}"] if status != case.status else []
+        problems += [f"no {text!r}" for text in case.expect if text not in output + errors]
+        if os.path.exists(os.path.join(work, "copy.txt")):
+            problems.append("a SAVE line wrote its file")
+        if status == 1 and "They still differ" in output:
+            problem = check_counterexample(dbms, work, case)
+            if problem:
+                problems.append(problem)
+        if problems:
+            failed += 1
+            print(f"comparison {case.name}: {'; '.join(problems)}\n{output}{errors}")
+    return len(CASES) - failed, failed
+
+
+def check_search(checker, dbms, work):
+    """A difference the fixture hides: none without --search, one with it."""
+    case = Case("search", 'q <- select ( form > "4" ) Pupil ;', 'r <- select ( form == "5" ) Pupil ;',
+                ["--search", "50"], 1, ["random small database number"])
+    status, output, _ = run([checker, "--db", "fixture", case.query, case.reference], work)
+    problems = [] if status == 0 and "Same result" in output else [f"without --search: {output}"]
+    if os.path.exists(os.path.join(work, "ce.txt")):
+        os.remove(os.path.join(work, "ce.txt"))
+    status, output, _ = run([checker, "--db", "fixture", "--save", "ce"] + case.options +
+                            [case.query, case.reference], work)
+    if status != 1 or case.expect[0] not in output:
+        problems.append(f"with --search: status {status}:\n{output}")
+    else:
+        problem = check_counterexample(dbms, work, case)
+        if problem:
+            problems.append(problem)
+    # The same seed, the same databases.
+    again = run([checker, "--db", "fixture"] + case.options + [case.query, case.reference], work)
+    if again[1] != output:
+        problems.append("a second run with the same seed differs")
+    if problems:
+        print("search: " + "\n".join(problems))
+    return (0, 1) if problems else (1, 0)
+
+
+def check_grading(checker, work):
+    """The key over three submissions and a missing one, to a JSON file."""
+    shutil.copytree(os.path.join(HERE, "class"), os.path.join(work, "class"))
+    shutil.copy(os.path.join(HERE, "fixture.txt"), work)
+    folder = os.path.join(work, "class")
+    args = [checker, "grade", "key.toml", "correct.txt", "wrong.txt", "runaway.txt",
+            "absent.txt", "--json", "results.json"]
+    status, output, errors = run(args, folder)
+    problems = []
+    if status != 1:
+        problems.append(f"status {status}, not 1 (a submission could not be read)")
+    if "absent.txt" not in errors:
+        problems.append(f"the missing submission is not reported: {errors}")
+    with open(os.path.join(HERE, "class", "expected.json")) as f:
+        expected = json.load(f)
+    with open(os.path.join(folder, "results.json")) as f:
+        got = json.load(f)
+    if got != expected:
+        problems.append("results.json differs from expected.json:\n" + json.dumps(got, indent=2))
+    # One submission: the platform's own format at the top level.
+    status, output, _ = run([checker, "grade", "key.toml", "correct.txt", "--json", "one.json"],
+                            folder)
+    with open(os.path.join(folder, "one.json")) as f:
+        one = json.load(f)
+    single = {k: v for k, v in expected["submissions"][0].items() if k != "submission"}
+    if status != 0 or one != single:
+        problems.append(f"one submission: status {status}: {json.dumps(one, indent=2)}")
+    if problems:
+        print("grading: " + "\n".join(problems) + "\n" + output)
+    return (0, 1) if problems else (1, 0)
+
+
+def check_key_errors(checker, work):
+    """A key that cannot be used is refused with its line, and nothing is graded."""
+    cases = [
+        ('[[exercise]]\nname = "q"\nanswers = ["Pupil + Pupil"]\ndatabases = ["fixture"]\n'
+         'must_use = ["join"]\n', "line 5: must_use: `join` is not an operator"),
+        ('databases = ["fixture"]\n[[exercise]]\nname = "q"\nanswer = ["Pupil"]\n',
+         "line 4: `answer` is not a key of an exercise"),
+        ('databases = ["fixture"]\n[[exercise]]\nname = "q"\nanswers = ["Pupils + Pupil"]\n',
+         "q: accepted answer 1 cannot be evaluated on fixture"),
+        ('databases = ["nowhere"]\n[[exercise]]\nname = "q"\nanswers = ["Pupil + Pupil"]\n',
+         "cannot read nowhere.txt"),
+    ]
+    failed = 0
+    for text, expected in cases:
+        with open(os.path.join(work, "bad.toml"), "w") as f:
+            f.write(text)
+        with open(os.path.join(work, "nothing.txt"), "w") as f:
+            f.write("")
+        status, output, errors = run([checker, "grade", "bad.toml", "nothing.txt"], work)
+        if status != 2 or expected not in errors or output:
+            failed += 1
+            print(f"key error {expected!r}: status {status}\n{output}{errors}")
+    return len(cases) - failed, failed
+
+
+def main():
+    checker, dbms = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    passed = failed = 0
+    with tempfile.TemporaryDirectory(prefix="dbms-check-") as work:
+        shutil.copy(os.path.join(HERE, "fixture.txt"), work)
+        for check in (check_comparisons, check_search):
+            p, f = check(checker, dbms, work)
+            passed, failed = passed + p, failed + f
+        for check in (check_grading, check_key_errors):
+            with tempfile.TemporaryDirectory(prefix="dbms-check-grade-") as folder:
+                shutil.copy(os.path.join(HERE, "fixture.txt"), folder)
+                p, f = check(checker, folder)
+                passed, failed = passed + p, failed + f
+    print(f"{passed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
