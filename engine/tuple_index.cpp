@@ -4,6 +4,8 @@
 #include <functional>
 #include <string_view>
 
+#include "store/short_bytes.h"
+
 namespace {
 // A slot: the top kTagBits of the tuple's hash, the source, the row.
 constexpr int kRowBits = 36;
@@ -47,7 +49,7 @@ bool TupleIndex::equal(std::uint64_t slot, std::size_t source, std::size_t row) 
     std::size_t leftRow = slot & kRowMask;
     const auto& right = sources_[source];
     for (std::size_t c = 0; c < left.size(); ++c) {
-        if ((*left[c])[leftRow] != (*right[c])[row]) {
+        if (!sameText((*left[c])[leftRow], (*right[c])[row])) {
             return false;
         }
     }

@@ -11,6 +11,7 @@
 #include "store/interrupt.h"
 #include "store/messages.h"
 #include "store/output.h"
+#include "store/short_bytes.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ std::optional<std::vector<std::uint32_t>> chooseTuples(TokenList tokens, const R
             forEachSlice(tuples, [&](std::size_t begin, std::size_t end) {
                 for (std::size_t i = begin; i < end; ++i) {
                     std::string_view r = rightCells != nullptr ? (*rightCells)[i] : literal;
-                    if ((leftReader.next() == r) == wantEqual) {
+                    if (sameText(leftReader.next(), r) == wantEqual) {
                         rows.push_back(static_cast<std::uint32_t>(i));
                     }
                 }

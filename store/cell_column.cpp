@@ -6,7 +6,7 @@
 #include <limits>
 #include <new>
 
-#include "store/byte_copy.h"
+#include "store/short_bytes.h"
 
 void CellColumn::pushEnd(std::uint64_t end) {
     if (!wide_ && end > std::numeric_limits<std::uint32_t>::max()) {

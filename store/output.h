@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "store/byte_copy.h"
+#include "store/short_bytes.h"
 
 // Told of each message that says something failed while its statement goes
 // on (a name that names nothing, operands that do not fit, a syntax error

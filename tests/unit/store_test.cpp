@@ -1,8 +1,15 @@
-// Attribute and Relation: value semantics, lookups by name, traces, layout.
+// Attribute and Relation: value semantics, lookups by name, traces, layout;
+// the cell column's bulk appends and reader; short copies and comparisons.
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "output_capture.h"
 #include "store/relation.h"
+#include "store/short_bytes.h"
 
 namespace {
 
@@ -166,10 +173,41 @@ TEST(CellColumn, BulkAppendsMatchCellByCell) {
         single.push_back(source[i]);
     }
     bulk.appendRepeated(source, 2, 0);
+    // Rows in any order, repeated, the first and the empty ones among them.
+    std::vector<std::uint32_t> rows = {4, 0, 1, 4, 3, 2, 0};
+    bulk.appendRows(source, rows);
+    for (std::uint32_t r : rows) {
+        single.push_back(source[r]);
+    }
     ASSERT_EQ(bulk.size(), single.size());
     for (std::size_t i = 0; i < single.size(); ++i) {
         EXPECT_EQ(bulk[i], single[i]) << i;
     }
+    // A reader walks the cells in order from any one on.
+    for (std::size_t first : {std::size_t{0}, std::size_t{1}, single.size() - 1}) {
+        bulk.read(first, [&](auto cells) {
+            for (std::size_t i = first; i < single.size(); ++i) {
+                EXPECT_EQ(cells.next(), single[i]) << first << " " << i;
+            }
+        });
+    }
+}
+
+TEST(ShortBytes, CopiesAndComparesEveryLengthAndEveryByte) {
+    const std::string text = "0123456789abcdefghijklmnopqrstuvwxyz";
+    for (std::size_t n = 0; n <= 2 * kShortCopy + 1; ++n) {
+        std::string copy(n, '.');
+        copyBytes(copy.data(), text.data(), n);
+        EXPECT_EQ(copy, text.substr(0, n)) << n;
+        EXPECT_TRUE(sameText(copy, text.substr(0, n))) << n;
+        EXPECT_FALSE(sameText(copy, text.substr(0, n + 1))) << n;
+        for (std::size_t at = 0; at < n; ++at) {
+            std::string other = copy;
+            other[at] = '#';
+            EXPECT_FALSE(sameText(copy, other)) << n << " " << at;
+        }
+    }
+    EXPECT_TRUE(sameText(std::string_view(), std::string_view()));
 }
 
 }  // namespace
