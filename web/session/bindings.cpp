@@ -256,7 +256,11 @@ class PageSession {
         return view(answer_);
     }
 
-    std::string explain(const std::string& line) { return session_.explain(line); }
+    // A view of the explanation of `line` (WebSession::explain).
+    val explain(const std::string& line) {
+        answer_ = session_.explain(line);
+        return view(answer_);
+    }
 
     // Room for `bytes` bytes of input that the worker writes into the heap
     // at the address returned, for the call that takes it (rebuild).
@@ -306,7 +310,11 @@ class PageSession {
         return view(answer_);
     }
 
-    std::string saveText() const { return session_.saveText(); }
+    // A view of what SAVE would write now.
+    val saveText() {
+        answer_ = session_.saveText();
+        return view(answer_);
+    }
 
   private:
     struct Kept {
