@@ -106,9 +106,9 @@ void WebSession::run(std::string_view line, Ran& ran) {
             if (!explanation->explains() && ran.notes.empty()) {
                 ran.explanation.clear();
             }
-            TokenList tokens(line);
-            if (ran.outcome.end == LineEnd::Ran && tokens.size() > 1 &&
-                tokens.front() == grammar::kShow) {
+            TokenList tokens = explanation->tokens();
+            if (ran.outcome.end == LineEnd::Ran && tokens.front() == grammar::kShow &&
+                tokens.hasAtLeast(2)) {
                 if (const Relation* named = engine_.findRelation(tokens.at(1))) {
                     ran.shown = *named;
                 } else {
