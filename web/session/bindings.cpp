@@ -132,7 +132,7 @@ void writeRelations(JsonText& json, WebSession& session) {
     json.close(']');
 }
 
-val view(const std::string& text) {
+val view(std::string_view text) {
     return val(emscripten::typed_memory_view(text.size(), text.data()));
 }
 
@@ -151,7 +151,7 @@ constexpr std::size_t kKeptOutputBytes = std::size_t{8} << 20;
 val views(const std::vector<std::string_view>& texts) {
     val array = val::array();
     for (std::string_view text : texts) {
-        array.call<void>("push", val(emscripten::typed_memory_view(text.size(), text.data())));
+        array.call<void>("push", view(text));
     }
     return array;
 }
