@@ -201,10 +201,10 @@ bool Importer::takeNames(const std::vector<std::string_view>& names, std::string
         column.header = std::string(names[i]);
         column.spec.name = std::string(given[i]);
         if (options_.tidyNames) {
-            std::string tidy = tidyName(given[i], "column_" + std::to_string(i + 1));
+            std::string base = tidyName(given[i], "column_" + std::to_string(i + 1));
+            std::string tidy = base;
             for (std::size_t n = 2; taken.contains(tidy); ++n) {
-                tidy =
-                    tidyName(given[i], "column_" + std::to_string(i + 1)) + "_" + std::to_string(n);
+                tidy = base + "_" + std::to_string(n);
             }
             if (tidy != given[i]) {
                 tidied_ += tidied_.empty() ? "" : ", ";
