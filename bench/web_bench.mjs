@@ -25,7 +25,7 @@ import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'n
 import os from 'node:os';
 import path from 'node:path';
 import { gzipSync } from 'node:zlib';
-import { openPage, root, start } from '../web/test/harness.mjs';
+import { findChromium, openPage, root, start } from '../web/test/harness.mjs';
 
 const options = { build: 'build', tuples: 100000 };
 for (let i = 2; i < process.argv.length; i += 2) options[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
@@ -242,7 +242,7 @@ function writeSection(section) {
 
 const work = mkdtempSync(path.join(os.tmpdir(), 'dbms-web-bench-'));
 const env = await start({ isolated: true });
-env.chromium = (await import('../web/test/harness.mjs')).findChromium();
+env.chromium = findChromium();
 try {
   execFileSync('python3', [path.join(root, 'bench', 'generate.py'), String(N), work]);
   const script = readFileSync(path.join(work, 'db.txt'), 'utf8');
