@@ -12,7 +12,9 @@
 namespace fuzzsupport {
 
 const std::filesystem::path& scratch() {
-    static const std::filesystem::path folder = [] {
+    // Never destroyed: a handler registered while a static is being made
+    // runs at exit after that static is gone, and this one needs the path.
+    static const std::filesystem::path* folder = [] {
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern =
             std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/dbms-fuzz-XXXXXX";
@@ -24,9 +26,9 @@ const std::filesystem::path& scratch() {
             std::error_code ignored;
             std::filesystem::remove_all(scratch(), ignored);
         });
-        return std::filesystem::path(pattern);
+        return new std::filesystem::path(pattern);
     }();
-    return folder;
+    return *folder;
 }
 
 void emptyScratch() {
