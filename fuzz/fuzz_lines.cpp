@@ -34,8 +34,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -45,6 +43,7 @@
 #include "engine/command_text.h"
 #include "engine/db_engine.h"
 #include "engine/statement_error.h"
+#include "fuzz_support.h"
 #include "shell/dispatcher.h"
 #include "shell/sample_catalogue.h"
 #include "store/messages.h"
@@ -53,6 +52,8 @@
 
 namespace {
 
+using fuzzsupport::fail;
+
 constexpr std::size_t kMaxLines = 256;
 constexpr std::size_t kMaxLineBytes = 4096;
 constexpr DBEngine::TestWorkLimits kLimits{.tuples = 256, .attributes = 32, .loggedLines = 1000};
@@ -60,7 +61,6 @@ constexpr DBEngine::TestWorkLimits kLimits{.tuples = 256, .attributes = 32, .log
 struct Harness {
     std::filesystem::path base;  // holds the probes and the working folder
     std::filesystem::path work;  // the working directory of every input
-    int report = -1;             // the original standard error, for failures
     int probeOut = -1;           // files now behind descriptors 1 and 2
     int probeErr = -1;
     bool started = false;
@@ -69,20 +69,6 @@ struct Harness {
 
 Harness* harness = nullptr;
 bool probing = true;
-
-[[noreturn]] void fail(const char* what, std::string_view detail = {}) {
-    std::string text = "dbms_fuzz: invariant broken: ";
-    text += what;
-    if (!detail.empty()) {
-        text += "\n  ";
-        text.append(detail.substr(0, 400));
-    }
-    text += '\n';
-    if (::write(harness->report, text.data(), text.size()) < 0) {
-        // Nothing better to do: the abort below still reports the input.
-    }
-    std::abort();
-}
 
 int lowestFreeFd() {
     int fd = ::dup(0);
@@ -275,20 +261,9 @@ void runInput(std::string_view input) {
 
 void setUp() {
     harness = new Harness;
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/dbms-fuzz-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        std::perror("dbms_fuzz: mkdtemp");
-        std::abort();
-    }
-    harness->base = pattern;
+    harness->base = fuzzsupport::scratch();
     harness->work = harness->base / "work";
     std::filesystem::create_directory(harness->work);
-    std::atexit([] {
-        std::error_code ec;
-        std::filesystem::remove_all(harness->base, ec);
-    });
     out().captureInto(&harness->output);
 }
 
@@ -340,7 +315,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     args.push_back(nullptr);
     *argv = args.data();
     setUp();
-    harness->report = report;
+    fuzzsupport::reportTo(report);
     return 0;
 }
 

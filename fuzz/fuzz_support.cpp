@@ -11,6 +11,12 @@
 
 namespace fuzzsupport {
 
+namespace {
+
+int reportFd = STDERR_FILENO;
+
+}  // namespace
+
 const std::filesystem::path& scratch() {
     // Never destroyed: a handler registered while a static is being made
     // runs at exit after that static is gone, and this one needs the path.
@@ -49,6 +55,10 @@ std::string readFile(const std::filesystem::path& path) {
     return text.str();
 }
 
+void reportTo(int fd) {
+    reportFd = fd;
+}
+
 void fail(std::string_view what, std::string_view detail) {
     std::string text = "property broken: ";
     text += what;
@@ -57,7 +67,9 @@ void fail(std::string_view what, std::string_view detail) {
         text.append(detail.substr(0, 600));
     }
     text += '\n';
-    std::fwrite(text.data(), 1, text.size(), stderr);
+    if (::write(reportFd, text.data(), text.size()) < 0) {
+        // Nothing better to do: the abort below still reports the input.
+    }
     std::abort();
 }
 

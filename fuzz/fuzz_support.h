@@ -1,4 +1,4 @@
-// What the harnesses of the newer surfaces share (fuzz_csv_import.cpp,
+// What the harnesses share (fuzz_lines.cpp, fuzz_csv_import.cpp,
 // fuzz_explain.cpp, fuzz_completion.cpp, fuzz_state_files.cpp): a private
 // scratch folder, emptied before each input, and the report of a broken
 // property, which aborts so that libFuzzer keeps the input.
@@ -19,8 +19,12 @@ void emptyScratch();
 void writeFile(const std::filesystem::path& path, std::string_view bytes);
 std::string readFile(const std::filesystem::path& path);
 
-// "NAME: property broken: WHAT" and the detail on standard error, then abort.
+// "property broken: WHAT" and the detail on standard error (or on the
+// descriptor `reportTo` named), then abort.
 [[noreturn]] void fail(std::string_view what, std::string_view detail = {});
+// Where `fail` writes from now on: a harness that puts probes behind
+// descriptors 1 and 2 keeps a copy of the original standard error for it.
+void reportTo(int fd);
 
 // Reads the input's bytes one at a time, then zeros.
 class Bytes {
