@@ -93,8 +93,7 @@ void writeOutcome(JsonText& json, const LineOutcome& outcome) {
 // A relation: its name, attributes (name, type as SHOW prints it, key) and
 // tuple count, and, with `rows` above 0, its first `rows` tuples as
 // "rows": [[cell, ...], ...].
-void writeRelation(JsonText& json, WebSession& session, const Relation& relation,
-                   std::size_t rows) {
+void writeRelation(JsonText& json, const Relation& relation, std::size_t rows) {
     json.open('{');
     json.field("name", relation.nameRef());
     json.key("attributes");
@@ -102,7 +101,7 @@ void writeRelation(JsonText& json, WebSession& session, const Relation& relation
     for (const Attribute& attribute : relation.attributeList()) {
         json.open('{');
         json.field("name", attribute.nameRef());
-        json.field("type", session.typeText(attribute));
+        json.field("type", attribute.typeText());
         json.field("key", attribute.isKey());
         json.close('}');
     }
@@ -125,10 +124,9 @@ void writeRelation(JsonText& json, WebSession& session, const Relation& relation
     json.close('}');
 }
 
-void writeRelations(JsonText& json, WebSession& session) {
+void writeRelations(JsonText& json, const DBEngine& engine) {
     json.open('[');
-    session.engine().forEachRelation(
-        [&](const Relation& relation) { writeRelation(json, session, relation, 0); });
+    engine.forEachRelation([&](const Relation& relation) { writeRelation(json, relation, 0); });
     json.close(']');
 }
 
@@ -198,7 +196,7 @@ class PageSession {
         json.field("notes", ran_.notes);
         json.key("shown");
         if (ran_.shown) {
-            writeRelation(json, session_, *ran_.shown, kShownRows);
+            writeRelation(json, *ran_.shown, kShownRows);
         } else {
             json.null();
         }
@@ -209,7 +207,7 @@ class PageSession {
         json.key("relations");
         std::string relations;
         JsonText listed(relations);
-        writeRelations(listed, session_);
+        writeRelations(listed, session_.engine());
         if (relations == lastRelations_) {
             json.null();
         } else {
@@ -240,7 +238,7 @@ class PageSession {
     // The JSON list of the relations (as run's "relations").
     val relations() {
         JsonText json(answer_);
-        writeRelations(json, session_);
+        writeRelations(json, session_.engine());
         lastRelations_ = answer_;
         return view(answer_);
     }
@@ -252,7 +250,7 @@ class PageSession {
             return val::null();
         }
         JsonText json(answer_);
-        writeRelation(json, session_, *relation, rows > 0 ? static_cast<std::size_t>(rows) : 0);
+        writeRelation(json, *relation, rows > 0 ? static_cast<std::size_t>(rows) : 0);
         return view(answer_);
     }
 

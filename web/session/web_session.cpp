@@ -175,14 +175,3 @@ std::string WebSession::saveText() const {
 Completion WebSession::complete(std::string_view line, std::size_t cursor) const {
     return ::complete(line, cursor, engine_);
 }
-
-std::string WebSession::typeText(const Attribute& attribute) {
-    Output& o = out();
-    o.flush();
-    std::string text;
-    o.captureInto(&text);
-    Attribute::writeType(attribute.typeRef(), attribute.getVarcharLength());
-    o.flush();
-    o.captureInto(&printed_);
-    return text;
-}

@@ -81,9 +81,6 @@ class WebSession final : private LineListener {
     // Tab completion at `cursor` (a byte offset) of `line`.
     Completion complete(std::string_view line, std::size_t cursor) const;
 
-    // The type of `attribute` as SHOW prints it ("VARCHAR(20)").
-    std::string typeText(const Attribute& attribute);
-
     const DBEngine& engine() const { return engine_; }
 
   private:
