@@ -253,7 +253,7 @@ std::vector<std::string> HistoryFile::open(FileProblem& problem) {
             size_ = info.st_size;
             entries_ = entries.count;
             if (entries.cut) {
-                cut(file.fd());
+                cut(entries.last, entries.count);
             }
             return std::move(entries.last);
         }
@@ -271,20 +271,19 @@ std::vector<std::string> HistoryFile::open(FileProblem& problem) {
     return std::move(entries.last);
 }
 
-void HistoryFile::cut(int fd) {
+void HistoryFile::cut(const std::vector<std::string>& last, std::size_t count) {
     // Written beside the file and renamed over it, so a crash leaves one or
-    // the other whole. Appenders wait for the lock held on `fd`, then find
-    // that the path names a new file and lock that one.
-    Entries entries = readEntries(fd, kLimit);
+    // the other whole. Appenders wait for the lock held on the file, then
+    // find that the path names a new file and lock that one.
     std::string text;
-    for (const std::string& entry : entries.last) {
+    for (const std::string& entry : last) {
         text += entry;
         text += '\n';
     }
     scriptfile::PendingFile file(path_, false);
     file.write(text);
     if (!file.commit()) {
-        entries_ = entries.count;  // still too many: the next append tries again
+        entries_ = count;  // still too many: the next append tries again
         return;
     }
     struct stat info {};
@@ -293,7 +292,7 @@ void HistoryFile::cut(int fd) {
         inode_ = info.st_ino;
     }
     size_ = static_cast<off_t>(text.size());
-    entries_ = entries.last.size();
+    entries_ = last.size();
 }
 
 bool HistoryFile::failed(int error) {
@@ -332,7 +331,8 @@ bool HistoryFile::append(std::string_view line) {
     inode_ = now.st_ino;
     size_ = now.st_size + static_cast<off_t>(line.size() + 1 + (breakFirst ? 1 : 0));
     if (++entries_ > kLimit) {
-        cut(file.fd());
+        Entries entries = readEntries(file.fd(), kLimit);
+        cut(entries.last, entries.count);
     }
     return true;
 }

@@ -71,8 +71,9 @@ class HistoryFile {
     // Checks the file (and follows a link of the person's own); false with
     // `problem` set when it must not be used.
     bool choose(FileProblem& problem);
-    // Cuts the file held open and locked as `fd` to its last kLimit entries.
-    void cut(int fd);
+    // Cuts the file, held open and locked while this runs, to `last`, its
+    // last kLimit entries (it holds `count` in all).
+    void cut(const std::vector<std::string>& last, std::size_t count);
     bool failed(int error);
 
     std::string path_;
