@@ -184,14 +184,20 @@ std::string_view DBEngine::storeCommands(std::string_view line) {
     return commands.append(line);
 }
 
-bool DBEngine::save(const std::string& name) {
+std::vector<std::string_view> DBEngine::scriptLines(std::size_t end) const {
     std::vector<std::string_view> lines;
-    for (std::size_t i = 0; i + 1 < commands.size(); ++i) {
+    for (std::size_t i = 0; i < end && i < commands.size(); ++i) {
         if (!leftOutOfScripts(commands[i])) {
             lines.push_back(commands[i]);
         }
     }
-    return scriptfile::publish(name + ".txt", lines);
+    return lines;
+}
+
+bool DBEngine::save(const std::string& name) {
+    // Less its last entry: the SAVE line itself.
+    std::size_t end = commands.empty() ? 0 : commands.size() - 1;
+    return scriptfile::publish(name + ".txt", scriptLines(end));
 }
 
 bool DBEngine::save() {

@@ -95,6 +95,9 @@ class DBEngine {
     // name is unchanged.
     bool save(const std::string& name);
     bool save();
+    // The lines a saved script keeps of the log's first `end` entries, in
+    // order: what save(name) writes when `end` is the SAVE line's entry.
+    std::vector<std::string_view> scriptLines(std::size_t end) const;
 
     // The settings of the run (run_settings.h).
     RunSettings& settings() { return settings_; }

@@ -162,12 +162,9 @@ std::optional<LineOutcome> WebSession::rebuild(std::string_view logText) {
 
 std::string WebSession::saveText() const {
     std::string text;
-    const CommandLog& log = engine_.commandLog();
-    for (std::size_t i = 0; i < log.size(); ++i) {
-        if (!leftOutOfScripts(log[i])) {
-            text += log[i];
-            text += '\n';
-        }
+    for (std::string_view line : engine_.scriptLines(engine_.commandLog().size())) {
+        text += line;
+        text += '\n';
     }
     return text;
 }
