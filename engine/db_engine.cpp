@@ -74,6 +74,50 @@ void DBEngine::insertValues(std::string_view name, const std::vector<std::string
     rollback.dismiss();
 }
 
+std::size_t DBEngine::insertValuesOnce(std::string_view name,
+                                       const std::vector<std::string_view>& values) {
+    auto found = byName.find(name);
+    if (found == byName.end()) {
+        return 0;
+    }
+    std::vector<Relation*> targets;
+    targets.reserve(found->second.size());
+    for (std::size_t i : found->second) {
+        targets.push_back(&relations[i]);
+    }
+    AppendRollback rollback(targets);
+    std::size_t there = 0;
+    for (std::size_t i : found->second) {
+        Relation& target = relations[i];
+        checkSize(target.tupleCount() + 1, 0);
+        there += sets_.insertOnce(i, target, values) == SetMembership::Insertion::AlreadyThere;
+    }
+    rollback.dismiss();
+    return there;
+}
+
+std::size_t DBEngine::setAlgebra(Algebra algebra) {
+    settings_.algebra = algebra;
+    std::size_t dropped = 0;
+    if (algebra != Algebra::Course) {
+        sets_.forgetIndexes();
+        return dropped;
+    }
+    for (std::size_t i = firstLive_; i < relations.size(); ++i) {
+        if (removed_[i] || sets_.known(relations[i])) {
+            continue;
+        }
+        Relation set = distinct(relations[i]);
+        dropped += relations[i].tupleCount() - set.tupleCount();
+        if (set.tupleCount() != relations[i].tupleCount()) {
+            set.setTableName(relations[i].nameRef());
+            relations[i] = std::move(set);
+        }
+        sets_.note(relations[i]);
+    }
+    return dropped;
+}
+
 void DBEngine::insertValues(std::string_view name, const std::vector<std::string>& values) {
     std::vector<std::string_view> views(values.begin(), values.end());
     insertValues(name, views);
@@ -97,6 +141,7 @@ void DBEngine::deleteRelation(std::string_view name) {
     for (std::size_t i : found->second) {
         relations[i] = Relation("");
         removed_[i] = true;
+        sets_.forget(i);
     }
     removedCount_ += removing;
     byName.erase(found);
@@ -130,6 +175,7 @@ void DBEngine::closeGapsWithout(std::string_view name) {
     removedCount_ = 0;
     firstLive_ = 0;
     byName.swap(index);
+    sets_.forgetIndexes();
 }
 
 std::vector<Relation> DBEngine::getRelations() const {

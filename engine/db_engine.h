@@ -24,6 +24,7 @@
 
 #include "engine/command_log.h"
 #include "engine/run_settings.h"
+#include "engine/set_membership.h"
 #include "store/relation.h"
 
 // Watches the evaluators of expressions and conditions
@@ -52,6 +53,11 @@ class DBEngine {
     // `Relation::insertTuple` on every relation of the name, in catalogue order.
     void insertValues(std::string_view name, const std::vector<std::string_view>& values);
     void insertValues(std::string_view name, const std::vector<std::string>& values);
+    // The course algebra's insertion: as insertValues, but a relation that
+    // holds the tuple already gains nothing. Returns how many of the
+    // relations of the name held it.
+    std::size_t insertValuesOnce(std::string_view name,
+                                 const std::vector<std::string_view>& values);
     void deleteRelation(std::string_view name);
     std::vector<Relation> getRelations() const;
     // Calls `visit(const Relation&)` on every relation, in order of creation,
@@ -102,6 +108,13 @@ class DBEngine {
     // The settings of the run (run_settings.h).
     RunSettings& settings() { return settings_; }
     const RunSettings& settings() const { return settings_; }
+    // Puts `algebra` in force. Bringing in the course algebra makes every
+    // relation of the catalogue a set (first occurrences kept); returns how
+    // many tuples that dropped.
+    std::size_t setAlgebra(Algebra algebra);
+    bool courseAlgebra() const { return settings_.algebra == Algebra::Course; }
+    // Which relations are known to be sets (set_membership.h).
+    SetMembership& sets() { return sets_; }
 
     // The observer of the evaluators working for this engine's statements,
     // or nullptr (no one watches). ObservedEvaluation sets it for a while.
@@ -127,6 +140,48 @@ class DBEngine {
     Relation setUnion(Relation first, const Relation& second);
     Relation setDiff(Relation first, const Relation& second);
     Relation crossProduct(const Relation& first, const Relation& second);
+
+    // The operators above without their messages, on operands the caller
+    // has checked (union and difference: the same attribute names in the
+    // same order); `traced`: the insertion traces printed as the language's
+    // own operators print them. The course algebra uses these.
+    Relation product(const Relation& first, const Relation& second, bool traced);
+    Relation unionOfCompatible(Relation first, const Relation& second, bool traced);
+    Relation differenceOfCompatible(Relation first, const Relation& second);
+
+    // The course algebra's own operators (set_operators.cpp), for operands
+    // that hold each tuple once; their results do too, in the order in which
+    // a comparison of every tuple with every other would find them, and are
+    // named "TEMP". Hashing makes each linear in its operands and its result
+    // (expected time). None prints anything.
+    //
+    // The tuples of `relation` once each, in order of first occurrence.
+    Relation distinct(const Relation& relation);
+    // The tuples of `first` that `second` holds too (same attributes).
+    Relation intersection(const Relation& first, const Relation& second);
+    // An equality join: for each tuple of `left` in order, each tuple of
+    // `right` in order whose cells in `rightKeys` equal its cells in
+    // `leftKeys`, column by column; the key columns may stand in for the
+    // relations' own (a canonical form of their integers). The result takes
+    // `leftColumns` of the left tuple, then `rightColumns` of the right one.
+    // `keep`, when given, is asked of each pair of rows whether it belongs.
+    struct JoinSide {
+        const Relation* relation;
+        std::vector<const CellColumn*> keys;
+        std::vector<std::size_t> columns;
+    };
+    Relation equalityJoin(const JoinSide& left, const JoinSide& right,
+                          const std::function<bool(std::size_t, std::size_t)>& keep = {});
+    // The pairs of rows of a product for which `keep` holds, left rows
+    // outermost: a join on a condition that no equality can be hashed for.
+    Relation filteredProduct(const Relation& left, const Relation& right,
+                             const std::function<bool(std::size_t, std::size_t)>& keep);
+    // Division: the tuples over `quotientColumns` of `dividend` that occur
+    // in it with every tuple of `divisor`, whose attributes are, in order,
+    // the dividend's `divisorColumns`. Every such tuple when `divisor` is
+    // empty.
+    Relation quotient(const Relation& dividend, const std::vector<std::size_t>& quotientColumns,
+                      const std::vector<std::size_t>& divisorColumns, const Relation& divisor);
 
     // Test seam: work limits, for the fuzzer alone; the program sets none
     // and has no way to. They bound what one input may cost, so that an
@@ -160,6 +215,7 @@ class DBEngine {
     CommandLog commands;
     std::vector<ReplayedScript> replaying_;
     RunSettings settings_;
+    SetMembership sets_;
     EvaluationObserver* observer_ = nullptr;
     std::size_t fileFailures_ = 0;
     std::int32_t relationCount = 0;

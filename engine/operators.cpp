@@ -119,6 +119,10 @@ Relation DBEngine::setUnion(Relation first, const Relation& second) {
     if (!compatibleOrReport(first, second, msg::kUnionIncompatible)) {
         return first;
     }
+    return unionOfCompatible(std::move(first), second, true);
+}
+
+Relation DBEngine::unionOfCompatible(Relation first, const Relation& second, bool traced) {
     first.setTableName("TEMP");
     std::size_t n1 = first.tupleCount();
     std::size_t n2 = second.tupleCount();
@@ -143,8 +147,10 @@ Relation DBEngine::setUnion(Relation first, const Relation& second) {
     for (std::size_t c = 0; c < from.size(); ++c) {
         first.attributeAt(c).appendRows(from[c].column(), added);
     }
-    Relation::printTrace("TEMP", first.attributeList().size(), first.attributeList().size(),
-                         added.size());
+    if (traced) {
+        Relation::printTrace("TEMP", first.attributeList().size(), first.attributeList().size(),
+                             added.size());
+    }
     return first;
 }
 
@@ -152,6 +158,10 @@ Relation DBEngine::setDiff(Relation first, const Relation& second) {
     if (!compatibleOrReport(first, second, msg::kDiffIncompatible)) {
         return first;
     }
+    return differenceOfCompatible(std::move(first), second);
+}
+
+Relation DBEngine::differenceOfCompatible(Relation first, const Relation& second) {
     std::size_t n1 = first.tupleCount();
     std::size_t n2 = second.tupleCount();
     if (n1 == 0 || n2 == 0) {
@@ -170,6 +180,10 @@ Relation DBEngine::setDiff(Relation first, const Relation& second) {
 }
 
 Relation DBEngine::crossProduct(const Relation& first, const Relation& second) {
+    return product(first, second, true);
+}
+
+Relation DBEngine::product(const Relation& first, const Relation& second, bool traced) {
     std::size_t n1 = first.tupleCount();
     std::size_t n2 = second.tupleCount();
     std::size_t total = memory::saturatingMulAdd(n1, n2);
@@ -208,7 +222,9 @@ Relation DBEngine::crossProduct(const Relation& first, const Relation& second) {
     for (std::size_t c = 0; c < attributes.size(); ++c) {
         attributes[c].reserve(total, bytes[c]);
     }
-    Relation::printTrace("TEMP", attributes.size(), attributes.size(), total);
+    if (traced) {
+        Relation::printTrace("TEMP", attributes.size(), attributes.size(), total);
+    }
     for (std::size_t c = 0; c < attributes.size(); ++c) {
         bool left = c < width1;
         const CellColumn& from = source(c);

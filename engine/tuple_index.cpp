@@ -79,16 +79,24 @@ bool TupleIndex::insert(std::size_t source, std::size_t row) {
     return insertHashed(hashOf(source, row), source, row);
 }
 
-bool TupleIndex::insertHashed(std::uint64_t hash, std::size_t source, std::size_t row) {
-    std::size_t at = probe(hash, source, row);
-    if (slots_[at] != kEmpty) {
-        return false;
-    }
+std::size_t TupleIndex::rowOf(std::uint64_t slot) {
+    return static_cast<std::size_t>(slot & kRowMask);
+}
+
+void TupleIndex::place(std::size_t at, std::uint64_t hash, std::size_t source, std::size_t row) {
     slots_[at] = (tagOf(hash) << kTagShift) | (static_cast<std::uint64_t>(source) << kRowBits) |
                  static_cast<std::uint64_t>(row);
     if (++used_ * 2 > slots_.size()) {
         grow();
     }
+}
+
+bool TupleIndex::insertHashed(std::uint64_t hash, std::size_t source, std::size_t row) {
+    std::size_t at = probe(hash, source, row);
+    if (slots_[at] != kEmpty) {
+        return false;
+    }
+    place(at, hash, source, row);
     return true;
 }
 
@@ -106,6 +114,15 @@ void TupleIndex::missingInRange(std::size_t source, std::size_t first, std::size
     inBatches(source, first, last, [&](std::uint64_t hash, std::size_t row) {
         if (slots_[probe(hash, source, row)] == kEmpty) {
             missing.push_back(static_cast<std::uint32_t>(row));
+        }
+    });
+}
+
+void TupleIndex::presentInRange(std::size_t source, std::size_t first, std::size_t last,
+                                std::vector<std::uint32_t>& present) const {
+    inBatches(source, first, last, [&](std::uint64_t hash, std::size_t row) {
+        if (slots_[probe(hash, source, row)] != kEmpty) {
+            present.push_back(static_cast<std::uint32_t>(row));
         }
     });
 }

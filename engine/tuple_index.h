@@ -1,4 +1,5 @@
-// A hash index of tuples, for union and difference in expected linear time.
+// A hash index of tuples, for union, difference, intersection, joins,
+// division and the tuples a set holds, in expected linear time.
 //
 // Tuples are named by (source, row): `source` picks one of the column lists
 // given at construction, all of the same width, and `row` a tuple of it. Two
@@ -23,6 +24,12 @@ class TupleIndex {
   public:
     TupleIndex(std::vector<std::vector<const CellColumn*>> sources, std::size_t expectedTuples);
 
+    // Points `source` at other columns holding the same cells (a relation
+    // whose columns moved when it grew); rows added later may be inserted.
+    void repoint(std::size_t source, std::vector<const CellColumn*> columns) {
+        sources_[source] = std::move(columns);
+    }
+
     // True when a tuple equal to (source, row) is in the index.
     bool contains(std::size_t source, std::size_t row) const;
     // Adds (source, row) unless an equal tuple is present; true when it was added.
@@ -36,10 +43,48 @@ class TupleIndex {
     // index to `missing`, in order.
     void missingInRange(std::size_t source, std::size_t first, std::size_t last,
                         std::vector<std::uint32_t>& missing) const;
+    // Appends the rows among first..last-1 of `source` that are in the index
+    // to `present`, in order.
+    void presentInRange(std::size_t source, std::size_t first, std::size_t last,
+                        std::vector<std::uint32_t>& present) const;
+
+    // What a reporting operation found for a row: no equal tuple, or the row
+    // (in the source it was inserted from) of the equal tuple in the index.
+    static constexpr std::size_t kNoRow = SIZE_MAX;
+
+    // `insert` for rows first..last-1 of `source`, in order, calling
+    // seen(row, equal) for each: equal is kNoRow when the row was added, else
+    // the row of the equal tuple the index held already.
+    template <typename Seen>
+    void insertRangeReporting(std::size_t source, std::size_t first, std::size_t last,
+                              Seen seen) {
+        inBatches(source, first, last, [&](std::uint64_t hash, std::size_t row) {
+            std::size_t at = probe(hash, source, row);
+            if (slots_[at] != kEmpty) {
+                seen(row, rowOf(slots_[at]));
+                return;
+            }
+            place(at, hash, source, row);
+            seen(row, kNoRow);
+        });
+    }
+    // Calls found(row, equal) for rows first..last-1 of `source`, in order:
+    // equal is the row of the equal tuple in the index, or kNoRow.
+    template <typename Found>
+    void lookUpRange(std::size_t source, std::size_t first, std::size_t last, Found found) const {
+        inBatches(source, first, last, [&](std::uint64_t hash, std::size_t row) {
+            std::uint64_t slot = slots_[probe(hash, source, row)];
+            found(row, slot == kEmpty ? kNoRow : rowOf(slot));
+        });
+    }
 
   private:
     static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
     static constexpr std::size_t kBatch = 16;
+
+    static std::size_t rowOf(std::uint64_t slot);
+    // Fills the free slot `at` with (source, row), growing the table when it is half full.
+    void place(std::size_t at, std::uint64_t hash, std::size_t source, std::size_t row);
 
     std::uint64_t hashOf(std::size_t source, std::size_t row) const;
     bool equal(std::uint64_t slot, std::size_t source, std::size_t row) const;

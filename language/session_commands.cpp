@@ -73,7 +73,9 @@ void show(const Relation& relation, const DBEngine& engine) {
 }  // namespace
 
 TokenList showCMD(TokenList t, DBEngine& engine) {
-    if (const Relation* named = engine.findRelation(t.front())) {
+    // In the course algebra a name may begin a longer expression.
+    const Relation* named = engine.findRelation(t.front());
+    if (named != nullptr && (!engine.courseAlgebra() || t.at(1) == ";")) {
         show(*named, engine);
         return t.rest();
     }

@@ -6,6 +6,7 @@
 #include "engine/statement_error.h"
 #include "language/commands.h"
 #include "language/condition.h"
+#include "language/course_texts.h"
 #include "language/evaluation_observer.h"
 #include "language/expression.h"
 #include "language/literal_value.h"
@@ -77,6 +78,22 @@ std::string printCount(std::string_view head, std::string_view tail,
     return message;
 }
 
+// Appends a tuple to every relation of the name: in the course algebra,
+// to those that do not hold it yet, which a person at a terminal is told.
+// Returns how many held it.
+std::size_t insertTuple(const std::string& target, const std::vector<std::string_view>& values,
+                        DBEngine& engine, bool tell = true) {
+    if (!engine.courseAlgebra()) {
+        engine.insertValues(target, values);
+        return 0;
+    }
+    std::size_t there = engine.insertValuesOnce(target, values);
+    if (there != 0 && tell && engine.settings().atTerminal) {
+        out().lineOf({msg::course::kTupleThereHead, target, msg::course::kTupleThereTail});
+    }
+    return there;
+}
+
 TokenList insertLiterals(TokenList t, const std::string& target, DBEngine& engine,
                          const std::vector<ColumnType>& columns) {
     t.pop();  // "("
@@ -103,7 +120,7 @@ TokenList insertLiterals(TokenList t, const std::string& target, DBEngine& engin
     if (t.front() != ")") {
         failFatalPrinted(printCount(msg::kTooManyHead, msg::kTooManyTail, columns));
     }
-    engine.insertValues(target, values);
+    insertTuple(target, values, engine);
     t.pop();
     return t;
 }
@@ -145,6 +162,7 @@ TokenList insertFromExpression(TokenList t, const std::string& target, DBEngine&
         r->reserveFor(from);
     }
     std::vector<std::string_view> tuple;
+    std::size_t there = 0;
     for (std::size_t i = 0; i < tuples; ++i) {
         pollInterruptAt(i);
         tuple.clear();
@@ -153,9 +171,13 @@ TokenList insertFromExpression(TokenList t, const std::string& target, DBEngine&
                 tuple.push_back(a.cell(i));
             }
         }
-        engine.insertValues(target, tuple);
+        there += insertTuple(target, tuple, engine, false) != 0 ? 1 : 0;
     }
     rollback.dismiss();
+    if (there != 0 && engine.settings().atTerminal) {
+        out().lineOf({std::to_string(there), msg::course::kTuplesThereMiddle, target,
+                      msg::course::kTupleThereTail});
+    }
     return result.tokensLeft;
 }
 

@@ -81,8 +81,9 @@ inline constexpr std::string_view kVarchar = "VARCHAR";
 inline constexpr std::string_view kAssign = "<-";
 
 // The forms of an expression: three words that take a list in parentheses,
-// and three operators between two operands.
-enum class Form { Select, Project, Rename, Union, Difference, Product };
+// and three operators between two operands. The course algebra (below) adds
+// three more operators.
+enum class Form { Select, Project, Rename, Union, Difference, Product, Join, Intersection, Division };
 
 inline constexpr std::string_view kSelect = "select";
 inline constexpr std::string_view kProject = "project";
@@ -146,5 +147,134 @@ constexpr const ComparisonWord* comparisonNamed(std::string_view token) {
     }
     return nullptr;
 }
+
+// The course algebra, a mode of its own (engine/run_settings.h): the forms
+// above and three more, each written as an ASCII word or as the symbol
+// courses use, nested freely; conditions that combine comparisons. Its words
+// are reserved in that mode only: the language as it stands reads none of them.
+namespace course {
+
+// The words of `.algebra WORD`: the course algebra, or the language's own.
+inline constexpr std::string_view kAlgebraCommand = ".algebra";
+inline constexpr std::string_view kCourseWord = "course";
+inline constexpr std::string_view kOwnWord = "spec";
+
+// How tightly an operator binds its operands: select, project and rename
+// bind first, then product, join and division, then intersection, then
+// union and difference; operators of one level group from the left.
+enum class Level { Unary, Multiplying, Intersecting, Adding };
+
+struct OperatorWord {
+    std::string_view word;
+    Form form;
+    Level level;
+};
+
+inline constexpr std::string_view kJoin = "join";
+inline constexpr std::string_view kIntersect = "intersect";
+inline constexpr std::string_view kDivide = "divide";
+
+inline constexpr OperatorWord kOperators[] = {
+    {kSelect, Form::Select, Level::Unary},
+    {"\u03c3", Form::Select, Level::Unary},  // σ
+    {kProject, Form::Project, Level::Unary},
+    {"\u03c0", Form::Project, Level::Unary},  // π
+    {kRename, Form::Rename, Level::Unary},
+    {"\u03c1", Form::Rename, Level::Unary},  // ρ
+    {kProduct, Form::Product, Level::Multiplying},
+    {"\u00d7", Form::Product, Level::Multiplying},  // ×
+    {kJoin, Form::Join, Level::Multiplying},
+    {"\u22c8", Form::Join, Level::Multiplying},  // ⋈
+    {"\u2a1d", Form::Join, Level::Multiplying},  // ⨝, the join sign pasted from some texts
+    {"/", Form::Division, Level::Multiplying},
+    {kDivide, Form::Division, Level::Multiplying},
+    {"\u00f7", Form::Division, Level::Multiplying},  // ÷
+    {"&", Form::Intersection, Level::Intersecting},
+    {kIntersect, Form::Intersection, Level::Intersecting},
+    {"\u2229", Form::Intersection, Level::Intersecting},  // ∩
+    {kUnion, Form::Union, Level::Adding},
+    {"\u222a", Form::Union, Level::Adding},  // ∪
+    {kDifference, Form::Difference, Level::Adding},
+    {"\u2212", Form::Difference, Level::Adding},  // −, the minus sign
+};
+
+// The operator `token` is, or nullptr.
+constexpr const OperatorWord* operatorNamed(std::string_view token) {
+    for (const OperatorWord& o : kOperators) {
+        if (o.word == token) {
+            return &o;
+        }
+    }
+    return nullptr;
+}
+
+// The word and symbol of a form, as the explanations and the help print them.
+struct FormSpelling {
+    Form form;
+    std::string_view word;
+    std::string_view symbol;
+};
+inline constexpr FormSpelling kSpellings[] = {
+    {Form::Select, kSelect, "\u03c3"},      {Form::Project, kProject, "\u03c0"},
+    {Form::Rename, kRename, "\u03c1"},      {Form::Union, kUnion, "\u222a"},
+    {Form::Difference, kDifference, "\u2212"}, {Form::Product, kProduct, "\u00d7"},
+    {Form::Join, kJoin, "\u22c8"},          {Form::Intersection, kIntersect, "\u2229"},
+    {Form::Division, kDivide, "\u00f7"},
+};
+
+constexpr const FormSpelling& spellingOf(Form form) {
+    for (const FormSpelling& s : kSpellings) {
+        if (s.form == form) {
+            return s;
+        }
+    }
+    return kSpellings[0];
+}
+
+// The connectives of a condition: not binds tightest, then and, then or.
+enum class Connective { And, Or, Not };
+struct ConnectiveWord {
+    std::string_view word;
+    Connective connective;
+};
+inline constexpr ConnectiveWord kConnectives[] = {
+    {"and", Connective::And},     {"\u2227", Connective::And},  // ∧
+    {"or", Connective::Or},       {"\u2228", Connective::Or},   // ∨
+    {"not", Connective::Not},     {"\u00ac", Connective::Not},  // ¬
+};
+
+constexpr std::optional<Connective> connectiveNamed(std::string_view token) {
+    for (const ConnectiveWord& c : kConnectives) {
+        if (c.word == token) {
+            return c.connective;
+        }
+    }
+    return std::nullopt;
+}
+
+// The comparisons: the language's six, and the forms courses write for them.
+// In the course algebra the orderings compare integers or texts alike, and
+// == and != compare integers by value.
+inline constexpr ComparisonWord kComparisons[] = {
+    {"==", Comparison::Equal, false},       {"=", Comparison::Equal, false},
+    {"!=", Comparison::NotEqual, false},    {"\u2260", Comparison::NotEqual, false},  // ≠
+    {">=", Comparison::GreaterEqual, true}, {"\u2265", Comparison::GreaterEqual, true},  // ≥
+    {"<=", Comparison::LessEqual, true},    {"\u2264", Comparison::LessEqual, true},  // ≤
+    {">", Comparison::Greater, true},       {"<", Comparison::Less, true},
+};
+
+constexpr const ComparisonWord* comparisonNamed(std::string_view token) {
+    for (const ComparisonWord& c : kComparisons) {
+        if (c.word == token) {
+            return &c;
+        }
+    }
+    return nullptr;
+}
+
+// In a renaming list, `new <- old` (or `new ← old`) renames one attribute by name.
+inline constexpr std::string_view kRenameArrow = "\u2190";  // ←
+
+}  // namespace course
 
 }  // namespace grammar

@@ -48,6 +48,7 @@ bool Relation::isAttribute(std::string_view name) const {
 }
 
 Attribute& Relation::getAttributeByName(std::string_view name) {
+    changed();
     int index = attributeIndex(name);
     if (index >= 0) {
         return attributes[static_cast<std::size_t>(index)];
@@ -81,6 +82,7 @@ std::vector<std::string> Relation::getTuple(int index) const {
 }
 
 void Relation::insertAttributes(std::vector<Attribute> more) {
+    changed();
     attributes.reserve(attributes.size() + more.size());
     for (Attribute& a : more) {
         attributes.push_back(std::move(a));
@@ -108,6 +110,7 @@ void Relation::reserveFor(const Relation& more) {
 }
 
 void Relation::truncate(std::size_t tuples) {
+    changed();
     for (Attribute& a : attributes) {
         a.truncate(tuples);
     }
@@ -157,6 +160,7 @@ void Relation::insertTuple(const std::vector<std::string>& values) {
 }
 
 void Relation::insertTupleViews(const std::vector<std::string_view>& values) {
+    changed();
     printTrace(tableName, attributes.size(), values.size());
     if (values.size() != attributes.size()) {
         out().report(msg::kInsertSizes);
@@ -174,6 +178,7 @@ void Relation::insertTupleViews(const std::vector<std::string_view>& values) {
 }
 
 void Relation::insertFromRelation(Relation other) {
+    changed();
     if (other.attributes.size() != attributes.size()) {
         out().report(msg::kInsertSizes);
         return;
@@ -197,6 +202,7 @@ void Relation::insertFromRelation(Relation other) {
 }
 
 void Relation::removeTuple(int index) {
+    changed();
     if (index < 0 || static_cast<std::size_t>(index) >= tupleCount()) {
         out().reportLine(msg::kDeleteOutOfBounds);
         return;
@@ -210,6 +216,7 @@ void Relation::removeTuple(int index) {
 }
 
 void Relation::removeFromTuple(int attributeIndex, int cellIndex) {
+    changed();
     if (attributeIndex < 0 || attributeIndex >= getSize() || cellIndex < 0 ||
         cellIndex >= attributes[static_cast<std::size_t>(attributeIndex)].getSize()) {
         out().reportLine(msg::kDeleteOutOfBounds);

@@ -80,7 +80,16 @@ class Relation {
     }
     const std::vector<Attribute>& attributeList() const { return attributes; }
     // Attribute `index` for changing its cells. Precondition: index < getSize().
-    Attribute& attributeAt(std::size_t index) { return attributes[index]; }
+    Attribute& attributeAt(std::size_t index) {
+        changed();
+        return attributes[index];
+    }
+    // Tells the states of a relation's tuples apart over the whole run: two
+    // relations of the same number hold the same tuples. A copy keeps the
+    // number of what it copied; every change of tuples (or a way to change
+    // them handed out) takes a new one. Indexes kept beside a relation
+    // (DBEngine's, of the tuples a set holds) test it to know they still fit.
+    std::uint64_t contentVersion() const { return version_; }
     // Makes room to append every tuple of `more` (when it has as many
     // attributes), so that those appends allocate nothing more; throws
     // std::bad_alloc when that room cannot be had, changing nothing.
@@ -105,8 +114,15 @@ class Relation {
                            std::size_t values, std::size_t times = 1);
 
   private:
+    static std::uint64_t nextVersion() {
+        static std::uint64_t last = 0;
+        return ++last;
+    }
+    void changed() { version_ = nextVersion(); }
+
     std::string tableName;
     std::vector<Attribute> attributes;
+    std::uint64_t version_ = nextVersion();
 };
 
 // Takes back every tuple appended to the given relations after its

@@ -68,6 +68,17 @@ void renderNode(Output& o, const std::vector<Node>& nodes, int index, int depth)
             case Form::Product:
                 label = m::kProduct;
                 break;
+            case Form::Join:
+            case Form::Intersection:
+            case Form::Division: {
+                // The course algebra's own: the word and the symbol.
+                const auto& spelling = grammar::course::spellingOf(*node.form);
+                label = std::string(spelling.word) + " " + std::string(spelling.symbol);
+                if (!node.list.empty()) {
+                    label += " ( " + joined(node.list) + " )";
+                }
+                break;
+            }
         }
     }
     o.write(std::string(2 + 2 * static_cast<std::size_t>(depth), ' '));
