@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/command_text.h"
+#include "store/grammar.h"
 #include "engine/script_file.h"
 #include "engine/statement_error.h"
 #include "store/messages.h"
@@ -232,8 +233,14 @@ std::string_view DBEngine::storeCommands(std::string_view line) {
 
 std::vector<std::string_view> DBEngine::scriptLines(std::size_t end) const {
     std::vector<std::string_view> lines;
+    // A script of the course algebra says so first, so that OPEN reads it
+    // in that algebra; the switches the log holds are not kept.
+    if (courseAlgebra()) {
+        lines.push_back(grammar::course::kCourseScriptLine);
+    }
     for (std::size_t i = 0; i < end && i < commands.size(); ++i) {
-        if (!leftOutOfScripts(commands[i])) {
+        if (!leftOutOfScripts(commands[i]) &&
+            firstToken(commands[i]) != grammar::course::kAlgebraCommand) {
             lines.push_back(commands[i]);
         }
     }

@@ -215,6 +215,13 @@ TokenList updateCMD(TokenList t, DBEngine& engine) {
         for (auto& [c, column] : rebuilt[k]) {
             copy.attributeAt(c).setColumn(std::move(column));
         }
+        if (engine.courseAlgebra()) {
+            // Tuples the change made equal are one tuple of a set.
+            Relation set = engine.distinct(copy);
+            set.setTableName(copy.nameRef());
+            copy = std::move(set);
+            engine.sets().note(copy);
+        }
     }
     for (std::size_t k = 0; k < plans.size(); ++k) {
         *plans[k].relation = std::move(updated[k]);

@@ -124,11 +124,16 @@ class Checker {
                 condition(*n.condition, from);
                 return;
             case Form::Project:
+                // Two attributes of one name may both be kept (as student.sid
+                // and s2.sid); one attribute only once.
                 for (std::string_view name : n.names) {
-                    n.picked.push_back(column(name, from, false));
-                    n.schema.push_back(from[n.picked.back()]);
+                    std::size_t c = column(name, from, false);
+                    if (std::find(n.picked.begin(), n.picked.end(), c) != n.picked.end()) {
+                        statement_.refuseAt(name, textOf({m::kTwiceHead, name, m::kTwiceTail}));
+                    }
+                    n.picked.push_back(c);
+                    n.schema.push_back(from[c]);
                 }
-                distinctNames(n.schema, n.names);
                 return;
             default:
                 rename(n, from);
@@ -314,7 +319,8 @@ class Checker {
                      (integerSide(l) && r.kind == Value::Kind::Text && !r.readsAsInteger) ||
                      (integerSide(r) && l.kind == Value::Kind::Text && !l.readsAsInteger);
         if (clash) {
-            const Value& at = integerSide(l) ? r : l;
+            // The caret goes under a value written in the condition, else the right.
+            const Value& at = l.kind != Value::Kind::Attribute && r.kind == Value::Kind::Attribute ? l : r;
             statement_.refuseAt(at.token, textOf({m::kCannotCompareHead, l.token,
                                                   m::kCannotCompareMiddle, r.token,
                                                   m::kCannotCompareTail}));

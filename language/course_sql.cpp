@@ -156,7 +156,11 @@ class Writer {
     std::string statement(const Node& root) { return statementOf(node(root), true, false) + ";"; }
 
   private:
-    std::string fresh() { return "t" + std::to_string(++named_); }
+    std::string fresh() {
+        std::string name = "t";
+        name += std::to_string(++named_);
+        return name;
+    }
 
     static std::string refText(const Ref& r, bool qualify) {
         return qualify ? quotedIf(r.item) + "." + quotedIf(r.column) : quotedIf(r.column);
@@ -242,7 +246,10 @@ class Writer {
     Sql subquery(const Sql& s, const std::string& item) {
         Sql b;
         std::vector<std::string> names = s.compound ? std::vector<std::string>() : uniqueNames(s.cols);
-        b.from = "(" + statementOf(s, !s.compound, true) + ") AS " + quotedIf(item);
+        b.from = "(";
+        b.from += statementOf(s, !s.compound, true);
+        b.from += ") AS ";
+        b.from += quotedIf(item);
         b.items = {item};
         for (std::size_t i = 0; i < s.cols.size(); ++i) {
             std::string name = s.compound ? s.cols[i].name : names[i];

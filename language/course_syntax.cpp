@@ -224,6 +224,9 @@ class Reader {
 
     // project ( a , b ): the names, commas between them optional.
     void attributeList(Node& node) {
+        if (peek() == ")") {
+            refuse(here(), m::kAttributeMissing);
+        }
         while (peek() != ")") {
             if (peek() == "," && !node.names.empty()) {
                 ++at_;

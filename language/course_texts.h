@@ -55,7 +55,8 @@ inline constexpr std::string_view kRenameCountMiddle = " new names for ";
 inline constexpr std::string_view kRenameCountTail = " attributes.";
 inline constexpr std::string_view kTwiceHead = "Failure to evaluate: ";
 inline constexpr std::string_view kTwiceTail =
-    " would name two attributes of the result; a relation's attributes have names of their own.";
+    " would name two attributes of the result: list an attribute once, and give each a name "
+    "of its own.";
 inline constexpr std::string_view kJoinTwiceHead = "Failure to join: ";
 inline constexpr std::string_view kJoinTwiceTail =
     " names two attributes of one operand; rename one of them first.";

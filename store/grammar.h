@@ -158,6 +158,8 @@ namespace course {
 inline constexpr std::string_view kAlgebraCommand = ".algebra";
 inline constexpr std::string_view kCourseWord = "course";
 inline constexpr std::string_view kOwnWord = "spec";
+// The first line of a script saved in the course algebra.
+inline constexpr std::string_view kCourseScriptLine = ".algebra course ;";
 
 // How tightly an operator binds its operands: select, project and rename
 // bind first, then product, join and division, then intersection, then
