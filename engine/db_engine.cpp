@@ -239,8 +239,9 @@ std::vector<std::string_view> DBEngine::scriptLines(std::size_t end) const {
         lines.push_back(grammar::course::kCourseScriptLine);
     }
     for (std::size_t i = 0; i < end && i < commands.size(); ++i) {
-        if (!leftOutOfScripts(commands[i]) &&
-            firstToken(commands[i]) != grammar::course::kAlgebraCommand) {
+        std::string_view first = firstToken(commands[i]);
+        if (!leftOutOfScripts(commands[i]) && first != grammar::course::kAlgebraCommand &&
+            first != grammar::course::kSqlCommand) {
             lines.push_back(commands[i]);
         }
     }

@@ -104,7 +104,7 @@ class DBEngine {
     // The lines a saved script keeps of the log's first `end` entries, in
     // order: what save(name) writes when `end` is the SAVE line's entry. In
     // the course algebra the first is `.algebra course ;`; lines that switch
-    // the algebra are never kept.
+    // the algebra or print SQL (`.algebra`, `.sql`) are never kept.
     std::vector<std::string_view> scriptLines(std::size_t end) const;
 
     // The settings of the run (run_settings.h).

@@ -1,6 +1,7 @@
 // The statement that switches the algebra; see algebra_command.h.
 #include "language/algebra_command.h"
 
+#include "language/course_algebra.h"
 #include "language/course_texts.h"
 #include "store/grammar.h"
 #include "store/output.h"
@@ -46,4 +47,13 @@ TokenList algebraCMD(TokenList tokens, DBEngine& engine) {
 
 void announceAlgebra(const DBEngine& engine) {
     out().line(engine.courseAlgebra() ? msg::course::kCourseInForce : msg::course::kOwnInForce);
+}
+
+bool sqlStatementHere(TokenList tokens, const DBEngine& engine) {
+    return engine.courseAlgebra() && tokens.front() == grammar::course::kSqlCommand;
+}
+
+TokenList sqlCMD(TokenList tokens, DBEngine& engine) {
+    out().line(course::sql(tokens.rest(), engine));
+    return TokenList();
 }

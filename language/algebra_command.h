@@ -1,5 +1,6 @@
-// The statement that switches the algebra: `.algebra course ;` or
-// `.algebra spec ;` (store/grammar.h's grammar::course words).
+// The statements of the course algebra's shell: `.algebra course ;` or
+// `.algebra spec ;`, which switch the algebra (store/grammar.h's
+// grammar::course words), and `.sql expression ;`.
 //
 // A script saved in the course algebra begins with `.algebra course ;`, so
 // that OPEN reads the rest of it as it was written. The dispatcher takes the
@@ -30,3 +31,9 @@ TokenList algebraCMD(TokenList tokens, DBEngine& engine);
 
 // The line that says which algebra is in force.
 void announceAlgebra(const DBEngine& engine);
+
+// `.sql expression ;`, a statement of the course algebra only: prints the
+// SQL of the expression, checked against the catalogue (course_algebra.h),
+// and evaluates nothing. SAVE keeps no such line.
+bool sqlStatementHere(TokenList tokens, const DBEngine& engine);
+TokenList sqlCMD(TokenList tokens, DBEngine& engine);

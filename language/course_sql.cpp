@@ -102,6 +102,7 @@ struct Sql {
 
     std::string from;
     std::vector<std::string> items;  // the names of FROM's items
+    std::vector<std::string> visible;  // the columns FROM offers, each as often as it does
     std::string table;               // FROM is this one table (under the name items[0])
     bool commas = false;             // FROM lists items with commas
     bool joins = false;              // FROM holds a JOIN
@@ -165,12 +166,27 @@ class Writer {
     static std::string refText(const Ref& r, bool qualify) {
         return qualify ? quotedIf(r.item) + "." + quotedIf(r.column) : quotedIf(r.column);
     }
+    // A reference in the select list or WHERE of `s`: qualified where its
+    // column's name alone would not tell which item it is of.
+    static bool qualifies(const Sql& s, const Ref& r) {
+        return s.items.size() > 1 &&
+               std::count(s.visible.begin(), s.visible.end(), r.column) != 1;
+    }
 
-    static std::string valueText(const Value& v, const std::vector<Ref>& refs, bool qualify,
+    // How a condition names its attributes: each qualified (ON), or as the
+    // statement of `within` needs (WHERE).
+    struct Naming {
+        const Sql* within = nullptr;
+        std::string operator()(const Ref& r) const {
+            return refText(r, within == nullptr || qualifies(*within, r));
+        }
+    };
+
+    static std::string valueText(const Value& v, const std::vector<Ref>& refs, const Naming& naming,
                                  bool integers) {
         switch (v.kind) {
             case Value::Kind::Attribute:
-                return refText(refs[static_cast<std::size_t>(v.column)], qualify);
+                return naming(refs[static_cast<std::size_t>(v.column)]);
             case Value::Kind::Integer:
                 return std::to_string(v.number);
             default:
@@ -182,22 +198,22 @@ class Writer {
     // `c` written with `refs`; `outer` is how tightly the context binds
     // (0: or, 1: and, 2: not), so that parentheses go only where needed.
     static std::string conditionText(const Condition& c, const std::vector<Ref>& refs,
-                                     bool qualify, int outer = 0) {
+                                     const Naming& naming, int outer = 0) {
         switch (c.kind) {
             case Condition::Kind::Not:
-                return "NOT " + conditionText(*c.first, refs, qualify, 2);
+                return "NOT " + conditionText(*c.first, refs, naming, 2);
             case Condition::Kind::And:
             case Condition::Kind::Or: {
                 int level = c.kind == Condition::Kind::And ? 1 : 0;
-                std::string text = conditionText(*c.first, refs, qualify, level) +
+                std::string text = conditionText(*c.first, refs, naming, level) +
                                    (level == 1 ? " AND " : " OR ") +
-                                   conditionText(*c.second, refs, qualify, level);
+                                   conditionText(*c.second, refs, naming, level);
                 return level < outer ? "(" + text + ")" : text;
             }
             default:
-                return valueText(c.left, refs, qualify, c.integers) + " " +
+                return valueText(c.left, refs, naming, c.integers) + " " +
                        comparisonText(c.comparison) + " " +
-                       valueText(c.right, refs, qualify, c.integers);
+                       valueText(c.right, refs, naming, c.integers);
         }
     }
 
@@ -208,7 +224,7 @@ class Writer {
         if (s.compound) {
             return s.text;
         }
-        bool qualify = s.items.size() > 1;
+        Naming naming{&s};
         std::vector<std::string> names = unique ? uniqueNames(s.cols) : std::vector<std::string>();
         bool star = s.plain;
         if (unique) {
@@ -224,7 +240,7 @@ class Writer {
                 const Col& c = s.cols[i];
                 const std::string& name = unique ? names[i] : c.name;
                 text += i == 0 ? "" : ", ";
-                text += refText(c.ref, qualify);
+                text += naming(c.ref);
                 if (name != c.ref.column) {
                     text += " AS " + quotedIf(name);
                 }
@@ -233,7 +249,7 @@ class Writer {
         text += " FROM " + s.from;
         std::vector<std::string> conditions = s.written;
         for (const Deferred& d : s.where) {
-            conditions.push_back(conditionText(*d.condition, d.refs, qualify, 1));
+            conditions.push_back(conditionText(*d.condition, d.refs, naming, 1));
         }
         for (std::size_t i = 0; i < conditions.size(); ++i) {
             text += i == 0 ? " WHERE " : " AND ";
@@ -254,6 +270,7 @@ class Writer {
         for (std::size_t i = 0; i < s.cols.size(); ++i) {
             std::string name = s.compound ? s.cols[i].name : names[i];
             b.cols.push_back({{item, name}, name});
+            b.visible.push_back(name);
         }
         return b;
     }
@@ -289,6 +306,7 @@ class Writer {
     Sql combined(Sql a, const Sql& b, const std::string& joint) {
         a.from += joint + b.from;
         a.items.insert(a.items.end(), b.items.begin(), b.items.end());
+        a.visible.insert(a.visible.end(), b.visible.begin(), b.visible.end());
         a.table.clear();
         a.where.insert(a.where.end(), b.where.begin(), b.where.end());
         a.written.insert(a.written.end(), b.written.begin(), b.written.end());
@@ -327,8 +345,14 @@ class Writer {
         for (std::size_t c : n.picked) {
             cols.push_back(b.cols[c]);
         }
+        // The columns the operands share are offered once.
+        std::vector<std::string> visible = a.visible;
+        for (std::size_t c : n.picked) {
+            visible.push_back(b.cols[c].ref.column);
+        }
         Sql result = combined(std::move(a), b, " NATURAL JOIN ");
         result.cols = std::move(cols);
+        result.visible = std::move(visible);
         result.joins = true;
         return result;
     }
@@ -342,7 +366,7 @@ class Writer {
         for (const Col& c : b.cols) {
             refs.push_back(c.ref);
         }
-        std::string on = " ON " + conditionText(*n.condition, refs, true);
+        std::string on = " ON " + conditionText(*n.condition, refs, Naming{});
         Sql result = combined(std::move(a), b, " JOIN ");
         result.from += on;
         result.joins = true;
@@ -388,6 +412,7 @@ class Writer {
         Sql result;
         result.from = quotient.from;
         result.items = {outer};
+        result.visible = quotient.visible;
         result.written = {"NOT EXISTS (SELECT * FROM " + divisor.from + " WHERE NOT EXISTS (" +
                           matched + "))"};
         for (std::size_t c : n.picked) {
@@ -464,6 +489,7 @@ class Writer {
             s.table = std::string(n.token);
             for (const Column& c : n.schema) {
                 s.cols.push_back({{s.items[0], c.name}, c.name});
+                s.visible.push_back(c.name);
             }
             return s;
         }

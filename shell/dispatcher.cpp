@@ -82,6 +82,10 @@ void par_line(TokenList tokens, DBEngine& engine) {
         algebraCMD(tokens, engine);
         return;
     }
+    if (sqlStatementHere(tokens, engine)) {
+        sqlCMD(tokens, engine);
+        return;
+    }
     failFatal(msg::kNotACommand);
 }
 

@@ -8,13 +8,15 @@
 //   .mode table | columns         SHOW as a grid, or as the language lays it out
 //   .traces on | off              the insertion traces shown or hidden
 //   .notes on | off               the notes after a statement shown or hidden
+//   .algebra course | spec        the course algebra, or the language's own
+//   .sql EXPRESSION               the expression in SQL (the course algebra)
 //   .explain STATEMENT            the statement's explanation on the session's own
 //                                 relations, which it does not change
 //   .export EXPRESSION FILE.csv   a relation or an expression's result as CSV
 //   .quit                         ends the session, as EXIT does
 //
 // None of them reaches the line runner: they are not in the command log, in
-// what SAVE writes or in the recovery file. The three settings are written to
+// what SAVE writes or in the recovery file. The four settings are written to
 // the settings file when they change (settings_file.h). Input that is not a
 // terminal never gets here: there a line beginning with "." is what the
 // language makes of it.
@@ -45,6 +47,7 @@ class DotCommands {
     void setting(std::string_view line, ShellSettings::Name name, std::string_view form);
     void explain(std::string_view statement) const;
     void exportCsv(std::string_view rest) const;
+    void sql(std::string_view expression) const;
 
     DBEngine& engine_;
     ShellSettings& settings_;

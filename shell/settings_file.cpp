@@ -11,6 +11,8 @@
 
 #include "engine/command_text.h"
 #include "engine/script_file.h"
+#include "language/algebra_command.h"
+#include "store/grammar.h"
 #include "shell/file_io.h"
 #include "shell/tokenizer.h"
 #include "store/messages.h"
@@ -92,6 +94,10 @@ std::optional<ShellSettings::Name> ShellSettings::read(std::string_view line) {
         layout = value == "table" ? ShowLayout::Grid : ShowLayout::Columns;
         return Name::Mode;
     }
+    if (word == grammar::course::kAlgebraCommand && algebraWord(value)) {
+        algebra = *algebraWord(value);
+        return Name::Algebra;
+    }
     return std::nullopt;
 }
 
@@ -101,6 +107,10 @@ std::string ShellSettings::line(Name name) const {
             return notes ? ".notes on" : ".notes off";
         case Name::Traces:
             return traces ? ".traces on" : ".traces off";
+        case Name::Algebra:
+            return std::string(grammar::course::kAlgebraCommand) + " " +
+                   std::string(algebra == Algebra::Course ? grammar::course::kCourseWord
+                                                          : grammar::course::kOwnWord);
         case Name::Mode:
             break;
     }

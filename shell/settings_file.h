@@ -1,8 +1,9 @@
 // What a person sets for the terminal, and the file that keeps it.
 //
-// Three settings, each a dot command of the shell: `.notes on|off` (the
-// notes after a statement), `.mode table|columns` (SHOW's layout) and
-// `.traces on|off` (the insertion traces). They are kept in a plain text file
+// Four settings, each a dot command of the shell: `.notes on|off` (the
+// notes after a statement), `.mode table|columns` (SHOW's layout),
+// `.traces on|off` (the insertion traces) and `.algebra course|spec` (the
+// algebra queries are read in). They are kept in a plain text file
 // of such dot commands, one a line, as the shells students know keep theirs:
 // ~/.dbmsrc, or the file DBMS_RC names (DBMS_RC set to the empty text keeps
 // none). The file is read at the start of a terminal session; a setting
@@ -25,8 +26,9 @@ struct ShellSettings {
     bool notes = true;
     ShowLayout layout = ShowLayout::Columns;
     bool traces = true;
+    Algebra algebra = Algebra::Own;
 
-    enum class Name { Notes, Mode, Traces };
+    enum class Name { Notes, Mode, Traces, Algebra };
     // Reads a setting line (".mode table"); returns which setting it set, or
     // nullopt, changing nothing, for a line that sets none.
     std::optional<Name> read(std::string_view line);

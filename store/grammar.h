@@ -158,6 +158,8 @@ namespace course {
 inline constexpr std::string_view kAlgebraCommand = ".algebra";
 inline constexpr std::string_view kCourseWord = "course";
 inline constexpr std::string_view kOwnWord = "spec";
+// `.sql expression ;`: the SQL of an expression.
+inline constexpr std::string_view kSqlCommand = ".sql";
 // The first line of a script saved in the course algebra.
 inline constexpr std::string_view kCourseScriptLine = ".algebra course ;";
 
