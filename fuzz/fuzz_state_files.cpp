@@ -34,8 +34,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "shell/history_file.h"
-#include "shell/recovery_file.h"
+#include "shell/terminal/history_file.h"
+#include "shell/terminal/recovery_file.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "engine/statement_error.h"
 #include "language/commands.h"
 #include "language/expression.h"
-#include "shell/dispatcher.h"
+#include "shell/line_runner.h"
 #include "store/grid_display.h"
 #include "store/messages.h"
 #include "store/output.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/script_file.h"
 #include "engine/statement_error.h"
-#include "shell/file_io.h"
 #include "store/messages.h"
 #include "store/output.h"
 #include "store/version.h"
@@ -51,6 +51,6 @@ int answerCommandLine(int argc, const char* const* argv) {
     std::string text;
     text.append(msg::kUnexpectedArgument).append(unexpected).append("\n");
     text.append(msg::kUsage).append("\n");
-    writeWhole(STDERR_FILENO, text);
+    (void)scriptfile::writeAll(STDERR_FILENO, text);
     return kUsageError;
 }

@@ -61,8 +61,12 @@ void applySettings(const ShellSettings& settings, DBEngine& engine) {
 }
 
 DotCommands::DotCommands(DBEngine& engine, ShellSettings& settings,
-                         std::optional<SettingsFile> file, bool colour, std::string_view docs)
-    : engine_(engine), settings_(settings), file_(std::move(file)), colour_(colour), docs_(docs) {}
+                         std::optional<SettingsKeeper> keeper, bool colour, std::string_view docs)
+    : engine_(engine),
+      settings_(settings),
+      keeper_(std::move(keeper)),
+      colour_(colour),
+      docs_(docs) {}
 
 bool DotCommands::isDotCommand(std::string_view line) {
     return firstToken(line).starts_with('.');
@@ -166,9 +170,9 @@ void DotCommands::setting(std::string_view line, ShellSettings::Name name, std::
     }
     settings_ = changed;
     applySettings(settings_, engine_);
-    if (file_ && !file_->keep(name, settings_)) {
+    if (keeper_ && !keeper_->keep(name, settings_)) {
         o.write(msg::kNotKept);
-        o.write(file_->path());
+        o.write(keeper_->where);
         o.line(msg::kPeriod);
     }
 }

@@ -250,3 +250,28 @@ LineOutcome runLine(std::string_view line, DBEngine& engine) {
 void runReplayedLine(std::string_view line, DBEngine& engine) {
     run(line, engine, true, nullptr);
 }
+
+void parse(std::string_view line, DBEngine& engine) {
+    if (!engine.scriptsReplaying().empty()) {
+        runReplayedLine(line, engine);
+        return;
+    }
+    LineOutcome outcome = runLine(line, engine);
+    if (outcome.endsRun) {
+        throw SessionEnd{outcome.status};
+    }
+    if (outcome.end == LineEnd::Interrupted) {
+        throw StatementInterrupted{};
+    }
+    if (outcome.end == LineEnd::WorkLimit) {
+        throw WorkLimitReached{};
+    }
+}
+
+int runStatus(int status, const DBEngine& engine) {
+    if (status == 0 && engine.settings().errorPolicy == ErrorPolicy::EndRun &&
+        engine.fileFailureReported()) {
+        return 1;
+    }
+    return status;
+}

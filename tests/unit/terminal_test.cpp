@@ -21,9 +21,9 @@
 #include "engine/db_engine.h"
 #include "output_capture.h"
 #include "shell/completion.h"
-#include "shell/dispatcher.h"
-#include "shell/history_file.h"
-#include "shell/recovery_file.h"
+#include "shell/line_runner.h"
+#include "shell/terminal/history_file.h"
+#include "shell/terminal/recovery_file.h"
 #include "temp_folder.h"
 
 namespace {

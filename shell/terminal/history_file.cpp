@@ -1,5 +1,5 @@
 // Lasting history; see history_file.h.
-#include "shell/history_file.h"
+#include "shell/terminal/history_file.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -14,7 +14,7 @@
 
 #include "engine/command_text.h"
 #include "engine/script_file.h"
-#include "shell/file_io.h"
+#include "shell/terminal/file_io.h"
 #include "store/messages.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Recovery file; see recovery_file.h.
-#include "shell/recovery_file.h"
+#include "shell/terminal/recovery_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,7 +17,7 @@
 #include <system_error>
 
 #include "engine/command_text.h"
-#include "shell/file_io.h"
+#include "shell/terminal/file_io.h"
 #include "shell/tokenizer.h"
 #include "store/grammar.h"
 #include "store/messages.h"

@@ -1,7 +1,7 @@
 // Line editing at a terminal: the glue between libedit and the program;
 // see line_editor.h. How bytes become the editor's wide characters is in
 // raw_byte_codec.h, what Tab does in tab_key.h.
-#include "shell/line_editor.h"
+#include "shell/terminal/line_editor.h"
 
 #include <unistd.h>
 
@@ -24,10 +24,10 @@
 #include <optional>
 #include <string_view>
 
-#include "shell/file_io.h"
-#include "shell/history_file.h"
-#include "shell/raw_byte_codec.h"
-#include "shell/tab_key.h"
+#include "shell/terminal/file_io.h"
+#include "shell/terminal/history_file.h"
+#include "shell/terminal/raw_byte_codec.h"
+#include "shell/terminal/tab_key.h"
 #include "store/interrupt.h"
 #include "store/messages.h"
 #include "store/output.h"

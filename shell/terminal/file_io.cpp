@@ -1,5 +1,5 @@
 // Helpers for the terminal layer's files; see file_io.h.
-#include "shell/file_io.h"
+#include "shell/terminal/file_io.h"
 
 #include <pwd.h>
 #include <sys/uio.h>
