@@ -58,8 +58,7 @@ void par_line(TokenList tokens, DBEngine& engine) {
     if (const grammar::CommandWords* command = grammar::commandNamed(word)) {
         o.put('\n');
         o.line(msg::kPassingArguments);
-        o.write(msg::kCommandEcho);
-        o.line(word);
+        o.lineOf(msg::kCommandEcho, word);
         kRoutes[command - grammar::kCommands].handler(tokens.rest(), engine);
         return;
     }

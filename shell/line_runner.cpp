@@ -2,6 +2,7 @@
 #include "shell/line_runner.h"
 
 #include <new>
+#include <span>
 #include <stdexcept>
 #include <utility>
 
@@ -41,7 +42,7 @@ class ReportRecorder final : public ReportListener {
     ReportRecorder(const ReportRecorder&) = delete;
     ReportRecorder& operator=(const ReportRecorder&) = delete;
 
-    void reported(std::initializer_list<std::string_view> parts) override {
+    void reported(std::span<const std::string_view> parts) override {
         // SAVE and OPEN note their failure on the engine before they print it.
         bool fileFailure = engine_.fileFailures() != fileFailures_;
         fileFailures_ = engine_.fileFailures();

@@ -7,6 +7,7 @@
 #include "engine/command_text.h"
 #include "shell/explain/explanation.h"
 #include "shell/explain/line_watch.h"
+#include "shell/explain/messages.h"
 #include "shell/explain/notes.h"
 #include "shell/explain/render.h"
 #include "shell/line_runner.h"

@@ -26,6 +26,7 @@
 
 #include "shell/terminal/file_io.h"
 #include "shell/terminal/history_file.h"
+#include "shell/terminal/messages.h"
 #include "shell/terminal/raw_byte_codec.h"
 #include "shell/terminal/tab_key.h"
 #include "store/interrupt.h"
@@ -221,8 +222,7 @@ unsigned char completeWordAt(EditLine* el) {
     o.put('\n');
     o.write(layoutColumns(action.listed, terminalWidth()));
     if (action.notListed > 0) {
-        o.writeInt(static_cast<std::int64_t>(action.notListed));
-        o.line(msg::kMoreCandidates);
+        o.lineOf(msg::kMoreCandidates, action.notListed);
     }
     o.flush();
     return CC_REDISPLAY;
@@ -265,7 +265,7 @@ LineEditor::LineEditor(std::string_view prompt, Completer completer)
     // The lasting history: loaded now, appended to line by line.
     if (std::optional<std::string> where = HistoryFile::location()) {
         if (where->empty()) {
-            report({std::string(msg::kNoHomeFolder), ENOENT});
+            reportOnStandardError(msg::kNoHomeFolder, ENOENT);
         } else {
             s.file.emplace(*where);
             FileProblem problem;

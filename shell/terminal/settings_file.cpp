@@ -12,8 +12,8 @@
 #include "engine/command_text.h"
 #include "engine/script_file.h"
 #include "shell/terminal/file_io.h"
+#include "shell/terminal/messages.h"
 #include "shell/tokenizer.h"
-#include "store/messages.h"
 
 namespace {
 
@@ -91,15 +91,13 @@ std::vector<std::string> SettingsFile::load(ShellSettings& settings) const {
     int error = 0;
     std::optional<std::vector<std::string>> lines = linesOf(path_, error);
     if (!lines) {
-        notes.push_back(std::string(msg::kNoteHead) + path_ +
-                        std::string(msg::kSettingsUnreadable) + std::strerror(error));
+        notes.push_back(msg::fill(msg::kSettingsUnreadable, path_, std::strerror(error)));
         return notes;
     }
     for (std::size_t i = 0; i < lines->size(); ++i) {
         const std::string& line = (*lines)[i];
         if (!isComment(line) && !settings.read(line)) {
-            notes.push_back(std::string(msg::kNoteHead) + path_ + ", line " +
-                            std::to_string(i + 1) + std::string(msg::kSettingsNotASetting) + line);
+            notes.push_back(msg::fill(msg::kSettingsNotASetting, path_, i + 1, line));
         }
     }
     return notes;

@@ -14,6 +14,7 @@
 #include "shell/explain/line_watch.h"
 #include "shell/explain/notes.h"
 #include "shell/explain/render.h"
+#include "shell/terminal/messages.h"
 #include "store/messages.h"
 #include "store/output.h"
 
