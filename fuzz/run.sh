@@ -5,7 +5,8 @@
 # stays as it is; then the plain line reader for a sixth of that; then each
 # harness of the newer surfaces (CSV import, the explainer, Tab completion,
 # the history and recovery files) for a quarter of it, from seeds that
-# fuzz/surface_seeds.py builds out of the existing tests. Any finding
+# fuzz/surface_seeds.py builds out of the existing tests; and the course
+# algebra's SQL against SQLite on random queries. Any finding
 # (a sanitizer report, a broken invariant, a leak, a timeout, running out of
 # memory) makes the script exit non-zero; the input that caused it is kept in
 # the folder the script prints. Extra arguments go to libFuzzer.
@@ -90,3 +91,12 @@ for harness in csv_import:csv:4096 explain:explain:4096 completion:completion:40
     rm -rf "$tmp"
     report "fuzzing $name"
 done
+
+# The course algebra's SQL against SQLite on random queries (tests/sql/): in
+# make test with a fixed seed, here with a seed of its own and a database for
+# every tenth of a second asked.
+cmake --build build-fuzz -j "${JOBS:-$(nproc 2>/dev/null || echo 2)}" --target dbms >/dev/null
+seed=${DBMS_SQL_SEED:-$RANDOM}
+echo "the SQL of the course algebra against SQLite, seed $seed"
+python3 tests/sql/sql_differential_test.py build-fuzz/dbms --seed "$seed" \
+    --databases $(( seconds * 10 > 200 ? seconds * 10 : 200 )) --depth 5

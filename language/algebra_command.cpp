@@ -37,8 +37,7 @@ TokenList algebraCMD(TokenList tokens, DBEngine& engine) {
     engine.setAlgebra(wanted);
     const auto& replaying = engine.scriptsReplaying();
     if (wanted == Algebra::Course && !replaying.empty() && replaying.back().lineNumber == 1) {
-        out().lineOf({msg::course::kScriptSwitchedHead, replaying.back().file,
-                      msg::course::kScriptSwitchedTail});
+        out().lineOf(msg::course::kScriptSwitched, replaying.back().file);
     } else {
         announceAlgebra(engine);
     }

@@ -35,7 +35,7 @@ struct Cells {
 std::int32_t integerOrRefuse(std::string_view text) {
     std::optional<std::int32_t> value = wholeInteger(text);
     if (!value) {
-        refuseWith({msg::kCompareNotNumberHead, text, msg::kCompareNotNumberTail});
+        refuseWith(msg::kCompareNotNumber, text);
     }
     return *value;
 }

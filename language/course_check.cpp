@@ -8,13 +8,8 @@
 
 namespace course {
 
-namespace m = msg::course;
 
 namespace {
-
-std::string kindsWord(const Node& node) {
-    return std::string(node.token);
-}
 
 // "a, b, c", each name as the result would show it.
 std::string listed(const Schema& schema) {
@@ -41,7 +36,7 @@ class Checker {
         if (n.kind == Node::Kind::Name) {
             n.named = engine_.findRelation(n.token);
             if (n.named == nullptr) {
-                statement_.refuseAt(n.token, textOf({m::kNoRelationHead, n.token, msg::kPeriod}));
+                statement_.refuseAt(n.token, msg::fill(msg::course::kNoRelation, n.token));
             }
             n.schema = schemaOf(*n.named, n.token);
             return;
@@ -82,28 +77,19 @@ class Checker {
             return found.front();
         }
         if (found.empty()) {
-            std::string message = textOf({m::kNoAttributeHead, token});
-            if (schema.empty()) {
-                message += m::kNoAttributeNone;
-            } else {
-                message += m::kNoAttributeMiddle;
-                message += listed(schema);
-            }
-            if (value) {
-                message += textOf({m::kQuoteText, token, m::kQuoteTextTail});
-            }
-            message += msg::kPeriod;
-            statement_.refuseAt(token, message);
+            std::string there = schema.empty() ? std::string(msg::course::kNone) : listed(schema);
+            statement_.refuseAt(token, value ? msg::fill(msg::course::kNoAttributeQuote, token,
+                                                         there, token)
+                                             : msg::fill(msg::course::kNoAttribute, token, there));
         }
-        std::string message = textOf({m::kAmbiguousHead, token, m::kAmbiguousMiddle});
+        std::string meant;
         for (std::size_t k = 0; k < found.size(); ++k) {
             if (k > 0) {
-                message += k + 1 == found.size() ? m::kOr : ", ";
+                meant += k + 1 == found.size() ? msg::course::kOr : ", ";
             }
-            message += qualified(schema[found[k]]);
+            meant += qualified(schema[found[k]]);
         }
-        message += msg::kPeriod;
-        statement_.refuseAt(token, message);
+        statement_.refuseAt(token, msg::fill(msg::course::kAmbiguous, token, meant));
     }
 
     // Refuses a result that would hold two attributes of one name.
@@ -111,7 +97,7 @@ class Checker {
         for (std::size_t i = 0; i < schema.size(); ++i) {
             for (std::size_t j = 0; j < i; ++j) {
                 if (schema[i].name == schema[j].name) {
-                    statement_.refuseAt(tokens[i], textOf({m::kTwiceHead, tokens[i], m::kTwiceTail}));
+                    statement_.refuseAt(tokens[i], msg::fill(msg::course::kTwice, tokens[i]));
                 }
             }
         }
@@ -129,7 +115,7 @@ class Checker {
                 for (std::string_view name : n.names) {
                     std::size_t c = column(name, from, false);
                     if (std::find(n.picked.begin(), n.picked.end(), c) != n.picked.end()) {
-                        statement_.refuseAt(name, textOf({m::kTwiceHead, name, m::kTwiceTail}));
+                        statement_.refuseAt(name, msg::fill(msg::course::kTwice, name));
                     }
                     n.picked.push_back(c);
                     n.schema.push_back(from[c]);
@@ -157,11 +143,8 @@ class Checker {
             distinctNames(n.schema, shown);
         } else if (!n.names.empty()) {
             if (n.names.size() != from.size()) {
-                statement_.refuseAt(n.token, textOf({m::kRenameCountHead,
-                                                     std::to_string(n.names.size()),
-                                                     m::kRenameCountMiddle,
-                                                     std::to_string(from.size()),
-                                                     m::kRenameCountTail}));
+                statement_.refuseAt(n.token, msg::fill(msg::course::kRenameCount, n.names.size(),
+                                                       from.size()));
             }
             for (std::size_t c = 0; c < from.size(); ++c) {
                 n.schema[c].name = std::string(n.names[c]);
@@ -183,10 +166,8 @@ class Checker {
             same = left[c].name == right[c].name;
         }
         if (!same) {
-            statement_.refuseAt(n.token, textOf({m::kIncompatibleHead, n.token,
-                                                 m::kIncompatibleMiddle, listed(left),
-                                                 m::kIncompatibleAnd, listed(right),
-                                                 m::kIncompatibleTail}));
+            statement_.refuseAt(n.token, msg::fill(msg::course::kIncompatible, n.token,
+                                                   listed(left), listed(right)));
         }
         for (std::size_t c = 0; c < left.size(); ++c) {
             sameKind(n, left[c], right[c]);
@@ -195,8 +176,7 @@ class Checker {
 
     void sameKind(const Node& n, const Column& left, const Column& right) const {
         if (left.integer() != right.integer()) {
-            statement_.refuseAt(n.token, textOf({m::kKindsHead, left.name, m::kKindsMiddle,
-                                                 kindsWord(n), m::kKindsTail}));
+            statement_.refuseAt(n.token, msg::fill(msg::course::kKinds, left.name, n.token));
         }
     }
 
@@ -250,8 +230,7 @@ class Checker {
                 continue;
             }
             if (inLeft.size() > 1 || named(right, right[r].name).size() > 1) {
-                statement_.refuseAt(n.token, textOf({m::kJoinTwiceHead, right[r].name,
-                                                     m::kJoinTwiceTail}));
+                statement_.refuseAt(n.token, msg::fill(msg::course::kJoinTwice, right[r].name));
             }
             sameKind(n, left[inLeft.front()], right[r]);
             n.leftKeys.push_back(inLeft.front());
@@ -270,16 +249,14 @@ class Checker {
         std::vector<bool> inDivisor(left.size(), false);
         for (std::size_t r = 0; r < right.size(); ++r) {
             if (named(right, right[r].name).size() > 1) {
-                statement_.refuseAt(n.token, std::string(m::kDivisorTwice));
+                statement_.refuseAt(n.token, std::string(msg::course::kDivisorTwice));
             }
             std::vector<std::size_t> inLeft = named(left, right[r].name);
             if (inLeft.size() != 1) {
-                statement_.refuseAt(n.token, inLeft.empty() ? textOf({m::kDivisorAttributeHead,
-                                                                      right[r].name,
-                                                                      m::kDivisorAttributeTail})
-                                                            : textOf({m::kJoinTwiceHead,
-                                                                      right[r].name,
-                                                                      m::kJoinTwiceTail}));
+                statement_.refuseAt(
+                    n.token, inLeft.empty()
+                                 ? msg::fill(msg::course::kDivisorAttribute, right[r].name)
+                                 : msg::fill(msg::course::kJoinTwice, right[r].name));
             }
             sameKind(n, left[inLeft.front()], right[r]);
             n.leftKeys.push_back(inLeft.front());
@@ -292,7 +269,7 @@ class Checker {
             }
         }
         if (n.schema.empty()) {
-            statement_.refuseAt(n.token, std::string(m::kNothingLeft));
+            statement_.refuseAt(n.token, std::string(msg::course::kNothingLeft));
         }
     }
 
@@ -321,9 +298,7 @@ class Checker {
         if (clash) {
             // The caret goes under a value written in the condition, else the right.
             const Value& at = l.kind != Value::Kind::Attribute && r.kind == Value::Kind::Attribute ? l : r;
-            statement_.refuseAt(at.token, textOf({m::kCannotCompareHead, l.token,
-                                                  m::kCannotCompareMiddle, r.token,
-                                                  m::kCannotCompareTail}));
+            statement_.refuseAt(at.token, msg::fill(msg::course::kCannotCompare, l.token, r.token));
         }
         c.integers = integerSide(l) || integerSide(r);
     }
@@ -338,8 +313,7 @@ class Checker {
             if (named(schema, std::string(v.token)).size() == 1) {
                 v.kind = Value::Kind::Attribute;
             } else if (!v.readsAsInteger) {
-                statement_.refuseAt(v.token, textOf({m::kCannotCompareHead, v.token,
-                                                     m::kIntegerTooLargeTail}));
+                statement_.refuseAt(v.token, msg::fill(msg::course::kIntegerTooLarge, v.token));
             } else {
                 return;
             }

@@ -6,14 +6,6 @@
 
 namespace course {
 
-std::string textOf(std::initializer_list<std::string_view> parts) {
-    std::string text;
-    for (std::string_view part : parts) {
-        text += part;
-    }
-    return text;
-}
-
 std::string caretIndent(std::string_view line, std::size_t column) {
     std::string indent;
     for (std::size_t i = 0; i < column && i < line.size(); ++i) {

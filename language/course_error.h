@@ -11,7 +11,6 @@
 #pragma once
 
 #include <cstddef>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -31,9 +30,6 @@ class Statement {
   private:
     std::string_view line_;
 };
-
-// `parts` one after another: a message with the parts that change in it.
-std::string textOf(std::initializer_list<std::string_view> parts);
 
 // The blanks (and tabs) that put a caret under byte `column` of `line`
 // when both are printed after the same indent: one column a character.

@@ -13,7 +13,6 @@
 
 namespace course {
 
-namespace m = msg::course;
 using grammar::course::Level;
 
 namespace {
@@ -43,9 +42,9 @@ class Reader {
             return root;
         }
         if (next == ")") {
-            refuse(next, m::kUnmatchedClose);
+            refuse(next, msg::course::kUnmatchedClose);
         }
-        refuse(next, textOf({m::kNoOperatorHead, next, m::kNoOperatorTail}));
+        refuse(next, msg::fill(msg::course::kNoOperator, next));
     }
 
   private:
@@ -70,7 +69,7 @@ class Reader {
     struct Deeper {
         explicit Deeper(Reader& reader) : reader_(reader) {
             if (reader_.depth_ >= kMaxNesting || stackNearlyFull()) {
-                refuseWith({msg::kTooDeepHead, std::to_string(reader_.depth_), msg::kTooDeepTail});
+                refuseWith(msg::kTooDeep, reader_.depth_);
             }
             ++reader_.depth_;
         }
@@ -138,7 +137,7 @@ class Reader {
         node.operands.push_back(std::move(operand));
         node.height = heightOf(node);
         if (node.height > static_cast<std::size_t>(kMaxNesting)) {
-            refuseWith({msg::kTooDeepHead, std::to_string(kMaxNesting), msg::kTooDeepTail});
+            refuseWith(msg::kTooDeep, kMaxNesting);
         }
     }
 
@@ -178,8 +177,7 @@ class Reader {
             renaming(*node);
         } else {
             if (peek() != "(") {
-                refuse(here(), textOf({m::kParenthesisAfterHead, node->token,
-                                           m::kParenthesisAfterTail}));
+                refuse(here(), msg::fill(msg::course::kParenthesisAfter, node->token));
             }
             node->list = inside(at_);
             ++at_;
@@ -204,7 +202,7 @@ class Reader {
             return inner;
         }
         if (token.empty() || reserved(token)) {
-            refuse(here(), m::kOperandMissing);
+            refuse(here(), msg::course::kOperandMissing);
         }
         auto node = std::make_unique<Node>();
         node->token = token;
@@ -225,13 +223,13 @@ class Reader {
     // project ( a , b ): the names, commas between them optional.
     void attributeList(Node& node) {
         if (peek() == ")") {
-            refuse(here(), m::kAttributeMissing);
+            refuse(here(), msg::course::kAttributeMissing);
         }
         while (peek() != ")") {
             if (peek() == "," && !node.names.empty()) {
                 ++at_;
             }
-            node.names.push_back(name(m::kAttributeMissing));
+            node.names.push_back(name(msg::course::kAttributeMissing));
         }
     }
 
@@ -242,7 +240,7 @@ class Reader {
     // rename [ relation ] [ ( names ) ], before its operand.
     void renaming(Node& node) {
         if (peek() != "(") {
-            node.relation = name(m::kNameMissing);
+            node.relation = name(msg::course::kNameMissing);
             if (peek() != "(" || !listBeforeOperand(at_)) {
                 return;
             }
@@ -254,16 +252,16 @@ class Reader {
             if (peek() == "," && !node.names.empty()) {
                 ++at_;
             }
-            std::string_view newName = name(m::kNameMissing);
+            std::string_view newName = name(msg::course::kNameMissing);
             bool pair = isArrow(peek());
             if (!node.names.empty() && pair != pairs) {
-                refuse(here(), m::kMixedRenaming);
+                refuse(here(), msg::course::kMixedRenaming);
             }
             pairs = pair;
             node.names.push_back(newName);
             if (pair) {
                 ++at_;
-                node.olds.push_back(name(m::kAttributeMissing));
+                node.olds.push_back(name(msg::course::kAttributeMissing));
             }
         }
         expectClose();
@@ -273,7 +271,7 @@ class Reader {
                                           std::unique_ptr<Condition> first) {
         // A chain of connectives is a tree as deep as it is long.
         if (first->height >= static_cast<std::size_t>(kMaxNesting)) {
-            refuseWith({msg::kTooDeepHead, std::to_string(kMaxNesting), msg::kTooDeepTail});
+            refuseWith(msg::kTooDeep, kMaxNesting);
         }
         auto node = std::make_unique<Condition>();
         node->height = first->height + 1;
@@ -331,8 +329,7 @@ class Reader {
         std::string_view op = peek();
         const grammar::ComparisonWord* comparison = grammar::course::comparisonNamed(op);
         if (comparison == nullptr) {
-            refuse(here(), textOf({m::kComparisonMissingHead, op.empty() ? ";" : op,
-                                       m::kComparisonMissingTail}));
+            refuse(here(), msg::fill(msg::course::kComparisonMissing, op.empty() ? ";" : op));
         }
         node->token = op;
         node->comparison = comparison->comparison;
@@ -346,7 +343,7 @@ class Reader {
         if (token.empty() || token == ";" || token == "(" || token == ")" ||
             grammar::course::connectiveNamed(token) ||
             grammar::course::comparisonNamed(token) != nullptr) {
-            refuse(here(), m::kValueMissing);
+            refuse(here(), msg::course::kValueMissing);
         }
         ++at_;
         Value v;

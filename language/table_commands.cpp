@@ -30,7 +30,7 @@ void readType(std::string_view token, PAttribute& column) {
         size = readInteger(token.substr(open + 1));
     }
     if (!size) {
-        refuseWith({msg::kBadTypeHead, token, msg::kBadTypeTail});
+        refuseWith(msg::kBadType, token);
     }
     column.setPAttributeType(std::string(token.substr(0, open)));
     column.setPAttributeSize(*size);
@@ -66,16 +66,13 @@ void printExpectedTypes(const std::vector<ColumnType>& columns) {
     failFatalPrinted(std::string(first));
 }
 
-// head, the column count, tail, then the expected types; returns the
+// `message` around the column count, then the expected types; returns the
 // message up to the types.
-std::string printCount(std::string_view head, std::string_view tail,
-                       const std::vector<ColumnType>& columns) {
-    std::string message(head);
-    message += std::to_string(columns.size());
-    message += tail;
-    out().write(message);
+std::string printCount(const msg::Template<1>& message, const std::vector<ColumnType>& columns) {
+    std::string text = msg::fill(message, columns.size());
+    out().write(text);
     printExpectedTypes(columns);
-    return message;
+    return text;
 }
 
 // Appends a tuple to every relation of the name: in the course algebra,
@@ -89,7 +86,7 @@ std::size_t insertTuple(const std::string& target, const std::vector<std::string
     }
     std::size_t there = engine.insertValuesOnce(target, values);
     if (there != 0 && tell && engine.settings().atTerminal) {
-        out().lineOf({msg::course::kTupleThereHead, target, msg::course::kTupleThereTail});
+        out().lineOf(msg::course::kTupleThere, target);
     }
     return there;
 }
@@ -101,7 +98,7 @@ TokenList insertLiterals(TokenList t, const std::string& target, DBEngine& engin
     values.reserve(columns.size());
     for (const ColumnType& column : columns) {
         if (t.empty()) {
-            refusePrinted(printCount(msg::kTooFewHead, msg::kTooFewTail, columns));
+            refusePrinted(printCount(msg::kTooFew, columns));
         }
         LiteralValue value = literalFor(column.type, t.front());
         if (!value.mismatch.empty()) {
@@ -118,7 +115,7 @@ TokenList insertLiterals(TokenList t, const std::string& target, DBEngine& engin
         refuse(msg::kMissingParenthesis);
     }
     if (t.front() != ")") {
-        failFatalPrinted(printCount(msg::kTooManyHead, msg::kTooManyTail, columns));
+        failFatalPrinted(printCount(msg::kTooMany, columns));
     }
     insertTuple(target, values, engine);
     t.pop();
@@ -175,8 +172,7 @@ TokenList insertFromExpression(TokenList t, const std::string& target, DBEngine&
     }
     rollback.dismiss();
     if (there != 0 && engine.settings().atTerminal) {
-        out().lineOf({std::to_string(there), msg::course::kTuplesThereMiddle, target,
-                      msg::course::kTupleThereTail});
+        out().lineOf(msg::course::kTuplesThere, there, target);
     }
     return result.tokensLeft;
 }
