@@ -143,7 +143,7 @@ class Checker {
             distinctNames(n.schema, shown);
         } else if (!n.names.empty()) {
             if (n.names.size() != from.size()) {
-                statement_.refuseAt(n.token, msg::fill(msg::course::kRenameCount, n.names.size(),
+                statement_.refuseAt(n.token, msg::fill(msg::course::kRenameNames, n.names.size(),
                                                        from.size()));
             }
             for (std::size_t c = 0; c < from.size(); ++c) {

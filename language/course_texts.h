@@ -55,7 +55,7 @@ inline constexpr Template<3> kIncompatible =
 // The attribute and the operator.
 inline constexpr Template<2> kKinds =
     "Failure to evaluate: {} is an integer on one side of {} and a text on the other.";
-inline constexpr Template<2> kRenameCount = "Failure to rename: {} new names for {} attributes.";
+inline constexpr Template<2> kRenameNames = "Failure to rename: {} new names for {} attributes.";
 inline constexpr Template<1> kTwice =
     "Failure to evaluate: {} would name two attributes of the result: list an attribute once, "
     "and give each a name of its own.";
