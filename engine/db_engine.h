@@ -117,6 +117,7 @@ class DBEngine {
     bool courseAlgebra() const { return settings_.algebra == Algebra::Course; }
     // Which relations are known to be sets (set_membership.h).
     SetMembership& sets() { return sets_; }
+    const SetMembership& sets() const { return sets_; }
 
     // The observer of the evaluators working for this engine's statements,
     // or nullptr (no one watches). ObservedEvaluation sets it for a while.

@@ -29,6 +29,10 @@ class SetMembership {
     }
     // `relation`, as it is, holds each tuple once.
     void note(const Relation& relation) { sets_.insert(relation.contentVersion()); }
+    // What `other` knows of sets, for copies of its relations.
+    void learnFrom(const SetMembership& other) {
+        sets_.insert(other.sets_.begin(), other.sets_.end());
+    }
 
     enum class Insertion { Added, AlreadyThere, NotInserted };
     // Appends `values` to `relation`, a set at catalogue position

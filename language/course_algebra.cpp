@@ -363,6 +363,9 @@ ExpressionResult evaluate(TokenList tokens, DBEngine& engine) {
     Statement statement = statementOf(tokens, engine);
     std::unique_ptr<Node> root = readExpression(tokens, statement);
     check(*root, engine, statement);
+    if (EvaluationObserver* watcher = engine.evaluationObserver()) {
+        watcher->sqlWritten(sqlOf(*root));
+    }
     Relation result = Evaluator(engine).root(*root);
     std::vector<std::string> names = shownNames(root->schema);
     for (std::size_t c = 0; c < names.size(); ++c) {

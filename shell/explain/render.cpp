@@ -38,6 +38,13 @@ std::string describe(std::size_t tuples, const std::vector<std::string>& attribu
 
 void renderNode(Output& o, const std::vector<Node>& nodes, int index, int depth) {
     const Node& node = nodes[static_cast<std::size_t>(index)];
+    if (!node.form && !node.empty && node.finished && node.children.size() == 1 &&
+        nodes[static_cast<std::size_t>(node.children.front())].leaf) {
+        // A name alone, the course algebra's expression of one relation: the
+        // relation is the whole tree.
+        renderNode(o, nodes, node.children.front(), depth);
+        return;
+    }
     std::string label;
     if (node.leaf) {
         label = msg::fill(m::kRelation, node.at);
