@@ -96,6 +96,8 @@ Counterexample shrinkOn(const Database& database, const std::vector<std::size_t>
         deadline);
     Counterexample found;
     found.database = keepingItems(database, shown, items, shrunk.kept);
+    // Its script is read in the algebra the two were evaluated in.
+    found.database.algebra = options.limits.algebra.value_or(found.database.algebra);
     found.shown = shown;
     found.minimal = shrunk.minimal;
     found.tests = shrunk.tests;
@@ -104,6 +106,7 @@ Counterexample shrinkOn(const Database& database, const std::vector<std::size_t>
         // What shrinking kept differed when it was tested; the same lines
         // give the same results again unless a limit struck this time.
         found.database = database;
+        found.database.algebra = options.limits.algebra.value_or(database.algebra);
         found.minimal = false;
         pair = evaluatePair(query, reference, database, options.limits);
     }

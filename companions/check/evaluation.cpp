@@ -157,6 +157,9 @@ Evaluation::Evaluation(const Program& program, const Database& database, const L
     Watcher watcher;
     engine_ = std::make_unique<DBEngine>(settingsOfAScript(&watcher));
     fill(*engine_, database);
+    if (limits.algebra) {
+        engine_->setAlgebra(*limits.algebra);
+    }
     QuietOutput quiet;
     for (std::size_t i = 0; i < program.lines.size(); ++i) {
         runs_.push_back(std::make_unique<EvaluatedLine>());
@@ -287,6 +290,9 @@ std::optional<Relation> evaluateQuickly(const Program& program,
                                         const Database& database, const Limits& limits) {
     DBEngine engine(settingsOfAScript(nullptr));
     fill(engine, database);
+    if (limits.algebra) {
+        engine.setAlgebra(*limits.algebra);
+    }
     QuietOutput quiet;
     for (std::size_t i : lines) {
         if (limits.beforeLine) {

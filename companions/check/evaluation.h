@@ -43,6 +43,8 @@ struct Program {
 
 struct Limits {
     double seconds = 0;  // processor time per line; 0: none
+    // The algebra the lines are read in, over the database's own.
+    std::optional<Algebra> algebra;
     // Called before every line runs (the sandbox's sign of life), and, in
     // an Evaluation, with the line's index in the program instead when set.
     std::function<void()> beforeLine;

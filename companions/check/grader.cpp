@@ -74,6 +74,9 @@ CheckOptions Grader::optionsFor(const Exercise& exercise, const Limits& limits) 
     options.search = exercise.search;
     options.limits = limits;
     options.limits.seconds = exercise.timeLimit.value_or(options_.limits.seconds);
+    if (exercise.algebra) {
+        options.limits.algebra = exercise.algebra;
+    }
     return options;
 }
 

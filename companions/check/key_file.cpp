@@ -6,6 +6,7 @@
 
 #include "companions/check/messages.h"
 #include "engine/command_text.h"
+#include "language/algebra_command.h"
 #include "store/grammar.h"
 #include "store/messages.h"
 
@@ -21,6 +22,9 @@ constexpr std::pair<std::string_view, Form> kOperators[] = {
     {"difference", Form::Difference},   {"product", Form::Product},
     {grammar::kUnion, Form::Union},     {grammar::kDifference, Form::Difference},
     {grammar::kProduct, Form::Product},
+    {grammar::course::kJoin, Form::Join},  {"intersection", Form::Intersection},
+    {"division", Form::Division},          {"&", Form::Intersection},
+    {"/", Form::Division},
 };
 
 // A fault in the key, with the line it stands on.
@@ -101,6 +105,14 @@ bool flagOf(const toml::node& node, std::string_view key) {
     fail(node, std::string(key) + std::string(m::kKeyNotFlag));
 }
 
+Algebra algebraOf(const toml::node& node, std::string_view key) {
+    std::optional<Algebra> algebra = algebraWord(stringOf(node, key));
+    if (!algebra) {
+        fail(node, std::string(key) + std::string(m::kNotAnAlgebra));
+    }
+    return *algebra;
+}
+
 std::set<Form> operatorsOf(const toml::node& node, std::string_view key) {
     std::set<Form> forms;
     for (const std::string& name : stringsOf(node, key)) {
@@ -144,6 +156,8 @@ Exercise defaultsOf(const toml::table& top, const std::string& folder) {
             defaults.search = static_cast<std::size_t>(numberOf(node, key));
         } else if (key == "time_limit") {
             defaults.timeLimit = timeLimitOf(node);
+        } else if (key == "algebra") {
+            defaults.algebra = algebraOf(node, key);
         } else {
             fail(node, backquoted(key) + std::string(m::kUnknownTopKey));
         }
@@ -174,6 +188,8 @@ Exercise exerciseOf(const toml::table& table, Exercise exercise, const std::stri
             exercise.search = static_cast<std::size_t>(numberOf(node, key));
         } else if (key == "time_limit") {
             exercise.timeLimit = timeLimitOf(node);
+        } else if (key == "algebra") {
+            exercise.algebra = algebraOf(node, key);
         } else if (key == "must_use") {
             exercise.mustUse = operatorsOf(node, key);
         } else if (key == "must_not_use") {

@@ -6,6 +6,7 @@
 //   set = false                 # compare results as sets (repeats ignored)
 //   search = 0                  # random databases to try when an answer agrees
 //   time_limit = 2.0            # seconds of processor time per statement
+//   algebra = "course"          # the course algebra, or "spec" (the command line's when unset)
 //
 //   [[exercise]]
 //   name = "q1"                 # the relation an answer stores: q1 <- ... ;
@@ -14,8 +15,8 @@
 //   must_use = ["select"]       # operators the answer's evaluation must use
 //   must_not_use = ["product"]  # and must not use
 //
-// Operators are named select, project, rename, union, difference and
-// product (or + - *). An answer is an expression as it stands right of
+// Operators are named select, project, rename, union, difference,
+// product, join, intersection and division (or + - * & /). An answer is an expression as it stands right of
 // "<-", or a whole statement `name <- expression ;`. Unknown keys, a
 // missing name or answer, and a name that is not one token are refused
 // with the line they stand on.
@@ -37,6 +38,7 @@ struct Exercise {
     bool asSets = false;
     std::size_t search = 0;
     std::optional<double> timeLimit;  // seconds; the command line's when not set
+    std::optional<Algebra> algebra;   // the command line's (or the database's) when not set
     std::set<Form> mustUse;
     std::set<Form> mustNotUse;
 };

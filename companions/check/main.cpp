@@ -25,6 +25,8 @@
 #include "companions/check/messages.h"
 #include "companions/check/sandbox.h"
 #include "companions/options.h"
+#include "language/algebra_command.h"
+#include "store/grammar.h"
 #include "store/messages.h"
 #include "store/output.h"
 #include "store/version.h"
@@ -41,6 +43,7 @@ struct Shared {
     double shrink = 10;
     std::size_t search = 0;
     std::uint64_t seed = 1;
+    std::string algebra;
 };
 
 void addShared(CLI::App& app, Shared& shared) {
@@ -57,6 +60,10 @@ void addShared(CLI::App& app, Shared& shared) {
     app.add_option("--shrink-limit", shared.shrink, std::string(m::kShrinkLimitOption))
         ->option_text("SECONDS")
         ->check(CLI::PositiveNumber);
+    app.add_option("--algebra", shared.algebra, std::string(m::kAlgebraOption))
+        ->option_text("course|spec")
+        ->check(CLI::IsMember({std::string(grammar::course::kCourseWord),
+                               std::string(grammar::course::kOwnWord)}));
 }
 
 CheckOptions optionsOf(const Shared& shared, bool asSets) {
@@ -66,6 +73,9 @@ CheckOptions optionsOf(const Shared& shared, bool asSets) {
     options.seed = shared.seed;
     options.limits.seconds = shared.seconds;
     options.shrinkSeconds = shared.shrink;
+    if (!shared.algebra.empty()) {
+        options.limits.algebra = algebraWord(shared.algebra);
+    }
     return options;
 }
 

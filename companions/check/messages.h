@@ -29,6 +29,9 @@ inline constexpr std::string_view kDbOption =
     "replay SCRIPT.txt first, quietly, so that the queries see that database";
 inline constexpr std::string_view kSetOption =
     "compare the results as sets: repeated tuples are ignored";
+inline constexpr std::string_view kAlgebraOption =
+    "read the queries in the course algebra (sets, joins, intersection, division, nested "
+    "freely) or the language's own; a key's algebra holds over it";
 inline constexpr std::string_view kSaveOption =
     "write the counterexample to NAME.txt, as SAVE would, for OPEN NAME ;";
 inline constexpr std::string_view kQueryOption =
@@ -161,15 +164,17 @@ inline constexpr std::string_view kKeyNotNumber = " must be a number, 0 or more"
 inline constexpr std::string_view kKeyNotFlag = " must be true or false";
 inline constexpr std::string_view kTimeLimitZero = "time_limit must be more than 0 seconds";
 inline constexpr std::string_view kNotAnOperator =
-    " is not an operator: name select, project, rename, union, difference or product";
+    " is not an operator: name select, project, rename, union, difference, product, join, "
+    "intersection or division";
+inline constexpr std::string_view kNotAnAlgebra = " must be \"course\" or \"spec\"";
 inline constexpr std::string_view kDatabaseNameBlank =
     "a database is named as OPEN names a script: one token, without blanks";
 inline constexpr std::string_view kUnknownTopKey =
-    " is not a key of this file: before the exercises stand databases, set, search and "
-    "time_limit";
+    " is not a key of this file: before the exercises stand databases, set, search, "
+    "time_limit and algebra";
 inline constexpr std::string_view kUnknownExerciseKey =
     " is not a key of an exercise: name, points, databases, answers, set, search, time_limit, "
-    "must_use and must_not_use";
+    "algebra, must_use and must_not_use";
 inline constexpr std::string_view kExerciseNameBlank =
     "an exercise's name is the relation its answer stores: one token, without quotes";
 inline constexpr std::string_view kExerciseNoName = "the exercise has no name";

@@ -105,9 +105,10 @@ _dbms_explain() {
 
 _dbms_check() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local limits="--search --seed --time-limit --memory-limit --shrink-limit"
+    local limits="--search --seed --time-limit --memory-limit --shrink-limit --algebra"
     case $prev in
         --db | --save) _dbms_scripts "$cur"; return ;;
+        --algebra) _dbms_words "$cur" "course spec"; return ;;
         --json) _dbms_files "$cur"; return ;;
         --search | --seed | --time-limit | --memory-limit | --shrink-limit) COMPREPLY=(); return ;;
     esac
