@@ -71,7 +71,7 @@ class ReadLoop {
             }
         }
         if (recovery_ != nullptr) {
-            recovery_->typedLineStarts(line);
+            recovery_->typedLineStarts();
         }
         interruptRequested = 0;
         LineOutcome outcome =
@@ -80,7 +80,7 @@ class ReadLoop {
             out().put('\n');
         }
         if (recovery_ != nullptr) {
-            recovery_->typedLineEnded();
+            recovery_->typedLineEnded(outcome);
         }
         if (outcome.endsRun) {
             end_.status = outcome.status;

@@ -571,24 +571,37 @@ TEST(RecoveryFile, HoldsWhatSaveKeepsAndTellsEndedSessions) {
     // A replay that stopped part-way (interrupted, a line abandoned, the
     // file unreadable) keeps it; replaying it whole, then ending cleanly,
     // removes it and this session's file.
-    std::string stem = orphan.substr(0, orphan.size() - 4);
-    later.typedLineStarts("OPEN " + stem + " ;");
+    // What the outcome of an OPEN of `path` says it replayed.
+    auto opened = [](const std::string& path, std::size_t lines, bool toEnd) {
+        LineOutcome outcome;
+        outcome.acted.statement = ActedOn::Statement::Open;
+        outcome.acted.scriptPath = fs::canonical(path).string();
+        outcome.acted.linesReplayed = lines;
+        outcome.acted.replayedToEnd = toEnd;
+        return outcome;
+    };
+    later.typedLineStarts();  // a line of the two abandoned
     later.record("CREATE TABLE t ( id INTEGER ) ;");
-    later.typedLineEnded();
-    later.typedLineStarts("OPEN elsewhere ;");
+    later.typedLineEnded(opened(orphan, 2, true));
+    later.typedLineStarts();  // interrupted after both
     later.record("CREATE TABLE t ( id INTEGER ) ;");
     later.record("INSERT INTO t VALUES FROM ( 1 ) ;");
-    later.typedLineEnded();
+    later.typedLineEnded(opened(orphan, 2, false));
+    writeFile(state / "elsewhere.txt", "");
+    later.typedLineStarts();  // another file
+    later.record("CREATE TABLE t ( id INTEGER ) ;");
+    later.record("INSERT INTO t VALUES FROM ( 1 ) ;");
+    later.typedLineEnded(opened(state / "elsewhere.txt", 2, true));
     later.finish();
     EXPECT_TRUE(fs::exists(orphan));
 
     RecoveryFile last;
     ASSERT_EQ(last.start(folder).note, "");
     ASSERT_EQ(last.leftBehind(), std::vector<std::string>{orphan});
-    last.typedLineStarts("OPEN " + stem + " ;");
+    last.typedLineStarts();
     last.record("CREATE TABLE t ( id INTEGER ) ;");
     last.record("INSERT INTO t VALUES FROM ( 1 ) ;");
-    last.typedLineEnded();
+    last.typedLineEnded(opened(orphan, 2, true));
     last.finish();
     EXPECT_TRUE(fs::is_empty(folder));
 }
