@@ -152,7 +152,7 @@ class DBEngine {
     // input that is merely slow (a script whose products or replays grow
     // without end) is not taken for a hang. A statement that would pass a
     // limit throws WorkLimitReached (statement_error.h), which the
-    // dispatcher lets through to the test. 0 means no limit.
+    // line runner lets through to the test. 0 means no limit.
     struct TestWorkLimits {
         std::size_t tuples = 0;       // of a product, union, projection or insertion target
         std::size_t attributes = 0;   // of a product or projection

@@ -10,7 +10,6 @@
 #include "engine/line_reader.h"
 #include "engine/statement_error.h"
 #include "shell/completion.h"
-#include "shell/dispatcher.h"
 #include "shell/line_runner.h"
 #include "shell/terminal/file_io.h"
 #include "shell/terminal/line_editor.h"

@@ -60,7 +60,7 @@ class RecoveryFile : public LineListener {
 
     // Appends a completed line when SAVE would keep it.
     void record(std::string_view line);
-    // From now until `detach`, every line that the dispatcher reports as
+    // From now until `detach`, every line that the line runner reports as
     // completed is recorded, except while this session's own file is being
     // replayed: its lines are in it already, and appending them again would
     // feed the replay without end.
