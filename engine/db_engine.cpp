@@ -59,7 +59,7 @@ void DBEngine::insertValues(std::string_view name, const std::vector<std::string
         // One relation: its own insertion is all or nothing already.
         Relation& target = relations[found->second.front()];
         checkSize(target.tupleCount() + 1, 0);
-        target.insertTupleViews(values);
+        target.insertTupleViews(values, settings_.traces);
         return;
     }
     std::vector<Relation*> targets;
@@ -70,7 +70,7 @@ void DBEngine::insertValues(std::string_view name, const std::vector<std::string
     AppendRollback rollback(targets);
     for (Relation* target : targets) {
         checkSize(target->tupleCount() + 1, 0);
-        target->insertTupleViews(values);
+        target->insertTupleViews(values, settings_.traces);
     }
     rollback.dismiss();
 }
@@ -91,7 +91,8 @@ std::size_t DBEngine::insertValuesOnce(std::string_view name,
     for (std::size_t i : found->second) {
         Relation& target = relations[i];
         checkSize(target.tupleCount() + 1, 0);
-        there += sets_.insertOnce(i, target, values) == SetMembership::Insertion::AlreadyThere;
+        there += sets_.insertOnce(i, target, values, settings_.traces) ==
+                 SetMembership::Insertion::AlreadyThere;
     }
     rollback.dismiss();
     return there;

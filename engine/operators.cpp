@@ -147,7 +147,7 @@ Relation DBEngine::unionOfCompatible(Relation first, const Relation& second, boo
     for (std::size_t c = 0; c < from.size(); ++c) {
         first.attributeAt(c).appendRows(from[c].column(), added);
     }
-    if (traced) {
+    if (traced && settings().traces) {
         Relation::printTrace("TEMP", first.attributeList().size(), first.attributeList().size(),
                              added.size());
     }
@@ -222,7 +222,7 @@ Relation DBEngine::product(const Relation& first, const Relation& second, bool t
     for (std::size_t c = 0; c < attributes.size(); ++c) {
         attributes[c].reserve(total, bytes[c]);
     }
-    if (traced) {
+    if (traced && settings().traces) {
         Relation::printTrace("TEMP", attributes.size(), attributes.size(), total);
     }
     for (std::size_t c = 0; c < attributes.size(); ++c) {

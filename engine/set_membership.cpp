@@ -16,7 +16,8 @@ std::vector<const CellColumn*> columnsOf(const Relation& r) {
 }  // namespace
 
 SetMembership::Insertion SetMembership::insertOnce(std::size_t position, Relation& relation,
-                                                   const std::vector<std::string_view>& values) {
+                                                   const std::vector<std::string_view>& values,
+                                                   bool traced) {
     Index& index = indexes_[position];
     std::size_t before = relation.tupleCount();
     if (!index.tuples || index.version != relation.contentVersion()) {
@@ -40,7 +41,7 @@ SetMembership::Insertion SetMembership::insertOnce(std::size_t position, Relatio
         }
         index.tuples = std::move(tuples);
     }
-    relation.insertTupleViews(values);
+    relation.insertTupleViews(values, traced);
     Insertion result = Insertion::NotInserted;
     if (relation.tupleCount() > before) {
         index.tuples->repoint(0, columnsOf(relation));

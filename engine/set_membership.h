@@ -39,8 +39,9 @@ class SetMembership {
     // `position`, unless it holds that tuple already (the insertion trace is
     // printed either way, as Relation::insertTupleViews prints it); a tuple
     // of the wrong size is refused by the relation as ever (NotInserted).
+    // `traced`: the trace printed (the run's setting).
     Insertion insertOnce(std::size_t position, Relation& relation,
-                         const std::vector<std::string_view>& values);
+                         const std::vector<std::string_view>& values, bool traced);
 
     // Forgets the index of the relation at `position` (it left the
     // catalogue), or every index (the catalogue moved).

@@ -87,7 +87,7 @@ std::string_view withoutSemicolon(std::string_view line) {
 
 void applySettings(const ShellSettings& settings, DBEngine& engine) {
     engine.settings().showLayout = settings.layout;
-    out().showTraces(settings.traces);
+    engine.settings().traces = settings.traces;
     if (engine.settings().algebra != settings.algebra) {
         engine.setAlgebra(settings.algebra);
     }

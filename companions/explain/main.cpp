@@ -78,9 +78,6 @@ bool acceptReplay(const LineOutcome& replayed) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::signal(SIGPIPE, SIG_IGN);
-    out().setBrokenHandler([] { std::_Exit(1); });
-
     CLI::App app{std::string(m::kDescription), "dbms-explain"};
     std::string script;
     std::vector<std::string> statements;
@@ -94,7 +91,7 @@ int main(int argc, char** argv) {
     bool sql = false;
     app.add_flag("--sql", sql, std::string(m::kSqlOption));
     const std::string version = msg::fill(m::kProgramVersion, kDbmsVersion);
-    app.set_version_flag("--version", version);
+    startCompanion(app, version);
     if (std::optional<int> ended =
             readOptions(app, argc, argv, version, m::kSeeHelp, usageError, [] {})) {
         return *ended;
