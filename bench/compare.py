@@ -40,6 +40,18 @@ OPERATORS = [
     ("show", "SHOW a", "SELECT * FROM a, all rows"),
 ]
 
+# The course algebra's operators (dbms --algebra course), on relations without
+# a key in sqlite: what each is measured as, and how.
+COURSE_OPERATORS = [
+    ("join", "p join q", "p NATURAL JOIN q"),
+    ("theta_join", "p join ( p.id == q.id ) q", "p JOIN q ON p.id = q.id"),
+    ("intersection", "i1 & i2", "INTERSECT"),
+    ("set_difference", "i1 - i2", "EXCEPT"),
+    ("division", "e / c", "GROUP BY sid HAVING COUNT(DISTINCT cid) = (SELECT COUNT(*) FROM c)"),
+]
+JOIN_TARGET = 0.5          # of sqlite3's time, for both joins
+INTERSECTION_TARGET = 1.25  # of our own difference's time: as fast, within noise
+
 LOAD_TARGET = 0.2
 OPERATOR_TARGET = 0.5
 SCALING_TARGET = 2.3
@@ -231,6 +243,46 @@ def report(sizes, results):
     return lines, missed
 
 
+def course_report(sizes, results):
+    """The course algebra's table as Markdown lines, and the targets missed."""
+    lines = ["### The course algebra", "",
+             "`dbms --algebra course`, on N tuples a relation; sqlite3's tables have no key, so "
+             "that it builds an automatic index for the joins. Its side of the division counts, "
+             "as the NOT EXISTS that `.sql` prints takes it quadratic time without an index "
+             "(more than two minutes at N = 100,000).", "",
+             "| measure | N | ours | sqlite3 | ours / sqlite3 | ours t(N)/t(N/2) |",
+             "|---|---:|---:|---:|---:|---:|"]
+    missed = []
+    big = sizes[-1]
+    for name, ours_form, theirs_form in COURSE_OPERATORS:
+        for i, n in enumerate(sizes):
+            times = results[n]["times"]
+            ours, theirs = times[("ours", name)], times[("sqlite", name)]
+            scaling = ""
+            if i > 0 and n == 2 * sizes[i - 1]:
+                scale = ours / results[sizes[i - 1]]["times"][("ours", name)]
+                scaling = f"{scale:.2f}"
+                if scale > SCALING_TARGET:
+                    missed.append(f"{name}: time at N={fmt_n(n)} is {scale:.2f}x the time at "
+                                  f"N={fmt_n(sizes[i - 1])} (target {SCALING_TARGET})")
+            label = f"{name} (`{ours_form}` / {theirs_form})" if i == 0 else ""
+            lines.append(f"| {label} | {fmt_n(n)} | {fmt_time(ours)} | {fmt_time(theirs)} | "
+                         f"{ours / theirs:.3f} | {scaling} |")
+            if n == big and name.endswith("join") and ours / theirs > JOIN_TARGET:
+                missed.append(f"{name} at N={fmt_n(n)}: {ours / theirs:.3f} of sqlite3's time "
+                              f"(target {JOIN_TARGET})")
+    times = results[big]["times"]
+    against = times[("ours", "intersection")] / times[("ours", "set_difference")]
+    lines += ["", f"Intersection against difference at N={fmt_n(big)}: {against:.2f} of the "
+                  f"difference's time (target {INTERSECTION_TARGET}). Targets: each join at most "
+                  f"{JOIN_TARGET} of sqlite3's time, every operator scaling within "
+                  f"{SCALING_TARGET}."]
+    if against > INTERSECTION_TARGET:
+        missed.append(f"intersection at N={fmt_n(big)}: {against:.2f} of the difference's time "
+                      f"(target {INTERSECTION_TARGET})")
+    return lines, missed
+
+
 def chart(sizes, results, png):
     names = ["load"] + [op for op, _, _ in OPERATORS]
     with tempfile.TemporaryDirectory() as tmp:
@@ -317,6 +369,8 @@ def main():
         shutil.rmtree(work_root, ignore_errors=True)
 
     lines, missed = report(sizes, results)
+    course_lines, course_missed = course_report(sizes, results)
+    missed += course_missed
     text = ["# dbms against the sqlite3 shell", "",
             f"Measured on: {machine()}; sqlite3 {sqlite_version()}. "
             f"Load: whole processes, median of three; operators: in process "
@@ -326,6 +380,7 @@ def main():
                 f"each operator at most {OPERATOR_TARGET}, scaling within {SCALING_TARGET}, peak "
                 f"memory at most {MEMORY_TARGET} times the script.")
     text.append("")
+    text += course_lines + [""]
     if missed:
         text.append("Missed:")
         text.extend(f"- {m}" for m in missed)
