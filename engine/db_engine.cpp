@@ -240,9 +240,7 @@ std::vector<std::string_view> DBEngine::scriptLines(std::size_t end) const {
         lines.push_back(grammar::course::kCourseScriptLine);
     }
     for (std::size_t i = 0; i < end && i < commands.size(); ++i) {
-        std::string_view first = firstToken(commands[i]);
-        if (!leftOutOfScripts(commands[i]) && first != grammar::course::kAlgebraCommand &&
-            first != grammar::course::kSqlCommand) {
+        if (!leftOutOfScripts(commands[i])) {
             lines.push_back(commands[i]);
         }
     }
