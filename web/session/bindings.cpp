@@ -318,6 +318,9 @@ class PageSession {
         return view(answer_);
     }
 
+    // The page's switch of algebra: the line that says which is in force.
+    std::string setAlgebra(bool course) { return session_.setAlgebra(course); }
+
   private:
     struct Kept {
         std::uint32_t id;
@@ -380,6 +383,7 @@ EMSCRIPTEN_BINDINGS(dbms) {
         .function("relations", &PageSession::relations)
         .function("table", &PageSession::table)
         .function("complete", &PageSession::complete)
-        .function("saveText", &PageSession::saveText);
+        .function("saveText", &PageSession::saveText)
+        .function("setAlgebra", &PageSession::setAlgebra);
     emscripten::function("importCsv", &importCsvFile);
 }

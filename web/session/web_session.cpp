@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/command_text.h"
+#include "language/course_texts.h"
 #include "shell/explain/explain_session.h"
 #include "shell/explain/explanation.h"
 #include "shell/explain/line_watch.h"
@@ -40,6 +41,11 @@ class SkipOutputAndFiles final : public LineListener {
 };
 
 }  // namespace
+
+std::string WebSession::setAlgebra(bool course) {
+    engine_.setAlgebra(course ? Algebra::Course : Algebra::Own);
+    return std::string(course ? msg::course::kCourseInForce : msg::course::kOwnInForce);
+}
 
 WebSession::WebSession() : engine_(settingsOfThePage()) {
     // The runtime starts with a mask that leaves a new file no permission at

@@ -79,6 +79,10 @@ class WebSession {
     // What SAVE would write now.
     std::string saveText() const;
 
+    // Puts the course algebra in force (`course`), or the language's own;
+    // the line that says which is in force (the page's switch).
+    std::string setAlgebra(bool course);
+
     // Tab completion at `cursor` (a byte offset) of `line`.
     Completion complete(std::string_view line, std::size_t cursor) const;
 

@@ -202,6 +202,7 @@ class Dbms {
   #relations = [];
   #outputLimit;
   #generation = 0; // of the worker, which names the outputs it keeps
+  #course = false; // the course algebra in force (the page's switch)
 
   constructor(module, workerUrl, storage, outputLimit) {
     this.#module = module;
@@ -213,7 +214,9 @@ class Dbms {
     this.running = false;
   }
 
-  async start(files, examples, restore) {
+  // `course`: the session starts in the course algebra.
+  async start(files, examples, restore, course = false) {
+    this.#course = course;
     for (const [path, text] of examples) this.#examples.set(path, text);
     for (const [path, text] of files) this.#files.set(path, text);
     this.#log = new LogText(restore || []);
@@ -235,6 +238,7 @@ class Dbms {
     const files = [...this.#examples, ...this.#files].map(([path, text]) => ({ path, text }));
     const ready = await this.#request('init', {
       module: this.#module, files, log: log.bytes(), generation: this.#generation,
+      course: this.#course,
     }, true);
     this.#relations = ready.relations;
     return ready;
@@ -338,6 +342,17 @@ class Dbms {
 
   // Abandons the running statement: its worker ends, and a new one is built
   // from the command log as it stood before that statement.
+  // Puts the course algebra in force (true) or the language's own; resolves
+  // to the line that says which. A worker built again keeps it.
+  async setAlgebra(course) {
+    this.#course = course;
+    return this.#request('algebra', { course });
+  }
+
+  get course() {
+    return this.#course;
+  }
+
   async stop() {
     const job = this.#current;
     if (!job || job.type !== 'run') return;
@@ -479,6 +494,6 @@ export async function createDbms(options = {}) {
   }
   const limit = options.outputLimit > 0 && Number.isFinite(options.outputLimit) ? options.outputLimit : 0;
   const db = new Dbms(module, new URL('dbms-worker.js', base).href, storage, limit);
-  db.rebuilt = await db.start(files, examples, options.restore);
+  db.rebuilt = await db.start(files, examples, options.restore, options.course === true);
   return db;
 }

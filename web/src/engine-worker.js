@@ -114,7 +114,7 @@ function rebuild(log) {
   return parsed(session.rebuild());
 }
 
-async function init({ module, files, log, generation: given }) {
+async function init({ module, files, log, generation: given, course }) {
   generation = given;
   engine = await createEngine({
     instantiateWasm(imports, done) {
@@ -131,7 +131,10 @@ async function init({ module, files, log, generation: given }) {
   for (const { path, text } of files) writeFile(path, text);
   known = scan();
   session = new engine.Session();
-  const startup = session.start();
+  let startup = session.start();
+  // The course algebra, when the page's switch asks for it, before the log
+  // is run again: its lines were read in it.
+  if (course) startup += `${session.setAlgebra(true)}\n`;
   const rebuilt = rebuild(log);
   return { startup, rebuilt, relations: parsed(session.relations()) };
 }
@@ -214,6 +217,7 @@ const handlers = {
   explain: [({ line }) => decoder.decode(session.explain(line)), false],
   relations: [() => parsed(session.relations()), false],
   saveText: [() => decoder.decode(session.saveText()), false],
+  algebra: [({ course }) => session.setAlgebra(course), false],
   table: [({ name, rows }) => parsed(session.table(name, rows)), false],
   writeFile: [({ path, text }) => writeFile(path, text), true],
   removeFile: [({ path }) => engine.FS.unlink(`${HOME}/${path}`), true],

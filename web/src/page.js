@@ -389,10 +389,53 @@ function watchDrops() {
   });
 }
 
+// The page's switch of algebra, kept with the page's settings in the
+// browser's storage, and the palette of the course algebra's symbols.
+const ALGEBRA_KEY = 'dbms.algebra';
+const SYMBOLS = [
+  ['\u03c3', 'select'], ['\u03c0', 'project'], ['\u03c1', 'rename'], ['\u222a', 'union +'],
+  ['\u2212', 'difference -'], ['\u00d7', 'product *'], ['\u22c8', 'join'],
+  ['\u2229', 'intersect &'], ['\u00f7', 'divide /'],
+];
+
+function keptAlgebra() {
+  try {
+    return localStorage.getItem(ALGEBRA_KEY) === 'course';
+  } catch {
+    return false;
+  }
+}
+
+function showSymbols(course) {
+  $('symbols').hidden = !course;
+}
+
+function setUpAlgebra() {
+  const box = $('course');
+  box.checked = state.db.course;
+  showSymbols(box.checked);
+  for (const [symbol, word] of SYMBOLS) {
+    const button = element('button', { type: 'button', title: word, 'aria-label': word }, symbol);
+    button.addEventListener('click', () => state.editor.insert(` ${symbol} `));
+    $('symbols').append(button);
+  }
+  box.addEventListener('change', async () => {
+    const said = await state.db.setAlgebra(box.checked);
+    try {
+      localStorage.setItem(ALGEBRA_KEY, box.checked ? 'course' : 'spec');
+    } catch {
+      // a full or closed storage keeps the switch for this visit only
+    }
+    showSymbols(box.checked);
+    pageNote(said);
+    state.editor.focus();
+  });
+}
+
 async function main() {
   setBusy(true);
   state.storage = await openStorage(STORAGE);
-  state.db = await createDbms({ storage: STORAGE, outputLimit: SHOWN_OUTPUT });
+  state.db = await createDbms({ storage: STORAGE, outputLimit: SHOWN_OUTPUT, course: keptAlgebra() });
   holdSessionLock();
   state.editor = createEditor($('input'), {
     onRun: (lines) => runLines(lines),
@@ -400,6 +443,7 @@ async function main() {
     onCandidates: (candidates) => { $('candidates').textContent = candidates.join('  '); },
   });
   startConsole();
+  setUpAlgebra();
   showRelations();
   showScripts();
   const examples = $('examples');
