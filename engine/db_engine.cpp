@@ -4,9 +4,9 @@
 #include <algorithm>
 
 #include "engine/command_text.h"
-#include "store/grammar.h"
 #include "engine/script_file.h"
 #include "engine/statement_error.h"
+#include "store/grammar.h"
 #include "store/messages.h"
 #include "store/output.h"
 

@@ -72,9 +72,8 @@ Relation DBEngine::distinct(const Relation& relation) {
     }
     TupleIndex index({columnsOf(relation)}, n);
     std::vector<std::uint32_t> first;
-    forEachSlice(n, [&](std::size_t begin, std::size_t end) {
-        index.insertRange(0, begin, end, &first);
-    });
+    forEachSlice(
+        n, [&](std::size_t begin, std::size_t end) { index.insertRange(0, begin, end, &first); });
     if (first.size() == n) {
         return result;  // shares every column
     }

@@ -56,8 +56,7 @@ class TupleIndex {
     // seen(row, equal) for each: equal is kNoRow when the row was added, else
     // the row of the equal tuple the index held already.
     template <typename Seen>
-    void insertRangeReporting(std::size_t source, std::size_t first, std::size_t last,
-                              Seen seen) {
+    void insertRangeReporting(std::size_t source, std::size_t first, std::size_t last, Seen seen) {
         inBatches(source, first, last, [&](std::uint64_t hash, std::size_t row) {
             std::size_t at = probe(hash, source, row);
             if (slots_[at] != kEmpty) {

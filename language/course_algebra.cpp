@@ -297,12 +297,10 @@ class Evaluator {
         std::vector<bool> integer;
         std::vector<const Condition*> rest;
         for (const Condition* c : all) {
-            bool pair = c->kind == Condition::Kind::Compare &&
-                        c->comparison == Comparison::Equal &&
-                        c->left.kind == Value::Kind::Attribute &&
-                        c->right.kind == Value::Kind::Attribute &&
-                        (std::size_t(c->left.column) < width) !=
-                            (std::size_t(c->right.column) < width);
+            bool pair =
+                c->kind == Condition::Kind::Compare && c->comparison == Comparison::Equal &&
+                c->left.kind == Value::Kind::Attribute && c->right.kind == Value::Kind::Attribute &&
+                (std::size_t(c->left.column) < width) != (std::size_t(c->right.column) < width);
             if (!pair) {
                 rest.push_back(c);
                 continue;

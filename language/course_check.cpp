@@ -8,7 +8,6 @@
 
 namespace course {
 
-
 namespace {
 
 // "a, b, c", each name as the result would show it.
@@ -78,9 +77,9 @@ class Checker {
         }
         if (found.empty()) {
             std::string there = schema.empty() ? std::string(msg::course::kNone) : listed(schema);
-            statement_.refuseAt(token, value ? msg::fill(msg::course::kNoAttributeQuote, token,
-                                                         there, token)
-                                             : msg::fill(msg::course::kNoAttribute, token, there));
+            statement_.refuseAt(
+                token, value ? msg::fill(msg::course::kNoAttributeQuote, token, there, token)
+                             : msg::fill(msg::course::kNoAttribute, token, there));
         }
         std::string meant;
         for (std::size_t k = 0; k < found.size(); ++k) {
@@ -143,8 +142,8 @@ class Checker {
             distinctNames(n.schema, shown);
         } else if (!n.names.empty()) {
             if (n.names.size() != from.size()) {
-                statement_.refuseAt(n.token, msg::fill(msg::course::kRenameNames, n.names.size(),
-                                                       from.size()));
+                statement_.refuseAt(
+                    n.token, msg::fill(msg::course::kRenameNames, n.names.size(), from.size()));
             }
             for (std::size_t c = 0; c < from.size(); ++c) {
                 n.schema[c].name = std::string(n.names[c]);
@@ -253,10 +252,10 @@ class Checker {
             }
             std::vector<std::size_t> inLeft = named(left, right[r].name);
             if (inLeft.size() != 1) {
-                statement_.refuseAt(
-                    n.token, inLeft.empty()
-                                 ? msg::fill(msg::course::kDivisorAttribute, right[r].name)
-                                 : msg::fill(msg::course::kJoinTwice, right[r].name));
+                statement_.refuseAt(n.token,
+                                    inLeft.empty()
+                                        ? msg::fill(msg::course::kDivisorAttribute, right[r].name)
+                                        : msg::fill(msg::course::kJoinTwice, right[r].name));
             }
             sameKind(n, left[inLeft.front()], right[r]);
             n.leftKeys.push_back(inLeft.front());
@@ -297,7 +296,8 @@ class Checker {
                      (integerSide(r) && l.kind == Value::Kind::Text && !l.readsAsInteger);
         if (clash) {
             // The caret goes under a value written in the condition, else the right.
-            const Value& at = l.kind != Value::Kind::Attribute && r.kind == Value::Kind::Attribute ? l : r;
+            const Value& at =
+                l.kind != Value::Kind::Attribute && r.kind == Value::Kind::Attribute ? l : r;
             statement_.refuseAt(at.token, msg::fill(msg::course::kCannotCompare, l.token, r.token));
         }
         c.integers = integerSide(l) || integerSide(r);

@@ -19,24 +19,154 @@ namespace {
 
 // Words SQL engines reserve or read as keywords: a name that is one of them
 // is quoted.
-constexpr std::string_view kKeywords[] = {
-    "abort", "action", "add", "after", "all", "alter", "always", "analyze", "and", "as", "asc",
-    "attach", "autoincrement", "before", "begin", "between", "by", "cascade", "case", "cast",
-    "check", "collate", "column", "commit", "conflict", "constraint", "create", "cross",
-    "current", "current_date", "current_time", "current_timestamp", "database", "default",
-    "deferrable", "deferred", "delete", "desc", "detach", "distinct", "do", "drop", "each",
-    "else", "end", "escape", "except", "exclude", "exclusive", "exists", "explain", "fail",
-    "filter", "first", "following", "for", "foreign", "from", "full", "generated", "glob",
-    "group", "groups", "having", "if", "ignore", "immediate", "in", "index", "indexed",
-    "initially", "inner", "insert", "instead", "intersect", "into", "is", "isnull", "join", "key",
-    "last", "left", "like", "limit", "match", "materialized", "natural", "no", "not", "nothing",
-    "notnull", "null", "nulls", "of", "offset", "on", "or", "order", "others", "outer", "over",
-    "partition", "plan", "pragma", "preceding", "primary", "query", "raise", "range",
-    "recursive", "references", "regexp", "reindex", "release", "rename", "replace", "restrict",
-    "returning", "right", "rollback", "row", "rows", "savepoint", "select", "set", "table",
-    "temp", "temporary", "then", "ties", "to", "transaction", "trigger", "unbounded", "union",
-    "unique", "update", "user", "using", "vacuum", "values", "view", "virtual", "when", "where",
-    "window", "with", "without"};
+constexpr std::string_view kKeywords[] = {"abort",
+                                          "action",
+                                          "add",
+                                          "after",
+                                          "all",
+                                          "alter",
+                                          "always",
+                                          "analyze",
+                                          "and",
+                                          "as",
+                                          "asc",
+                                          "attach",
+                                          "autoincrement",
+                                          "before",
+                                          "begin",
+                                          "between",
+                                          "by",
+                                          "cascade",
+                                          "case",
+                                          "cast",
+                                          "check",
+                                          "collate",
+                                          "column",
+                                          "commit",
+                                          "conflict",
+                                          "constraint",
+                                          "create",
+                                          "cross",
+                                          "current",
+                                          "current_date",
+                                          "current_time",
+                                          "current_timestamp",
+                                          "database",
+                                          "default",
+                                          "deferrable",
+                                          "deferred",
+                                          "delete",
+                                          "desc",
+                                          "detach",
+                                          "distinct",
+                                          "do",
+                                          "drop",
+                                          "each",
+                                          "else",
+                                          "end",
+                                          "escape",
+                                          "except",
+                                          "exclude",
+                                          "exclusive",
+                                          "exists",
+                                          "explain",
+                                          "fail",
+                                          "filter",
+                                          "first",
+                                          "following",
+                                          "for",
+                                          "foreign",
+                                          "from",
+                                          "full",
+                                          "generated",
+                                          "glob",
+                                          "group",
+                                          "groups",
+                                          "having",
+                                          "if",
+                                          "ignore",
+                                          "immediate",
+                                          "in",
+                                          "index",
+                                          "indexed",
+                                          "initially",
+                                          "inner",
+                                          "insert",
+                                          "instead",
+                                          "intersect",
+                                          "into",
+                                          "is",
+                                          "isnull",
+                                          "join",
+                                          "key",
+                                          "last",
+                                          "left",
+                                          "like",
+                                          "limit",
+                                          "match",
+                                          "materialized",
+                                          "natural",
+                                          "no",
+                                          "not",
+                                          "nothing",
+                                          "notnull",
+                                          "null",
+                                          "nulls",
+                                          "of",
+                                          "offset",
+                                          "on",
+                                          "or",
+                                          "order",
+                                          "others",
+                                          "outer",
+                                          "over",
+                                          "partition",
+                                          "plan",
+                                          "pragma",
+                                          "preceding",
+                                          "primary",
+                                          "query",
+                                          "raise",
+                                          "range",
+                                          "recursive",
+                                          "references",
+                                          "regexp",
+                                          "reindex",
+                                          "release",
+                                          "rename",
+                                          "replace",
+                                          "restrict",
+                                          "returning",
+                                          "right",
+                                          "rollback",
+                                          "row",
+                                          "rows",
+                                          "savepoint",
+                                          "select",
+                                          "set",
+                                          "table",
+                                          "temp",
+                                          "temporary",
+                                          "then",
+                                          "ties",
+                                          "to",
+                                          "transaction",
+                                          "trigger",
+                                          "unbounded",
+                                          "union",
+                                          "unique",
+                                          "update",
+                                          "user",
+                                          "using",
+                                          "vacuum",
+                                          "values",
+                                          "view",
+                                          "virtual",
+                                          "when",
+                                          "where",
+                                          "window",
+                                          "with",
+                                          "without"};
 
 bool plainIdentifier(std::string_view name) {
     if (name.empty() || (name.front() >= '0' && name.front() <= '9')) {
@@ -101,11 +231,11 @@ struct Sql {
     std::string text;       // a compound's statement
 
     std::string from;
-    std::vector<std::string> items;  // the names of FROM's items
+    std::vector<std::string> items;    // the names of FROM's items
     std::vector<std::string> visible;  // the columns FROM offers, each as often as it does
-    std::string table;               // FROM is this one table (under the name items[0])
-    bool commas = false;             // FROM lists items with commas
-    bool joins = false;              // FROM holds a JOIN
+    std::string table;                 // FROM is this one table (under the name items[0])
+    bool commas = false;               // FROM lists items with commas
+    bool joins = false;                // FROM holds a JOIN
     std::vector<Deferred> where;
     std::vector<std::string> written;  // further conditions, written already
     std::vector<Col> cols;
@@ -169,8 +299,7 @@ class Writer {
     // A reference in the select list or WHERE of `s`: qualified where its
     // column's name alone would not tell which item it is of.
     static bool qualifies(const Sql& s, const Ref& r) {
-        return s.items.size() > 1 &&
-               std::count(s.visible.begin(), s.visible.end(), r.column) != 1;
+        return s.items.size() > 1 && std::count(s.visible.begin(), s.visible.end(), r.column) != 1;
     }
 
     // How a condition names its attributes: each qualified (ON), or as the
@@ -261,7 +390,8 @@ class Writer {
     // `s` as one item of a FROM, under the name `item`.
     Sql subquery(const Sql& s, const std::string& item) {
         Sql b;
-        std::vector<std::string> names = s.compound ? std::vector<std::string>() : uniqueNames(s.cols);
+        std::vector<std::string> names =
+            s.compound ? std::vector<std::string>() : uniqueNames(s.cols);
         b.from = "(";
         b.from += statementOf(s, !s.compound, true);
         b.from += ") AS ";
@@ -444,7 +574,8 @@ class Writer {
         result.compound = true;
         result.op = n.form;
         result.text = member(a, n.form, false) + std::string(word) + member(b, n.form, true);
-        std::vector<std::string> names = a.compound ? std::vector<std::string>() : uniqueNames(a.cols);
+        std::vector<std::string> names =
+            a.compound ? std::vector<std::string>() : uniqueNames(a.cols);
         for (std::size_t i = 0; i < a.cols.size(); ++i) {
             std::string name = a.compound ? a.cols[i].name : names[i];
             result.cols.push_back({{"", name}, name});

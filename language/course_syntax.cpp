@@ -275,8 +275,8 @@ class Reader {
         }
         auto node = std::make_unique<Condition>();
         node->height = first->height + 1;
-        node->kind = which == grammar::course::Connective::And ? Condition::Kind::And
-                                                               : Condition::Kind::Or;
+        node->kind =
+            which == grammar::course::Connective::And ? Condition::Kind::And : Condition::Kind::Or;
         node->token = peek();
         ++at_;
         node->first = std::move(first);
@@ -286,8 +286,8 @@ class Reader {
     std::unique_ptr<Condition> condition() {
         std::unique_ptr<Condition> left = conjunction();
         while (grammar::course::connectiveNamed(peek()) == grammar::course::Connective::Or) {
-            std::unique_ptr<Condition> node = connective(grammar::course::Connective::Or,
-                                                         std::move(left));
+            std::unique_ptr<Condition> node =
+                connective(grammar::course::Connective::Or, std::move(left));
             node->second = conjunction();
             node->height = std::max(node->height, node->second->height + 1);
             left = std::move(node);
@@ -298,8 +298,8 @@ class Reader {
     std::unique_ptr<Condition> conjunction() {
         std::unique_ptr<Condition> left = negation();
         while (grammar::course::connectiveNamed(peek()) == grammar::course::Connective::And) {
-            std::unique_ptr<Condition> node = connective(grammar::course::Connective::And,
-                                                         std::move(left));
+            std::unique_ptr<Condition> node =
+                connective(grammar::course::Connective::And, std::move(left));
             node->second = negation();
             node->height = std::max(node->height, node->second->height + 1);
             left = std::move(node);
@@ -356,9 +356,8 @@ class Reader {
             v.number = number.value_or(0);
             return v;
         }
-        std::string_view unsigned_ = token.front() == '-' || token.front() == '+'
-                                         ? token.substr(1)
-                                         : token;
+        std::string_view unsigned_ =
+            token.front() == '-' || token.front() == '+' ? token.substr(1) : token;
         bool digits = !unsigned_.empty() &&
                       unsigned_.find_first_not_of("0123456789") == std::string_view::npos;
         if (digits) {

@@ -50,7 +50,7 @@ struct Value {
     enum class Kind { Attribute, Integer, Text };
     Kind kind = Kind::Attribute;
     std::string_view token;
-    std::string text;        // Text: the literal's text; Integer: the number as written
+    std::string text;         // Text: the literal's text; Integer: the number as written
     std::int32_t number = 0;  // Integer, and a Text that reads as one
     bool readsAsInteger = false;
     int column = -1;  // Attribute: its place in the attributes the condition reads (once checked)
@@ -84,11 +84,11 @@ using Schema = std::vector<Column>;
 struct Node {
     enum class Kind { Name, Operator };
     Kind kind = Kind::Name;
-    Form form = Form::Select;   // Operator
-    std::string_view token;     // the name, the keyword or the operator
-    std::string_view relation;  // rename: the new relation name, or empty
-    std::vector<std::string_view> names;  // project: its list; rename: the new names
-    std::vector<std::string_view> olds;   // rename by `new <- old`: the old names, as `names`
+    Form form = Form::Select;              // Operator
+    std::string_view token;                // the name, the keyword or the operator
+    std::string_view relation;             // rename: the new relation name, or empty
+    std::vector<std::string_view> names;   // project: its list; rename: the new names
+    std::vector<std::string_view> olds;    // rename by `new <- old`: the old names, as `names`
     std::unique_ptr<Condition> condition;  // select, and a join on a condition
     TokenList list;  // the tokens between the parentheses (condition or names)
     std::vector<std::unique_ptr<Node>> operands;  // one (select, project, rename) or two

@@ -86,5 +86,4 @@ inline constexpr Template<2> kTuplesThere =
     "{} of the tuples are in {} already: a relation of the course algebra holds each tuple "
     "once.";
 
-
 }  // namespace msg::course

@@ -164,11 +164,10 @@ Wanted inCourseExpression(Tokens e) {
     }
     Wanted w;
     if (!open.empty() && open.back() == Kind::Condition) {
-        bool mayBeOperand = open.size() == 1 && e.size() >= 2 && since == 0 &&
-                            e[e.size() - 1] == "(" &&
-                            grammar::course::operatorNamed(e[e.size() - 2]) != nullptr &&
-                            grammar::course::operatorNamed(e[e.size() - 2])->form ==
-                                grammar::Form::Join;
+        bool mayBeOperand =
+            open.size() == 1 && e.size() >= 2 && since == 0 && e[e.size() - 1] == "(" &&
+            grammar::course::operatorNamed(e[e.size() - 2]) != nullptr &&
+            grammar::course::operatorNamed(e[e.size() - 2])->form == grammar::Form::Join;
         w.attributes = since == 0 || since == 2;
         w.operators = since == 1;
         if (since == 0) {

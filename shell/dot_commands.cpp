@@ -8,10 +8,10 @@
 
 #include "engine/command_text.h"
 #include "engine/script_file.h"
-#include "shell/dot_messages.h"
-#include "shell/explain/explain_session.h"
 #include "language/algebra_command.h"
 #include "language/course_texts.h"
+#include "shell/dot_messages.h"
+#include "shell/explain/explain_session.h"
 #include "shell/explain/wording.h"
 #include "shell/quiet_replay.h"
 #include "shell/relation_export.h"
@@ -76,9 +76,9 @@ std::optional<std::string_view> helpFor(std::string_view word, bool course) {
 std::string_view withoutSemicolon(std::string_view line) {
     std::vector<std::string_view> tokens = tokenize(line);
     if (tokens.size() > 1 && tokens.back() == ";") {
-        return line.substr(0, static_cast<std::size_t>(tokens[tokens.size() - 2].data() +
-                                                       tokens[tokens.size() - 2].size() -
-                                                       line.data()));
+        return line.substr(
+            0, static_cast<std::size_t>(tokens[tokens.size() - 2].data() +
+                                        tokens[tokens.size() - 2].size() - line.data()));
     }
     return line;
 }
@@ -241,7 +241,8 @@ void DotCommands::sql(std::string_view expression) const {
         DBEngine scratch(RunSettings{ErrorPolicy::EndRun, nullptr, false});
         copyCatalogue(engine_, scratch);
         scratch.setAlgebra(Algebra::Course);
-        std::string line = std::string(grammar::course::kSqlCommand) + " " + std::string(expression);
+        std::string line =
+            std::string(grammar::course::kSqlCommand) + " " + std::string(expression);
         if (tokenize(expression).back() != ";") {
             line += " ;";
         }

@@ -174,8 +174,10 @@ inline constexpr Entry kCourseEntries[] = {
     {"course",
      "The course algebra (.algebra course; .algebra spec goes back to the language's own):\n"
      "relations are sets, and expressions nest freely. Each operator is a word or a symbol:\n"
-     "  select ( condition ) e  \u03c3     project ( a , b ) e  \u03c0     rename [ r ] ( a , b ) e  \u03c1\n"
-     "  e + e  \u222a     e - e  \u2212     e * e  \u00d7     e join e  \u22c8     e join ( condition ) e\n"
+     "  select ( condition ) e  \u03c3     project ( a , b ) e  \u03c0     rename [ r ] ( a , b ) "
+     "e  \u03c1\n"
+     "  e + e  \u222a     e - e  \u2212     e * e  \u00d7     e join e  \u22c8     e join ( "
+     "condition ) e\n"
      "  e & e  \u2229 (or intersect)     e / e  \u00f7 (or divide)\n"
      "  select, project and rename bind first, then * join /, then &, then + -; each\n"
      "  level groups from the left, and parentheses group anything.\n"
@@ -231,10 +233,11 @@ inline constexpr Entry kCourseEntries[] = {
      "  .sql project ( name ) ( student join takes )\n"},
 };
 inline constexpr Entry kCourseAliases[] = {
-    {"\u03c3", "select"},    {"\u03c0", "project"},  {"\u03c1", "rename"},   {"\u222a", "union"},
-    {"\u2212", "union"},     {"&", "union"},         {"intersect", "union"}, {"\u2229", "union"},
-    {"intersection", "union"}, {"\u00d7", "product"}, {"\u22c8", "join"},    {"natural", "join"},
-    {"theta", "join"},        {"/", "divide"},        {"\u00f7", "divide"},  {"division", "divide"},
-    {"sql", ".sql"},          {"algebra", ".algebra"},
+    {"\u03c3", "select"},   {"\u03c0", "project"}, {"\u03c1", "rename"},
+    {"\u222a", "union"},    {"\u2212", "union"},   {"&", "union"},
+    {"intersect", "union"}, {"\u2229", "union"},   {"intersection", "union"},
+    {"\u00d7", "product"},  {"\u22c8", "join"},    {"natural", "join"},
+    {"theta", "join"},      {"/", "divide"},       {"\u00f7", "divide"},
+    {"division", "divide"}, {"sql", ".sql"},       {"algebra", ".algebra"},
 };
 }  // namespace msg::help

@@ -83,7 +83,17 @@ inline constexpr std::string_view kAssign = "<-";
 // The forms of an expression: three words that take a list in parentheses,
 // and three operators between two operands. The course algebra (below) adds
 // three more operators.
-enum class Form { Select, Project, Rename, Union, Difference, Product, Join, Intersection, Division };
+enum class Form {
+    Select,
+    Project,
+    Rename,
+    Union,
+    Difference,
+    Product,
+    Join,
+    Intersection,
+    Division
+};
 
 inline constexpr std::string_view kSelect = "select";
 inline constexpr std::string_view kProject = "project";
@@ -219,10 +229,14 @@ struct FormSpelling {
     std::string_view symbol;
 };
 inline constexpr FormSpelling kSpellings[] = {
-    {Form::Select, kSelect, "\u03c3"},      {Form::Project, kProject, "\u03c0"},
-    {Form::Rename, kRename, "\u03c1"},      {Form::Union, kUnion, "\u222a"},
-    {Form::Difference, kDifference, "\u2212"}, {Form::Product, kProduct, "\u00d7"},
-    {Form::Join, kJoin, "\u22c8"},          {Form::Intersection, kIntersect, "\u2229"},
+    {Form::Select, kSelect, "\u03c3"},
+    {Form::Project, kProject, "\u03c0"},
+    {Form::Rename, kRename, "\u03c1"},
+    {Form::Union, kUnion, "\u222a"},
+    {Form::Difference, kDifference, "\u2212"},
+    {Form::Product, kProduct, "\u00d7"},
+    {Form::Join, kJoin, "\u22c8"},
+    {Form::Intersection, kIntersect, "\u2229"},
     {Form::Division, kDivide, "\u00f7"},
 };
 
@@ -242,9 +256,9 @@ struct ConnectiveWord {
     Connective connective;
 };
 inline constexpr ConnectiveWord kConnectives[] = {
-    {"and", Connective::And},     {"\u2227", Connective::And},  // ∧
-    {"or", Connective::Or},       {"\u2228", Connective::Or},   // ∨
-    {"not", Connective::Not},     {"\u00ac", Connective::Not},  // ¬
+    {"and", Connective::And}, {"\u2227", Connective::And},  // ∧
+    {"or", Connective::Or},   {"\u2228", Connective::Or},   // ∨
+    {"not", Connective::Not}, {"\u00ac", Connective::Not},  // ¬
 };
 
 constexpr std::optional<Connective> connectiveNamed(std::string_view token) {
@@ -261,9 +275,9 @@ constexpr std::optional<Connective> connectiveNamed(std::string_view token) {
 // == and != compare integers by value.
 inline constexpr ComparisonWord kComparisons[] = {
     {"==", Comparison::Equal, false},       {"=", Comparison::Equal, false},
-    {"!=", Comparison::NotEqual, false},    {"\u2260", Comparison::NotEqual, false},  // ≠
+    {"!=", Comparison::NotEqual, false},    {"\u2260", Comparison::NotEqual, false},     // ≠
     {">=", Comparison::GreaterEqual, true}, {"\u2265", Comparison::GreaterEqual, true},  // ≥
-    {"<=", Comparison::LessEqual, true},    {"\u2264", Comparison::LessEqual, true},  // ≤
+    {"<=", Comparison::LessEqual, true},    {"\u2264", Comparison::LessEqual, true},     // ≤
     {">", Comparison::Greater, true},       {"<", Comparison::Less, true},
 };
 

@@ -17,13 +17,19 @@ namespace {
 // The operators as a key names them: the language's own words for the forms
 // and the operators, and a word for each operator.
 constexpr std::pair<std::string_view, Form> kOperators[] = {
-    {grammar::kSelect, Form::Select},   {grammar::kProject, Form::Project},
-    {grammar::kRename, Form::Rename},   {"union", Form::Union},
-    {"difference", Form::Difference},   {"product", Form::Product},
-    {grammar::kUnion, Form::Union},     {grammar::kDifference, Form::Difference},
+    {grammar::kSelect, Form::Select},
+    {grammar::kProject, Form::Project},
+    {grammar::kRename, Form::Rename},
+    {"union", Form::Union},
+    {"difference", Form::Difference},
+    {"product", Form::Product},
+    {grammar::kUnion, Form::Union},
+    {grammar::kDifference, Form::Difference},
     {grammar::kProduct, Form::Product},
-    {grammar::course::kJoin, Form::Join},  {"intersection", Form::Intersection},
-    {"division", Form::Division},          {"&", Form::Intersection},
+    {grammar::course::kJoin, Form::Join},
+    {"intersection", Form::Intersection},
+    {"division", Form::Division},
+    {"&", Form::Intersection},
     {"/", Form::Division},
 };
 

@@ -16,7 +16,8 @@
 //   must_not_use = ["product"]  # and must not use
 //
 // Operators are named select, project, rename, union, difference,
-// product, join, intersection and division (or + - * & /). An answer is an expression as it stands right of
+// product, join, intersection and division (or + - * & /). An answer is an expression as it stands
+// right of
 // "<-", or a whole statement `name <- expression ;`. Unknown keys, a
 // missing name or answer, and a name that is not one token are refused
 // with the line they stand on.

@@ -62,8 +62,8 @@ void addShared(CLI::App& app, Shared& shared) {
         ->check(CLI::PositiveNumber);
     app.add_option("--algebra", shared.algebra, std::string(m::kAlgebraOption))
         ->option_text("course|spec")
-        ->check(CLI::IsMember({std::string(grammar::course::kCourseWord),
-                               std::string(grammar::course::kOwnWord)}));
+        ->check(CLI::IsMember(
+            {std::string(grammar::course::kCourseWord), std::string(grammar::course::kOwnWord)}));
 }
 
 CheckOptions optionsOf(const Shared& shared, bool asSets) {

@@ -28,8 +28,8 @@
 
 #include "companions/explain/messages.h"
 #include "companions/options.h"
-#include "language/algebra_command.h"
 #include "engine/line_reader.h"
+#include "language/algebra_command.h"
 #include "shell/explain/explain_session.h"
 #include "shell/quiet_replay.h"
 #include "store/grammar.h"
@@ -86,8 +86,8 @@ int main(int argc, char** argv) {
     std::string algebra;
     app.add_option("--algebra", algebra, std::string(m::kAlgebraOption))
         ->option_text("course|spec")
-        ->check(CLI::IsMember({std::string(grammar::course::kCourseWord),
-                               std::string(grammar::course::kOwnWord)}));
+        ->check(CLI::IsMember(
+            {std::string(grammar::course::kCourseWord), std::string(grammar::course::kOwnWord)}));
     bool sql = false;
     app.add_flag("--sql", sql, std::string(m::kSqlOption));
     const std::string version = msg::fill(m::kProgramVersion, kDbmsVersion);

@@ -58,5 +58,5 @@ class ExplainSession final : private LineListener {
     bool colour_;
     bool saves_ = true;  // SAVE lines run
     bool showSql_ = false;
-    int ended_ = 0;      // status of a run ended by a statement
+    int ended_ = 0;  // status of a run ended by a statement
 };

@@ -146,8 +146,9 @@ TEST(Completion, OffersTheCourseAlgebrasWords) {
         {"x <- select ( Age > 3 | ) people ;", {")", "and", "or"}},
         {"x <- select ( Age > 3 and | ) people ;", {"(", "Age", "Name", "not"}},
         {"x <- select ( not ( Age > 3 ) | ) people ;", {")", "and", "or"}},
-        {"x <- people join ( | ) pets ;", {"(", "Age", "Kind", "Name", "Owner", "not", "people",
-                                           "pets", "project", "rename", "select"}},
+        {"x <- people join ( | ) pets ;",
+         {"(", "Age", "Kind", "Name", "Owner", "not", "people", "pets", "project", "rename",
+          "select"}},
         {"x <- rename p2 ( | ) people ;", {"Age", "Name"}},
         {"x <- project ( A| ) people ;", {"Age"}},
     };

@@ -109,7 +109,8 @@ TEST_F(CourseAlgebra, ExpressionsAndTheirResults) {
          "takes )",
          "name: Ann; Dee"},
         // ... and with no equality: every pair tested.
-        {"project ( name , n2 ) ( student join ( year > y2 ) project ( n2 , y2 ) rename ( s2 , n2 , "
+        {"project ( name , n2 ) ( student join ( year > y2 ) project ( n2 , y2 ) rename ( s2 , n2 "
+         ", "
          "y2 ) select ( sid > 2 ) student )",
          "name,n2: Ann,Dee; Bob,Dee; Cid,Dee"},
         // Self-join through a new relation name, and the qualified names kept.
@@ -183,7 +184,8 @@ TEST_F(CourseAlgebra, ErrorsRefuseWithACaretUnderTheirToken) {
          "Ann )"},
         {"select ( sid == 1 ) ( student * takes )",
          "Failure to evaluate: sid is ambiguous here: write student.sid or takes.sid.", "sid"},
-        {"select ( sid == 1 ) ( student * student )", "Failure to evaluate: sid is ambiguous", "sid"},
+        {"select ( sid == 1 ) ( student * student )", "Failure to evaluate: sid is ambiguous",
+         "sid"},
         {"select ( year == name ) student",
          "Failure to compare: year with name: an integer and a text.", "name"},
         {"select ( year == \"four\" ) student", "Failure to compare: year with \"four\"",
