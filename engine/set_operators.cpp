@@ -109,25 +109,31 @@ Relation DBEngine::equalityJoin(const JoinSide& left, const JoinSide& right,
     if (n1 != 0 && n2 != 0) {
         // The right tuples of each key, in order: the first of them is in the
         // index, `next` links each to the one after it.
+        // A key that no two right tuples share (a join on a key) needs no
+        // links, which are then not read at all.
         TupleIndex index({left.keys, right.keys}, n2);
         std::vector<std::uint32_t> next(n2, kEnd);
         std::vector<std::uint32_t> last(n2, kEnd);
+        bool shared = false;
         forEachSlice(n2, [&](std::size_t begin, std::size_t end) {
             index.insertRangeReporting(1, begin, end, [&](std::size_t row, std::size_t head) {
                 if (head == TupleIndex::kNoRow) {
                     last[row] = static_cast<std::uint32_t>(row);
                 } else {
+                    shared = true;
                     next[last[head]] = static_cast<std::uint32_t>(row);
                     last[head] = static_cast<std::uint32_t>(row);
                 }
             });
         });
+        last = {};
         forEachSlice(n1, [&](std::size_t begin, std::size_t end) {
             index.lookUpRange(0, begin, end, [&](std::size_t row, std::size_t head) {
                 if (head == TupleIndex::kNoRow) {
                     return;
                 }
-                for (std::uint32_t r = static_cast<std::uint32_t>(head); r != kEnd; r = next[r]) {
+                for (std::uint32_t r = static_cast<std::uint32_t>(head); r != kEnd;
+                     r = shared ? next[r] : kEnd) {
                     if (!keep || keep(row, r)) {
                         leftRows.push_back(static_cast<std::uint32_t>(row));
                         rightRows.push_back(r);

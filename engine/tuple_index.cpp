@@ -19,10 +19,6 @@ std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
     return h;
 }
 
-std::uint64_t tagOf(std::uint64_t hash) {
-    return hash >> kTagShift;
-}
-
 std::size_t capacityFor(std::size_t tuples) {
     std::size_t capacity = 16;
     while (capacity < tuples * 2) {
@@ -81,6 +77,21 @@ bool TupleIndex::insert(std::size_t source, std::size_t row) {
 
 std::size_t TupleIndex::rowOf(std::uint64_t slot) {
     return static_cast<std::size_t>(slot & kRowMask);
+}
+
+std::uint64_t TupleIndex::tagOf(std::uint64_t hash) {
+    return hash >> kTagShift;
+}
+
+void TupleIndex::prefetchTuple(std::uint64_t slot, bool bytes) const {
+    std::size_t row = rowOf(slot);
+    for (const CellColumn* column : sources_[(slot >> kRowBits) & kSourceMask]) {
+        if (bytes) {
+            column->prefetchBytes(row);
+        } else {
+            column->prefetchEnds(row);
+        }
+    }
 }
 
 void TupleIndex::place(std::size_t at, std::uint64_t hash, std::size_t source, std::size_t row) {

@@ -68,13 +68,32 @@ class TupleIndex {
         });
     }
     // Calls found(row, equal) for rows first..last-1 of `source`, in order:
-    // equal is the row of the equal tuple in the index, or kNoRow.
+    // equal is the row of the equal tuple in the index, or kNoRow. Built for
+    // rows that mostly find one (a join's): the tuple each batch will be
+    // compared with is hinted in two steps before the first comparison.
     template <typename Found>
     void lookUpRange(std::size_t source, std::size_t first, std::size_t last, Found found) const {
-        inBatches(source, first, last, [&](std::uint64_t hash, std::size_t row) {
-            std::uint64_t slot = slots_[probe(hash, source, row)];
-            found(row, slot == kEmpty ? kNoRow : rowOf(slot));
-        });
+        std::uint64_t hashes[kBatch];
+        std::size_t mask = slots_.size() - 1;
+        for (std::size_t start = first; start < last; start += kBatch) {
+            std::size_t count = last - start < kBatch ? last - start : kBatch;
+            for (std::size_t k = 0; k < count; ++k) {
+                hashes[k] = hashOf(source, start + k);
+                prefetch(hashes[k]);
+            }
+            for (int step = 0; step < 2; ++step) {
+                for (std::size_t k = 0; k < count; ++k) {
+                    std::uint64_t slot = slots_[hashes[k] & mask];
+                    if (slot != kEmpty && tagOf(slot) == tagOf(hashes[k])) {
+                        prefetchTuple(slot, step == 1);
+                    }
+                }
+            }
+            for (std::size_t k = 0; k < count; ++k) {
+                std::uint64_t slot = slots_[probe(hashes[k], source, start + k)];
+                found(start + k, slot == kEmpty ? kNoRow : rowOf(slot));
+            }
+        }
     }
 
   private:
@@ -82,6 +101,10 @@ class TupleIndex {
     static constexpr std::size_t kBatch = 16;
 
     static std::size_t rowOf(std::uint64_t slot);
+    static std::uint64_t tagOf(std::uint64_t hash);
+    // Hints the cells of the tuple in `slot`: their offsets, or (`bytes`)
+    // the bytes those offsets point at.
+    void prefetchTuple(std::uint64_t slot, bool bytes) const;
     // Fills the free slot `at` with (source, row), growing the table when it is half full.
     void place(std::size_t at, std::uint64_t hash, std::size_t source, std::size_t row);
 

@@ -103,15 +103,26 @@ void conjuncts(const Condition& c, std::vector<const Condition*>& into) {
 
 // True for a cell in the form an integer prints in (no sign but a minus,
 // no leading zero), or for one that reads as no integer at all: such
-// cells are equal as integers exactly when their texts are.
+// cells are equal as integers exactly when their texts are. Read byte by
+// byte, as it runs over every key of a join.
 bool canonical(std::string_view cell) {
-    std::optional<std::int32_t> value = wholeInteger(cell);
-    if (!value) {
+    std::size_t sign = !cell.empty() && (cell.front() == '-' || cell.front() == '+') ? 1 : 0;
+    std::string_view digits = cell.substr(sign);
+    if (digits.empty()) {
         return true;
     }
-    std::string_view digits = cell.front() == '-' ? cell.substr(1) : cell;
-    return cell.front() != '+' && (digits.size() == 1 || digits.front() != '0') &&
-           !(cell.front() == '-' && *value == 0);
+    for (char c : digits) {
+        if (c < '0' || c > '9') {
+            return true;  // no integer
+        }
+    }
+    if (digits.size() >= 10 && !wholeInteger(cell)) {
+        return true;  // too large to be one
+    }
+    if (cell.front() == '+' || (digits.size() > 1 && digits.front() == '0')) {
+        return false;
+    }
+    return !(sign == 1 && digits == "0");
 }
 
 class Evaluator {

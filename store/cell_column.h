@@ -67,6 +67,20 @@ class CellColumn {
         return f(Reader<std::uint32_t>(bytes_.data(), ends_.data(), first));
     }
 
+    // Hints that cell `index` will be read soon: the offsets that bound it,
+    // and (reading those) its bytes. For lookups at random rows, which a
+    // batch overlaps by hinting each before reading any.
+    void prefetchEnds(std::size_t index) const {
+        if (wide_) {
+            __builtin_prefetch(wideEnds_.data() + index);
+        } else {
+            __builtin_prefetch(ends_.data() + index);
+        }
+    }
+    void prefetchBytes(std::size_t index) const {
+        __builtin_prefetch(bytes_.data() + (index == 0 ? 0 : endAt(index - 1)));
+    }
+
     void push_back(std::string_view cell);
     // Appends cells first..last-1 of `other`.
     void appendRange(const CellColumn& other, std::size_t first, std::size_t last);
