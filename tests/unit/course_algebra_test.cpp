@@ -35,6 +35,7 @@ const char* const kUniversity[] = {
     "CREATE TABLE none ( cid VARCHAR(4) ) ;",
     "CREATE TABLE odd ( n INTEGER ) ;",
     "INSERT INTO odd VALUES FROM ( 007 ) ;",
+    "INSERT INTO odd VALUES FROM ( +02 ) ;",
     "INSERT INTO odd VALUES FROM ( five ) ;",
 };
 
@@ -146,7 +147,10 @@ TEST_F(CourseAlgebra, ExpressionsAndTheirResults) {
         {"project ( name ) select ( name != \"Ann\" and year != 3 ) student", "name: Cid; Dee"},
         // Integers by value; a cell that is no integer by its text.
         {"select ( n == 7 ) odd", "n: 007"},
-        {"select ( n != 7 ) odd", "n: five"},
+        {"select ( n != 7 ) odd", "n: +02; five"},
+        // ... in joins too, hashed on their value.
+        {"project ( name ) ( rename ( sid ) odd join student )", "name: Bob"},
+        {"project ( name , n ) ( odd join ( n == sid ) student )", "name,n: Bob,+02"},
         // Renaming: every attribute in order, or pairs new <- old.
         {"rename ( a , b ) ( cs * none )", "a,b:"},
         {"rename ( a ) cs * none", "a,cid:"},
