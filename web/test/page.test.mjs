@@ -183,7 +183,11 @@ describe('the page', () => {
     await typeLine(page, 'SHOW Food join Food ;');
     assert.match(await lastEntry(page, 'pre.out'), /Pancakes/);
     await page.click('#course');
-    assert.equal(await page.isVisible('#symbols'), false);
+    await page.waitForFunction(() => document.getElementById('symbols').hidden);
+    // The language's own: a name alone is the empty relation.
+    await typeLines(page, ['x <- Food ;', 'SHOW x ;']);
+    assert.equal(await lastEntry(page, 'pre.out'),
+      '\nPassing the following arguments to dbEngine: \nCommand: SHOW\n--------------------------\nx\n--------------------------\n');
     await page.context().close();
   });
 
