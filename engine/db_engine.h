@@ -88,8 +88,8 @@ class DBEngine {
     void removeCommand(std::size_t index) { commands.erase(index); }
 
     // Command scripts. `save(name)` writes the log, less its last entry (the
-    // SAVE line itself) and less the lines whose first token is SAVE, SHOW,
-    // OPEN or CLOSE (leftOutOfScripts, command_text.h), to name + ".txt";
+    // SAVE line itself) and less the lines whose first token is SAVE, SHOW
+    // or OPEN (leftOutOfScripts, command_text.h), to name + ".txt";
     // `save()` writes the whole log to "savefile.txt". Both print nothing;
     // false means the file could not be written and any earlier file of that
     // name is unchanged.

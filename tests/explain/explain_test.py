@@ -648,7 +648,7 @@ def on_terminal(program, args, work, env):
 
 
 def write(folder, name, text):
-    with open(os.path.join(folder, name), "w") as f:
+    with open(os.path.join(folder, name), "w", encoding="utf-8") as f:
         f.write(text)
 
 
@@ -745,7 +745,10 @@ def main():
         # there ends the run before any statement.
         write(work, "nest.txt", "CREATE TABLE n ( a INTEGER ) ;\nOPEN rows_missing ;\n")
         write(work, "exits.txt", "CREATE TABLE n ( a INTEGER ) ;\nEXIT ;\nCREATE TABLE m ( a INTEGER ) ;\n")
+        # A script an editor on Windows saved: a byte-order mark before its first line.
+        write(work, "notepad.txt", "\ufeffCREATE TABLE n ( a INTEGER ) ;\r\n")
         for name, args, status, output, message in [
+            ("byte-order mark", ["--db", "notepad", "SHOW n ;"], 0, "SHOW n ;\n", ""),
             ("nested OPEN fails", ["--db", "nest", "SHOW n ;"], 1, "SHOW n ;\n",
              "dbms-explain: nest.txt, line 2: Failure to open: could not read rows_missing.txt.\n"),
             ("EXIT in the script", ["--db", "exits", "SHOW n ;"], 0, "",
