@@ -10,7 +10,9 @@ installs (dbms and the companions that were built).
 tree:    installs BUILD under the prefix /usr/local into a temporary DESTDIR,
          as `make install DESTDIR=...` does, and checks what is there: each
          program, its manual page and its completion, dbms(5), the example
-         databases, the guides, the changelog and the copyright.
+         databases and the graded class, the guides, the changelog and the
+         copyright. Before that, `make install` itself with a quote and a
+         backquote in PREFIX and DESTDIR.
 package: builds the Debian package of BUILD with CPack into a temporary
          folder, reads its control data (name, version, the dependencies
          found by dpkg-shlibdeps), checks it with lintian when lintian is
@@ -63,6 +65,9 @@ def expected_files(programs):
                   f"share/bash-completion/completions/{program}"}
     for example in glob.glob(os.path.join(SOURCE, "examples", "*.txt")):
         files.add(f"share/dbms/examples/{os.path.basename(example)}")
+    # The graded class the installed README and dbms-check(1) point at.
+    for example in glob.glob(os.path.join(SOURCE, "examples", "class", "*")):
+        files.add(f"share/dbms/examples/class/{os.path.basename(example)}")
     for doc in ("README.md", "guide.md", "messages.md", "CHANGELOG.md", "copyright",
                 "changelog.gz"):
         files.add(f"share/doc/dbms/{doc}")
@@ -117,6 +122,14 @@ def check_programs(prefix, programs, version):
             check(status == 0 and out.startswith("dept_name,building,budget\n")
                   and "Computer Science,Turing Hall,480000\n" in out,
                   f"dbms-csv export: status {status}\n{out}{err}")
+        if "dbms-check" in programs:
+            # The README's grading example, on the installed class.
+            status, out, err = run(["dbms-check", "grade", "examples/class/key.toml",
+                                    "examples/class/alice.txt", "examples/class/bob.txt"],
+                                   cwd=work, env=env)
+            check("examples/class/alice.txt: 5 of 5 points" in out
+                  and "examples/class/bob.txt: 1 of 5 points" in out,
+                  f"dbms-check grade of the installed class: status {status}\n{out}{err}")
         if "dbms-explain" in programs:
             status, out, err = run(["dbms-explain", "--db", "examples/university",
                                     "x <- select ( budget > \"400000\" ) department ;"],
@@ -124,7 +137,25 @@ def check_programs(prefix, programs, version):
             check(status == 0 and "2 tuples" in out, f"dbms-explain: status {status}\n{out}{err}")
 
 
+def make_install_takes_any_prefix(build):
+    """make install with a quote and a backquote in PREFIX and DESTDIR: the
+    files land under exactly that path, and the backquoted command never runs."""
+    with tempfile.TemporaryDirectory(prefix="dbms-destdir-") as work:
+        ran = os.path.join(work, "ran")
+        destdir = os.path.join(work, 'stage"d')
+        prefix = f'/opt/my "dbms"/x`touch {ran}`y'
+        # The make of this test, not one that ctest may have been started by.
+        env = {k: v for k, v in os.environ.items() if k not in ("MAKEFLAGS", "MFLAGS", "MAKELEVEL")}
+        status, out, err = run(["make", "-s", "-C", SOURCE, "install", f"BUILD={build}",
+                                f"PREFIX={prefix}", f"DESTDIR={destdir}"], env=env)
+        check(status == 0, f"make install PREFIX={prefix!r}: status {status}\n{out}{err}")
+        check(not os.path.exists(ran), "make install ran the command in PREFIX's backquotes")
+        check(os.path.isfile(os.path.join(destdir + prefix, "bin", "dbms")),
+              f"make install did not install below DESTDIR + PREFIX: {files_below(work)[:5]}")
+
+
 def tree(build, version, programs):
+    make_install_takes_any_prefix(build)
     with tempfile.TemporaryDirectory(prefix="dbms-destdir-") as destdir:
         env = dict(os.environ, DESTDIR=destdir)
         status, out, err = run(["cmake", "--install", build, "--prefix", "/usr/local"], env=env)
