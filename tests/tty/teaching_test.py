@@ -153,6 +153,37 @@ def test_notes_after_statements(f, editing):
     end_with_ctrl_d(s)
 
 
+STUDENTS = """CREATE TABLE student ( sid INTEGER , name VARCHAR(10) , year INTEGER ) ;
+INSERT INTO student VALUES FROM ( 1 , "Ada" , 4 ) ;
+INSERT INTO student VALUES FROM ( 2 , "Bo" , 3 ) ;
+"""
+
+
+@teaching_test()
+def test_the_loop_of_a_class(f, editing):
+    """A wrong query, its note, the note's advice followed, SAVE; a new run
+    opens the script and finds the fixed relation, not the wrong one."""
+    f.write("students.txt", STUDENTS)
+    s, _ = f.session(NO_COLOR="1")
+    statement(s, "OPEN students ;")
+    out = statement(s, "seniors <- select ( year == 4 ) student ;")
+    check('note: `4` names no attribute and is not quoted, so it is compared as the empty '
+          'text; write "4"' in out, out)
+    out = statement(s, 'seniors <- select ( year == "4" ) student ;')
+    check("SHOW seniors finds the older one: CLOSE seniors first" in out, out)
+    statement(s, "CLOSE seniors ;")
+    out = statement(s, 'seniors <- select ( year == "4" ) student ;')
+    check("note" not in out, out)
+    statement(s, "SAVE mine ;")
+    end_with_ctrl_d(s)
+    s, _ = f.session(NO_COLOR="1")
+    out = statement(s, "OPEN mine ;")
+    check("note" not in out, out)
+    out = statement(s, "SHOW seniors ;")
+    check("Ada" in out and "Bo" not in out, out)
+    end_with_ctrl_d(s)
+
+
 @teaching_test()
 def test_notes_in_colour_or_off(f, editing):
     s, _ = f.session(NO_COLOR=None)
@@ -461,6 +492,7 @@ def main():
     editing = "--line-editing" in sys.argv[2:]
     tests = [
         test_notes_after_statements,
+        test_the_loop_of_a_class,
         test_notes_in_colour_or_off,
         test_start_and_prompt,
         test_dot_commands,
