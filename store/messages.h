@@ -176,6 +176,8 @@ inline constexpr std::string_view kRecoveryOlder = " Files of older sessions in 
 // The settings file (~/.dbmsrc): kNoteHead, the file, then kSettingsUnreadable
 // and the system's reason, or ", line N" and kSettingsNotASetting and the line.
 inline constexpr std::string_view kSettingsUnreadable = ": the settings in it are not read: ";
+// The reason for a settings file larger than any settings file needs to be.
+inline constexpr std::string_view kSettingsTooLarge = "it is larger than 1 MiB";
 inline constexpr std::string_view kSettingsNotASetting =
     ": not a setting (.mode table|columns, .traces on|off, .notes on|off), left out: ";
 }  // namespace msg

@@ -385,6 +385,42 @@ def test_settings_file(f, editing):
     end_with_ctrl_d(s)
 
 
+@teaching_test()
+def test_hostile_settings_files(f, editing):
+    """A settings file that would make start-up wait, take all the memory
+    there is or write escapes to the terminal: one note, and the session
+    starts at once."""
+    fifo = os.path.join(f.home, "rc-fifo")
+    os.mkfifo(fifo)
+    huge = os.path.join(f.home, "rc-huge")
+    with open(huge, "wb") as r:
+        r.truncate(2 << 20)
+    junk = os.path.join(f.home, "rc-junk")
+    with open(junk, "wb") as r:
+        r.write(b".mode table\n\x00\xff junk \x1b[2J\x1b]0;PWNED\x07 \xc2\x9b\n" + b"x" * 300 + b"\n")
+    not_read = ": the settings in it are not read: "
+    not_a_setting = (", line {}: not a setting (.mode table|columns, .traces on|off, "
+                     ".notes on|off), left out: ")
+    cases = [
+        (fifo, [not_read + "it is not a regular file"]),
+        ("/dev/zero", [not_read + "it is not a regular file"]),
+        (huge, [not_read + "it is larger than 1 MiB"]),
+        (junk, [not_a_setting.format(2).encode() +
+                b"\\x00\xff junk \\x1b[2J\\x1b]0;PWNED\\x07 \\xc2\\x9b",
+                not_a_setting.format(3) + "x" * 200 + "..."]),
+    ]
+    for path, notes in cases:
+        s, start = f.session(DBMS_RC=path)
+        for note in notes:
+            note = b"dbms: " + path.encode() + (note if isinstance(note, bytes) else note.encode())
+            check(note + b"\r\n" in start, f"{path}: no {note!r} in\n{start!r}")
+        check(b"\x1b[2J" not in start and start.count(b"dbms:") == len(notes), start)
+        out = s.statement(".mode")
+        check((b".mode table" if path == junk else b".mode columns") in out, out)
+        end_with_ctrl_d(s)
+    check(os.path.getsize(huge) == 2 << 20, "the settings file that was not read was written")
+
+
 @teaching_test(needs_editing=True)
 def test_tab_completes_dot_commands(f, editing):
     s, _ = f.session()
@@ -497,6 +533,7 @@ def main():
         test_start_and_prompt,
         test_dot_commands,
         test_settings_file,
+        test_hostile_settings_files,
         test_tab_completes_dot_commands,
         test_same_input_piped_or_redirected,
     ]
