@@ -2,6 +2,8 @@
 #include "shell/dot_commands.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -235,6 +237,11 @@ void DotCommands::exportCsv(std::string_view rest) const {
         if (!csv.commit()) {
             o.write(msg::kExportNotWritten);
             o.write(file);
+            o.write(": ");
+            o.write(csv.error() == EISDIR   ? msg::kExportIsFolder
+                    : csv.error() == EEXIST ? msg::kExportNotRegular
+                    : csv.error() != 0      ? std::string_view(std::strerror(csv.error()))
+                                            : msg::kExportNotKept);
             o.line(msg::kPeriod);
             return;
         }

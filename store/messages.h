@@ -216,7 +216,13 @@ inline constexpr std::string_view kExportNoRelation = "Nothing exported: no rela
 inline constexpr std::string_view kExportNoAttributes =
     "Nothing exported: the relation has no attributes: ";
 inline constexpr std::string_view kExportFailed = "Nothing exported: the expression failed: ";
+// Printed as: kExportNotWritten, the file, ": ", why, kPeriod. Why is one
+// of the three below or the system's reason.
 inline constexpr std::string_view kExportNotWritten = "Nothing exported: could not write ";
+inline constexpr std::string_view kExportIsFolder = "it is a folder";
+inline constexpr std::string_view kExportNotRegular =
+    "it is no regular file (a FIFO or a device), which .export does not replace";
+inline constexpr std::string_view kExportNotKept = "it could not be made to last";
 }  // namespace msg
 
 // At a terminal only: the texts of .help. kOverview, then the place of the

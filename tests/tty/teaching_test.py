@@ -298,13 +298,20 @@ def test_dot_commands(f, editing):
           "Waffles,Caesar Salad,Shrimp\n", f.read("food.csv"))
     out = statement(s, ".export MoarFood sweet.csv")
     check(out.endswith("Exported 2 tuples to sweet.csv.\n"), out)
+    os.mkfifo(os.path.join(f.work, "fifo.csv"))
+    os.mkdir(os.path.join(f.work, "folder.csv"))
     for line, said in [
         (".export Fod x.csv", "Nothing exported: no relation is named Fod.\n"),
         (".export Fod + Food x.csv", "Nothing exported: the relation has no attributes: "
                                      "Fod + Food.\n"),
         (".export ( Fod + Food ) x.csv", "Nothing exported: the expression failed: FAILURE TO "
                                          "FIND: could not locate a Relation with this name.\n"),
-        (".export Food no/such/x.csv", "Nothing exported: could not write no/such/x.csv.\n"),
+        (".export Food no/such/x.csv", "Nothing exported: could not write no/such/x.csv: "
+                                       "No such file or directory.\n"),
+        (".export Food fifo.csv", "Nothing exported: could not write fifo.csv: it is no regular "
+                                  "file (a FIFO or a device), which .export does not replace.\n"),
+        (".export Food folder.csv", "Nothing exported: could not write folder.csv: it is a "
+                                    "folder.\n"),
         (".export Food", "Usage: .export EXPRESSION FILE.csv\n"),
         (".mode wide", "Usage: .mode table|columns\n"),
         (".traces", ".traces on\n"),
