@@ -14,6 +14,7 @@
 #include "shell/explain/line_watch.h"
 #include "shell/explain/notes.h"
 #include "shell/explain/render.h"
+#include "store/interrupt.h"
 #include "store/messages.h"
 #include "store/output.h"
 
@@ -99,6 +100,9 @@ LineOutcome TerminalSession::runStatement(std::string_view line) {
         renderNotes(o, explanation->line(), notes, colour_);
     } catch (const std::bad_alloc&) {
         // No room for the notes: the statement's own outcome stands.
+    } catch (const StatementInterrupted&) {
+        // Ctrl-C during the notes ends them; the statement has run.
+        out().put('\n');
     }
     return outcome;
 }

@@ -514,8 +514,15 @@ inline constexpr std::string_view kFatal = "fatal: ";
 inline constexpr std::string_view kRefused = "refused: ";
 inline constexpr std::string_view kFailed = "failed: ";
 inline constexpr std::string_view kNote = "note: ";
+// After the notes shown: kNote, how many more were found, then one of these
+// (the second when the finding stopped, so there may be more still).
+inline constexpr std::string_view kMoreNotes = " more notes are left out";
+inline constexpr std::string_view kAtLeastMoreNotes = " or more further notes are left out";
 
 // Notes.
+// A long list of names: its first names, kListCut, how many, kListCutTail.
+inline constexpr std::string_view kListCut = ", ... ";
+inline constexpr std::string_view kListCutTail = " in all)";
 inline constexpr std::string_view kDidYouMean = "; did you mean ";
 inline constexpr std::string_view kOr = " or ";
 inline constexpr std::string_view kNotRead = " is not read: nothing after a complete form is";

@@ -8,6 +8,7 @@
 
 #include "shell/explain/wording.h"
 #include "store/grammar.h"
+#include "store/interrupt.h"
 #include "store/messages.h"
 
 namespace m = msg::explain;
@@ -63,11 +64,20 @@ std::vector<std::string_view> tokensOf(TokenList tokens, std::size_t skip = 0) {
     return found;
 }
 
-// "(a, b, c)".
+// "(a, b, c)"; of a long list its first names and how many there are, so
+// that a note on a relation of thousands of attributes stays short.
 std::string parenthesised(const std::vector<std::string>& names) {
+    constexpr std::size_t kMostListed = 12;
     std::string text = "(";
-    text += listed(names);
-    text += ')';
+    if (names.size() <= kMostListed) {
+        text += listed(names);
+        text += ')';
+        return text;
+    }
+    text += listed(std::vector<std::string>(names.begin(), names.begin() + kMostListed));
+    text += m::kListCut;
+    text += std::to_string(names.size());
+    text += m::kListCutTail;
     return text;
 }
 
@@ -117,7 +127,12 @@ class Finder {
 
     std::vector<Note> notes() {
         bool stopped = false;
+        std::size_t step = 0;
         for (const Explanation::Event& event : e_.events()) {
+            pollInterruptAt(step++);
+            if (full()) {
+                break;
+            }
             switch (event.kind) {
                 case Explanation::Event::Kind::NameTaken:
                     // Only a token after a "," can be one of these.
@@ -172,7 +187,14 @@ class Finder {
   private:
     const Node& node(int index) const { return e_.nodes()[static_cast<std::size_t>(index)]; }
 
+    // No more notes are wanted: a statement that deserves more than this
+    // gets its first ones, and finding the rest would only cost time.
+    bool full() const { return notes_.size() >= kMostNotesFound; }
+
     void add(std::string_view token, std::string text) {
+        if (full()) {
+            return;
+        }
         std::size_t column = e_.columnOf(token);
         for (const Note& note : notes_) {
             if (note.column == column && note.text == text) {
@@ -312,6 +334,9 @@ class Finder {
         const Node& operand = node(form.children.back());
         std::string attributes = parenthesised(operand.attributes);
         for (std::string_view name : form.list) {
+            if (full()) {
+                return;
+            }
             if (name == "," || indexOf(operand.attributes, name) >= 0) {
                 continue;
             }
@@ -702,6 +727,9 @@ class Finder {
 
     void checkLexical() {
         for (std::string_view token : e_.tokens()) {
+            if (full()) {
+                return;
+            }
             if (token.size() > 1 && token.front() != '"') {
                 auto punctuation = [](char c) { return c == '(' || c == ')' || c == ','; };
                 if (punctuation(token.front()) || punctuation(token.back())) {

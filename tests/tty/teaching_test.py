@@ -185,6 +185,31 @@ def test_the_loop_of_a_class(f, editing):
 
 
 @teaching_test()
+def test_notes_are_bounded(f, editing):
+    """A statement that deserves hundreds of notes, on a relation of hundreds
+    of attributes, gets its first ten, each short, and how many more."""
+    f.write("wide.txt", "CREATE TABLE w ( " + " , ".join(f"a{i} INTEGER" for i in range(200))
+            + " ) ;\n")
+    s, _ = f.session(NO_COLOR="1")
+    statement(s, "OPEN wide ;")
+    line = "x <- project ( " + " , ".join(f"z{i}" for i in range(300)) + " ) w ;"
+    out = statement(s, line)
+    notes = [n for n in out.split("\n") if n.startswith("  note: ")]
+    check(len(notes) == 11 and notes[-1] == "  note: 90 or more further notes are left out",
+          out[-3000:])
+    check(notes[0].startswith("  note: `z0` names no attribute of (a0, a1, a2, a3, a4, a5, a6, a7, "
+                              "a8, a9, a10, a11, ... 200 in all): dropped from the projection"),
+          notes[0])
+    # The statement is not printed whole above the notes: each gets the
+    # stretch of it around its token.
+    check(all(len(shown) < 400 for shown in out.split("\n")[1:]), out[-3000:])
+    check("\n  x <- project ( z0 , z1 , z2 , z3 , z4 , z5 , z6 , z7 , z8 , z9 , z10 , z11 , "
+          "z12 , z13 , z14 , z15 , z16 , z17 , z18 , ...\n" + " " * 62 + "^\n  note: `z9`" in out,
+          out[-3000:])
+    end_with_ctrl_d(s)
+
+
+@teaching_test()
 def test_notes_in_colour_or_off(f, editing):
     s, _ = f.session(NO_COLOR=None)
     out = s.statement("x <- select ( Lunch == Pizza ) Food ;")
@@ -536,6 +561,7 @@ def main():
     tests = [
         test_notes_after_statements,
         test_the_loop_of_a_class,
+        test_notes_are_bounded,
         test_notes_in_colour_or_off,
         test_start_and_prompt,
         test_dot_commands,
