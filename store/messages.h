@@ -553,9 +553,6 @@ inline constexpr std::string_view kOperandMissing =
 inline constexpr std::string_view kNotAnOperand =
     " is neither a relation name nor \"(\", so the form ends and the result is the empty "
     "relation";
-inline constexpr std::string_view kKeywordAfterParenthesis =
-    " is looked up as a relation name: after \"(\" a relation name and + - or * must follow "
-    "(select, project and rename nest only in the parentheses after rename ( ... ))";
 inline constexpr std::string_view kUnknownAfterParenthesis =
     " names no relation (FAILURE TO FIND), so the result is the empty relation";
 inline constexpr std::string_view kConditionShort =
@@ -600,7 +597,7 @@ inline constexpr std::string_view kNoStatement =
 inline constexpr std::string_view kCapitals = " is no command: command words are in capitals, ";
 inline constexpr std::string_view kNotAStatement =
     "a statement begins with a command word (CREATE TABLE, INSERT INTO, UPDATE, DELETE FROM, "
-    "SHOW, SAVE, OPEN, CLOSE, EXIT) or is a query, name <- expression ;; type .help";
+    "SHOW, SAVE, OPEN, CLOSE, EXIT) or is a query (name <- expression ;): type .help";
 inline constexpr std::string_view kGluedArrow =
     " is one token: `<-` stands apart, with blanks around it";
 // Printed as: the token, kFormWordCase, the form word.
@@ -668,6 +665,71 @@ inline constexpr std::string_view kTwinMiddle = " attributes named ";
 inline constexpr std::string_view kTwinTail =
     " (a product of relations that share the name) and a name finds the first; rename the "
     "attributes of one relation first, in a query of its own";
+// A comparison of an INTEGER attribute with a VARCHAR one by == or !=:
+// the comparison, kMixedCompares, the left attribute, kMixedAn or kMixedA,
+// its type, kMixedWith, the right attribute, kMixedAn or kMixedA, its type,
+// kMixedOne, the operator, kMixedAsTexts, then kMixedChose, the tuples it
+// chose, kMixedOf, of how many, kMixedChoseTail.
+inline constexpr std::string_view kMixedCompares = " compares ";
+inline constexpr std::string_view kMixedAn = ", an ";
+inline constexpr std::string_view kMixedA = ", a ";
+inline constexpr std::string_view kMixedWith = " attribute, with ";
+inline constexpr std::string_view kMixedOne = " one: ";
+inline constexpr std::string_view kMixedAsTexts =
+    " compares their cells as texts, so only cells written alike match";
+inline constexpr std::string_view kMixedChose = " (";
+inline constexpr std::string_view kMixedOf = " of ";
+inline constexpr std::string_view kMixedChoseTail = " tuples here)";
+// A union or difference whose same-named attributes differ in type: the
+// operator, kTypesDiffer, the attribute, kIsOnTheLeft, the left type,
+// kOnTheLeftAnd, the right type, kOnTheRight, then kTypesUnion or
+// kTypesDifference.
+inline constexpr std::string_view kTypesDiffer =
+    " takes attributes of the same names whose types differ: ";
+inline constexpr std::string_view kTypesUnion =
+    "; the result keeps the left's types, and tuples are compared as texts";
+inline constexpr std::string_view kTypesDifference =
+    "; tuples are compared as texts, so only a tuple written alike on the right removes one";
+// Parentheses around a name alone: "`( NAME )`", kLoneName, the name,
+// kLoneNameExample, the name, kLoneNameTail; in a query, kCopyHint, the name,
+// " + ", the name and ")" after it.
+inline constexpr std::string_view kLoneName = ": parentheses hold an operation such as ( ";
+inline constexpr std::string_view kLoneNameExample = " * b ), not a name alone: write ";
+inline constexpr std::string_view kLoneNameTail = " without them";
+// select, project or rename inside parentheses: the word, kNestedForm, the
+// inner step, kNestedFormTail.
+inline constexpr std::string_view kNestedForm =
+    " inside parentheses is looked up as a relation name: parentheses hold a relation name, "
+    "+ - or * and an operand (only rename takes any form after it); store the inner step under "
+    "a name first: inner <- ";
+// The same where an operand of + - or * was wanted.
+inline constexpr std::string_view kNestedOperand =
+    " is looked up as a relation name: an operand of + - or * is a relation name or "
+    "( name op operand ); store the inner step under a name first: inner <- ";
+inline constexpr std::string_view kNestedFormTail = " ; then write inner in its place";
+// JOIN: the word, kJoin, the left operand, " * ", the right operand, kJoinTail.
+inline constexpr std::string_view kJoin =
+    " is no operator of this language: a join is a product, then a select of the tuples that "
+    "match, as in select ( a == b ) ( ";
+inline constexpr std::string_view kJoinTail =
+    " ) with a of the one and b of the other (rename one first when they share the name); "
+    ".help join shows it";
+// `and` or `or` in a condition, after kAfterThird: kAnd, the first
+// comparison, kAndMiddle, the operand, kAndThen, the second comparison,
+// kAndTail; or kOrHead, the first, kOrMiddle, the operand, kOrSecond, the
+// second, kOrMiddle, the operand, kOrTail.
+inline constexpr std::string_view kAnd = "; for both, select from a select: s <- select ( ";
+inline constexpr std::string_view kAndMiddle = " ) ";
+inline constexpr std::string_view kAndThen = " ; then select ( ";
+inline constexpr std::string_view kAndTail = " ) s";
+inline constexpr std::string_view kOrHead =
+    "; for either, two selects and a union: a <- select ( ";
+inline constexpr std::string_view kOrSecond = " ; b <- select ( ";
+inline constexpr std::string_view kOrTail = " ; then a + b";
+// Where the note kOnEmpty points at stands more than once on the line:
+// the ordinal before it.
+inline constexpr std::string_view kOrdinals[] = {"the first ", "the second ", "the third ",
+                                                 "the fourth ", "the fifth "};
 // Printed as: the form's token, kOnEmpty, the token of the note it follows,
 // kOnEmptyTail.
 inline constexpr std::string_view kOnEmpty =

@@ -41,6 +41,7 @@ class Explanation final : public EvaluationObserver {
         TokenList list;
         std::vector<std::string_view> newNames;
         std::vector<std::string> attributes;
+        std::vector<std::string> types;  // per attribute, as CREATE TABLE writes it
         std::size_t tuples = 0;
     };
     // A condition as it was about to choose tuples, with what it needed of
@@ -50,6 +51,7 @@ class Explanation final : public EvaluationObserver {
         int node = -1;  // the select it belongs to; -1 for the WHERE of UPDATE or DELETE
         std::vector<std::string> attributes;
         std::vector<bool> integer;         // per attribute: an INTEGER attribute
+        std::vector<std::string> types;    // per attribute, as CREATE TABLE writes it
         std::optional<std::size_t> chose;  // how many tuples it chose, when it got so far
         std::size_t tuples = 0;            // of the relation it chose from
         // When it compared an attribute with a quoted text and chose as if no

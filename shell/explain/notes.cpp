@@ -227,10 +227,74 @@ class Finder {
         if (!at) {
             return false;
         }
+        if (grammar::formWordNamed(*at)) {
+            return true;  // a form where a name was wanted: its own note says all
+        }
         std::string_view shown = at->empty() ? std::string_view(";") : *at;
-        add(form.formToken, quoted(form.formToken) + std::string(m::kOnEmpty) + quoted(shown) +
+        add(form.formToken, quoted(form.formToken) + std::string(m::kOnEmpty) +
+                                std::string(ordinalOf(shown)) + quoted(shown) +
                                 std::string(m::kOnEmptyTail));
         return true;
+    }
+
+    // "second " when `token` (a view into the line) is the second of two or
+    // more tokens of its text on the line, and so on; empty for the only one.
+    std::string_view ordinalOf(std::string_view token) const {
+        std::size_t count = 0;
+        std::size_t place = 0;
+        for (std::string_view each : e_.tokens()) {
+            if (each == token) {
+                ++count;
+                if (each.data() == token.data()) {
+                    place = count;
+                }
+            }
+        }
+        if (count < 2 || place == 0 || place > std::size(m::kOrdinals)) {
+            return {};
+        }
+        return m::kOrdinals[place - 1];
+    }
+
+    // The tokens from `first` (a view into the line) to the ")" that closes
+    // the "(" it stands in, that ")" left out: the step a form inside
+    // parentheses would be.
+    std::string innerStep(std::string_view first) const {
+        std::vector<std::string_view> step;
+        int depth = 0;
+        for (std::string_view token : e_.tokens()) {
+            if (step.empty() && token.data() != first.data()) {
+                continue;
+            }
+            if (token == "(") {
+                ++depth;
+            } else if (token == ")" && --depth < 0) {
+                break;
+            } else if (token == ";") {
+                break;
+            }
+            step.push_back(token);
+        }
+        return joined(step);
+    }
+
+    // The token after `token` (a view into the line), or empty.
+    std::string_view tokenAfter(std::string_view token) const {
+        bool found = false;
+        for (std::string_view each : e_.tokens()) {
+            if (found) {
+                return each;
+            }
+            found = each.data() == token.data();
+        }
+        return {};
+    }
+
+    // select, project or rename where a relation name was wanted: inside
+    // parentheses, or as the operand of + - or *.
+    void noteNestedForm(std::string_view word, std::string_view why) {
+        add(word,
+            quoted(word) + std::string(why) + innerStep(word) + std::string(m::kNestedFormTail));
     }
 
     // A note on `token` where a relation name was wanted: `missing` when
@@ -264,24 +328,44 @@ class Finder {
             case Ending::NoOpenParenthesis:
                 add(token, std::string(m::kSelectNeedsParenthesis));
                 break;
-            case Ending::NoOperator:
-                if (missing && at >= 0) {
-                    const Node& ended = node(at);
-                    std::string name = ended.children.empty()
-                                           ? std::string(ended.at)
-                                           : std::string(node(ended.children.front()).at);
+            case Ending::NoOperator: {
+                const Node* ended = at >= 0 ? &node(at) : nullptr;
+                std::string name;
+                if (ended != nullptr) {
+                    name = ended->children.empty() ? std::string(ended->at)
+                                                   : std::string(node(ended->children.front()).at);
+                }
+                if (missing && ended != nullptr) {
                     add(token, std::string(m::kNameAlone) + name + std::string(m::kCopyHint) +
                                    name + " + " + name + ")");
+                } else if (token == ")" && ended != nullptr && ended->at == "(" &&
+                           !ended->children.empty()) {
+                    // ( name ): the parentheses are what the person meant to drop.
+                    std::string text = quoted("( " + name + " )") + std::string(m::kLoneName) +
+                                       name + std::string(m::kLoneNameExample) + name +
+                                       std::string(m::kLoneNameTail);
+                    if (e_.tokens().at(1) == grammar::kAssign) {
+                        text += std::string(m::kCopyHint) + name + " + " + name + ")";
+                    }
+                    add(ended->at, std::move(text));
+                } else if (lowered(token) == "join" && ended != nullptr) {
+                    add(token, said + std::string(m::kJoin) + name + " * " +
+                                   std::string(tokenAfter(token)) + std::string(m::kJoinTail));
                 } else {
                     add(token, said + std::string(m::kNotAnOperator));
                 }
                 break;
+            }
             case Ending::NoOperand:
-                noteWanted(token, m::kOperandMissing, m::kFormEnds, m::kNotAnOperand);
+                if (grammar::formWordNamed(token)) {
+                    noteNestedForm(token, m::kNestedOperand);
+                } else {
+                    noteWanted(token, m::kOperandMissing, m::kFormEnds, m::kNotAnOperand);
+                }
                 break;
             case Ending::UnknownAfterParenthesis:
                 if (grammar::formWordNamed(token)) {
-                    add(token, said + std::string(m::kKeywordAfterParenthesis));
+                    noteNestedForm(token, m::kNestedForm);
                 } else if (missing) {
                     add(token, std::string(m::kOperandMissing));
                 } else {
@@ -308,6 +392,7 @@ class Finder {
         const std::vector<std::string>& a = node(form.children[0]).attributes;
         const std::vector<std::string>& b = node(form.children[1]).attributes;
         if (a == b) {
+            checkSameTypes(form);
             return;
         }
         std::string text(m::kIncompatible);
@@ -325,6 +410,29 @@ class Finder {
         }
         text += m::kLeftReturned;
         add(form.formToken, std::move(text));
+    }
+
+    // Union-compatible by name, but an attribute's types differ: the
+    // operators compare the cells as texts, whatever the types say.
+    void checkSameTypes(const Node& form) {
+        const Node& left = node(form.children[0]);
+        const Node& right = node(form.children[1]);
+        if (left.types.size() != left.attributes.size() ||
+            right.types.size() != left.types.size()) {
+            return;
+        }
+        for (std::size_t i = 0; i < left.types.size(); ++i) {
+            if (left.types[i] != right.types[i]) {
+                add(form.formToken,
+                    quoted(form.formToken) + std::string(m::kTypesDiffer) +
+                        quoted(left.attributes[i]) + std::string(m::kIsOnTheLeft) + left.types[i] +
+                        std::string(m::kOnTheLeftAnd) + right.types[i] +
+                        std::string(m::kOnTheRight) +
+                        std::string(form.form == Form::Union ? m::kTypesUnion
+                                                             : m::kTypesDifference));
+                return;
+            }
+        }
     }
 
     void checkProjectList(const Node& form) {
@@ -422,9 +530,67 @@ class Finder {
                                 std::string(m::kOtherCaseMiddle) + "\"" + condition.otherCase +
                                 "\"" + std::string(m::kOtherCaseTail));
         }
-        if (tokens.hasAtLeast(4)) {
-            add(tokens.at(3), quoted(joined(tokensOf(tokens, 3))) + std::string(m::kAfterThird));
+        if (leftIndex >= 0 && rightIndex >= 0 && isComparison(op) && !isOrdering(op)) {
+            checkMixedTypes(condition, leftIndex, rightIndex);
         }
+        if (tokens.hasAtLeast(4)) {
+            add(tokens.at(3), quoted(joined(tokensOf(tokens, 3))) + std::string(m::kAfterThird) +
+                                  bothOrEither(condition));
+        }
+    }
+
+    // == or != between an INTEGER attribute and a VARCHAR one.
+    void checkMixedTypes(const Explanation::Condition& condition, int leftIndex, int rightIndex) {
+        auto l = static_cast<std::size_t>(leftIndex);
+        auto r = static_cast<std::size_t>(rightIndex);
+        if (condition.integer[l] == condition.integer[r] || condition.types.size() <= l ||
+            condition.types.size() <= r) {
+            return;
+        }
+        TokenList tokens = condition.tokens;
+        auto article = [](std::string_view type) {
+            return type.front() == 'I' ? m::kMixedAn : m::kMixedA;
+        };
+        std::string text =
+            quoted(
+                joined(std::vector<std::string_view>({tokens.at(0), tokens.at(1), tokens.at(2)}))) +
+            std::string(m::kMixedCompares) + quoted(tokens.at(0)) +
+            std::string(article(condition.types[l])) + condition.types[l] +
+            std::string(m::kMixedWith) + quoted(tokens.at(2)) +
+            std::string(article(condition.types[r])) + condition.types[r] +
+            std::string(m::kMixedOne) + std::string(tokens.at(1)) + std::string(m::kMixedAsTexts);
+        if (condition.chose) {
+            text += std::string(m::kMixedChose) + std::to_string(*condition.chose) +
+                    std::string(m::kMixedOf) + std::to_string(condition.tuples) +
+                    std::string(m::kMixedChoseTail);
+        }
+        add(tokens.at(1), std::move(text));
+    }
+
+    // After a condition's third token, `and` or `or` and a second
+    // comparison: how a select says both or either.
+    std::string bothOrEither(const Explanation::Condition& condition) const {
+        TokenList tokens = condition.tokens;
+        std::string word = lowered(tokens.at(3));
+        if (condition.node < 0 || !tokens.hasAtLeast(7) || (word != "and" && word != "or")) {
+            return {};
+        }
+        const Node& select = node(condition.node);
+        if (select.children.empty() || !node(select.children.back()).leaf) {
+            return {};
+        }
+        std::string operand(node(select.children.back()).at);
+        std::vector<std::string_view> all = tokensOf(tokens);
+        std::string first = joined(std::vector<std::string_view>(all.begin(), all.begin() + 3));
+        std::string second =
+            joined(std::vector<std::string_view>(all.begin() + 4, all.begin() + 7));
+        if (word == "and") {
+            return std::string(m::kAnd) + first + std::string(m::kAndMiddle) + operand +
+                   std::string(m::kAndThen) + second + std::string(m::kAndTail);
+        }
+        return std::string(m::kOrHead) + first + std::string(m::kAndMiddle) + operand +
+               std::string(m::kOrSecond) + second + std::string(m::kAndMiddle) + operand +
+               std::string(m::kOrTail);
     }
 
     // The attribute an example of UPDATE or DELETE is written with: the
