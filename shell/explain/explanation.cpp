@@ -11,6 +11,7 @@ Explanation::Explanation(std::string_view line, TokenList tokens, const DBEngine
     engine.forEachRelation([&](const Relation& relation) {
         if (counts_[relation.nameRef()]++ == 0) {
             catalogue_.push_back(relation.nameRef());
+            tuples_[relation.nameRef()] = relation.tupleCount();
         }
     });
 }
@@ -18,6 +19,11 @@ Explanation::Explanation(std::string_view line, TokenList tokens, const DBEngine
 std::size_t Explanation::relationsNamed(std::string_view name) const {
     auto found = counts_.find(std::string(name));
     return found == counts_.end() ? 0 : found->second;
+}
+
+std::size_t Explanation::tuplesBefore(std::string_view name) const {
+    auto found = tuples_.find(std::string(name));
+    return found == tuples_.end() ? 0 : found->second;
 }
 
 bool Explanation::isChange() const {

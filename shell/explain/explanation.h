@@ -110,8 +110,10 @@ class Explanation final : public EvaluationObserver {
 
     // The distinct relation names before the statement, oldest first.
     const std::vector<std::string>& catalogue() const { return catalogue_; }
-    // How many relations had the name before the statement.
+    // How many relations had the name before the statement, and how many
+    // tuples the oldest of them held.
     std::size_t relationsNamed(std::string_view name) const;
+    std::size_t tuplesBefore(std::string_view name) const;
 
     const std::vector<Node>& nodes() const { return nodes_; }
     const std::vector<Condition>& conditions() const { return conditions_; }
@@ -152,6 +154,7 @@ class Explanation final : public EvaluationObserver {
     TokenList tokens_;
     std::vector<std::string> catalogue_;
     std::unordered_map<std::string, std::size_t> counts_;
+    std::unordered_map<std::string, std::size_t> tuples_;  // of the oldest of each name
     std::vector<Node> nodes_;
     std::vector<int> open_;
     std::vector<Condition> conditions_;

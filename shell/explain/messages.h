@@ -177,11 +177,19 @@ inline constexpr Template<1> kFormWordCase = "; form words are in lower case: {}
 inline constexpr Template<3> kNameTaken =
     "a relation named {} already exists; SHOW {} finds the older one: CLOSE {} first (it closes "
     "every relation of the name), then run this again";
-// The names.
+// An OPEN whose script made relations of names taken already: CLOSE and
+// each name (kCloseEach, each followed by a blank); then for each name, the
+// name twice, and when the script inserted into it, kOpenTakenInserted with
+// the tuples it added, the name, and the tuples the older relation now holds.
 inline constexpr Template<1> kOpenTaken =
-    "the script makes relations of names that were taken already: {}; its INSERT lines went into "
-    "the older ones too, and lookups such as SHOW find the older ones (CLOSE a name before OPEN "
-    "to replace it)";
+    "the script made relations of names taken already, and lookups such as SHOW find the older "
+    "ones; to have the script's relations alone, type .new (a new session with the sample "
+    "relations only) and OPEN it again, or close every one of them and OPEN it again: {}";
+inline constexpr Template<1> kCloseEach = "CLOSE {} ; ";
+inline constexpr Template<2> kOpenTakenName =
+    "{}: the script made another `{}`, which lookups never find";
+inline constexpr Template<3> kOpenTakenInserted =
+    "; the {} tuples it inserted went into the older `{}` too, now {} tuples";
 // After kNoRelation.
 inline constexpr std::string_view kNothingInserted = ", so nothing is inserted";
 inline constexpr std::string_view kNothingClosed = ", so nothing is closed";

@@ -708,6 +708,8 @@ class Finder {
         add(name, msg::fill(m::kNameTaken, name, name, name));
     }
 
+    // An OPEN whose script made relations of names taken already: a note
+    // with what to do instead, then one on what happened to each name.
     void checkOpenTaken(std::string_view script) {
         std::unordered_map<std::string_view, std::size_t> counts;
         std::vector<std::string_view> order;
@@ -716,15 +718,31 @@ class Finder {
                 order.push_back(relation.nameRef());
             }
         });
-        std::vector<std::string> taken;
+        std::vector<std::string_view> taken;
         for (std::string_view name : order) {
             std::size_t before = e_.relationsNamed(name);
-            if (counts[name] > before && counts[name] >= 2) {
-                taken.emplace_back(name);
+            if (before > 0 && counts[name] > before) {
+                taken.push_back(name);
             }
         }
-        if (!taken.empty()) {
-            add(script, msg::fill(m::kOpenTaken, listed(taken)));
+        if (taken.empty()) {
+            return;
+        }
+        std::string closes;
+        for (std::string_view name : taken) {
+            msg::appendFilled(closes, m::kCloseEach, name);
+        }
+        closes.pop_back();  // the blank after the last
+        add(script, msg::fill(m::kOpenTaken, closes));
+        for (std::string_view name : taken) {
+            std::string text = msg::fill(m::kOpenTakenName, name, name);
+            const Relation* older = after_.findRelation(name);
+            std::size_t before = e_.tuplesBefore(name);
+            if (older != nullptr && older->tupleCount() > before) {
+                msg::appendFilled(text, m::kOpenTakenInserted, older->tupleCount() - before, name,
+                                  older->tupleCount());
+            }
+            add(script, std::move(text));
         }
     }
 

@@ -102,8 +102,9 @@ bool continuationByte(char c) {
 // either side, so that the notes on a huge line stay short.
 constexpr std::size_t kWideStatement = 160;
 constexpr std::size_t kAround = 60;
-// A note's text is cut after about this many bytes.
-constexpr std::size_t kMostNoteBytes = 320;
+// A note's text is cut after about this many bytes (a note names a few
+// things, and lists of names are cut shorter than this).
+constexpr std::size_t kMostNoteBytes = 600;
 constexpr std::string_view kCut = "...";
 
 // What of `line` is shown above a note on the token at `column`: all of a

@@ -516,7 +516,9 @@ DELETE Stock ;
 OPEN fixture ;
   OPEN fixture ;
        ^
-  note: the script makes relations of names that were taken already: Stock, Menu; its INSERT lines went into the older ones too, and lookups such as SHOW find the older ones (CLOSE a name before OPEN to replace it)
+  note: the script made relations of names taken already, and lookups such as SHOW find the older ones; to have the script's relations alone, type .new (a new session with the sample relations only) and OPEN it again, or close every one of them and OPEN it again: CLOSE Stock ; CLOSE Menu ;
+  note: Stock: the script made another `Stock`, which lookups never find; the 3 tuples it inserted went into the older `Stock` too, now 6 tuples
+  note: Menu: the script made another `Menu`, which lookups never find; the 2 tuples it inserted went into the older `Menu` too, now 4 tuples
 ''',
         0,
     ),

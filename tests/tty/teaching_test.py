@@ -124,7 +124,11 @@ NOTE_CASES = [
      ["note: `* MoarFood` is not read: nothing after a complete form is; "
       "write `Food + ( Food * MoarFood )`"], []),
     ('x7<- Food + Food ;', ["note: `x7<-` is one token: `<-` stands apart"], []),
-    ('OPEN again ;', ["note: the script makes relations of names that were taken already: t"], []),
+    # Every name taken, what happened to it, and advice that works for all.
+    ('OPEN again ;', ["note: the script made relations of names taken already",
+                      "or close every one of them and OPEN it again: CLOSE t ;\n",
+                      "note: t: the script made another `t`, which lookups never find\n"],
+     ["CLOSE a name"]),
 ]
 
 

@@ -71,7 +71,7 @@ TEST(Notes, PrintedNotesAreShort) {
     std::string longText(2000, 'x');
     renderNotes(out(), "SHOW t ;", {{5, longText}}, false);
     std::string printed = captured.take();
-    EXPECT_EQ(printed, "  SHOW t ;\n       ^\n  note: " + std::string(320, 'x') + "...\n");
+    EXPECT_EQ(printed, "  SHOW t ;\n       ^\n  note: " + std::string(600, 'x') + "...\n");
 
     std::string wide = "x <- t + " + std::string(1000, 'y') + " ;";
     renderNotes(out(), wide, {{wide.size() - 1, "here"}}, false);
