@@ -189,6 +189,51 @@ def test_the_loop_of_a_class(f, editing):
 
 
 @teaching_test()
+def test_new_session(f, editing):
+    """.new: the sample relations only and an empty log, at once when nothing
+    typed since the last SAVE would be lost, else after a yes."""
+    f.write("again.txt", "CREATE TABLE t ( id INTEGER ) ;\nINSERT INTO t VALUES FROM ( 1 ) ;\n")
+    s, _ = f.session(NO_COLOR="1")
+    statement(s, "OPEN again ;")
+    out = statement(s, "OPEN again ;")
+    check(".new (a new session with the sample relations only)" in out, out)
+    # Lines an OPEN replayed are in their script already: nothing to ask.
+    out = statement(s, ".new")
+    check(out == ".new\nA new session: the sample relations Food and MoarFood only, and "
+                 "nothing typed before.\n", out)
+    out = statement(s, "OPEN again ;")
+    check("note" not in out, out)
+    out = statement(s, ".tables")
+    check(out.endswith("t (id INTEGER): 1 tuple\n"), out)
+
+    statement(s, "x <- Food + Food ;")
+    statement(s, "CLOSE t ;")
+    for answer, kept in (("n", True), ("", True), ("Yes", False)):
+        s.send(b".new\r")
+        asked = s.read_until(b"(y/n) ").decode(errors="replace")
+        check(asked.endswith("2 lines typed since the last SAVE are not saved; drop them? (y/n) "),
+              asked)
+        out = statement(s, answer)
+        said = ("Nothing changed: SAVE name ; keeps the work, and .new then starts afresh."
+                if kept else "A new session: the sample relations Food and MoarFood only")
+        check(said in out, f"{answer!r}: {out}")
+        recovery = f.recovery_files()
+        check(len(recovery) == 1, recovery)
+        statement(s, ".notes off")  # before the next prompt the file has reached the disk
+        with open(recovery[0]) as r:
+            check((r.read() != "") == kept, f"the recovery file after {answer!r}")
+    out = statement(s, ".tables")
+    check("x (" not in out and "t (" not in out and "Food (" in out, out)
+
+    # After a SAVE nothing is lost; a word after .new is refused.
+    statement(s, "y <- Food + Food ;")
+    statement(s, "SAVE kept ;")
+    check("A new session" in statement(s, ".new"), "after SAVE")
+    check(statement(s, ".new now") == ".new now\nUsage: .new\n", "a word after .new")
+    end_with_ctrl_d(s)
+
+
+@teaching_test()
 def test_notes_are_bounded(f, editing):
     """A statement that deserves hundreds of notes, on a relation of hundreds
     of attributes, gets its first ten, each short, and how many more."""
@@ -252,9 +297,16 @@ def test_dot_commands(f, editing):
                         r"\S*/messages\.md\n", out), out)
     out = statement(s, ".help select")
     check("name <- select ( attribute operator value ) operand ;\n" in out, out)
-    for word in ("SELECT", "insert", "mode", ".mode", "+", "exit"):
+    for word in ("SELECT", "insert", "mode", ".mode", "+", "exit", "new"):
         out = statement(s, f".help {word}")
         check("No help" not in out and out.count("\n") >= 3, f".help {word}:\n{out}")
+    # What the language has no word for: the help shows the form that works.
+    for word, form in [("join", "name <- select ( a == b ) ( r * s ) ;"),
+                       ("JOIN", "There is no JOIN: a join is a product, then a select"),
+                       ("and", "for both of two, select from a select's result"),
+                       ("or", "for either, two selects and a\n  union of them")]:
+        out = statement(s, f".help {word}")
+        check(form in out, f".help {word}:\n{out}")
     out = statement(s, ".help nothing")
     check("No help on nothing; .help lists the statements and the shell commands.\n" in out, out)
 
@@ -565,6 +617,7 @@ def main():
     tests = [
         test_notes_after_statements,
         test_the_loop_of_a_class,
+        test_new_session,
         test_notes_are_bounded,
         test_notes_in_colour_or_off,
         test_start_and_prompt,
