@@ -21,9 +21,10 @@ package: builds the Debian package of BUILD with CPack into a temporary
 
 Then, in both, the installed programs run from there with nothing of the
 source tree: every one prints `NAME VERSION` for --version and its usage for
---help, and a working folder into which the installed examples were copied,
-as the README tells an installed user, loads one with OPEN in dbms and in
-each companion.
+--help (dbms's naming the folders of this install), and a working folder
+into which the installed examples were copied, as the README tells an
+installed user, loads one with OPEN in dbms and in each companion, and
+grades the installed class with dbms-check.
 """
 import glob
 import gzip
@@ -107,6 +108,11 @@ def check_programs(prefix, programs, version):
               f"{program} --version: status {status}, {out!r} {err}")
         status, out, err = run([os.path.join(bin_dir, program), "--help"], env=env)
         check(status == 0 and "Usage" in out, f"{program} --help: status {status}, {out!r} {err}")
+    # dbms --help names the folders where this install put the guides and the examples.
+    status, out, err = run([os.path.join(bin_dir, "dbms"), "--help"], env=env)
+    real = os.path.realpath(prefix)
+    check(f" are in {real}/share/doc/dbms\nand the example databases in "
+          f"{real}/share/dbms/examples\n" in out, f"dbms --help under {real}:\n{out}")
 
     with tempfile.TemporaryDirectory(prefix="dbms-installed-") as work:
         # As the README says: copy the examples into the working folder.
@@ -150,8 +156,12 @@ def make_install_takes_any_prefix(build):
                                 f"PREFIX={prefix}", f"DESTDIR={destdir}"], env=env)
         check(status == 0, f"make install PREFIX={prefix!r}: status {status}\n{out}{err}")
         check(not os.path.exists(ran), "make install ran the command in PREFIX's backquotes")
-        check(os.path.isfile(os.path.join(destdir + prefix, "bin", "dbms")),
+        installed = os.path.join(destdir + prefix, "bin", "dbms")
+        check(os.path.isfile(installed),
               f"make install did not install below DESTDIR + PREFIX: {files_below(work)[:5]}")
+        status, out, err = run([installed, "--help"])
+        check(f" are in {os.path.realpath(destdir + prefix)}/share/doc/dbms\n" in out,
+              f"dbms --help of the install below {destdir + prefix!r}:\n{out}")
 
 
 def tree(build, version, programs):
