@@ -66,6 +66,6 @@ class DotCommands {
     Ask ask_;
 };
 
-// Puts `settings` in force: SHOW's layout on the engine, the traces on the
-// writer (the notes are the shell's own to print or not).
+// Puts `settings` in force: SHOW's layout and the traces on the engine's run
+// settings (the notes are the shell's own to print or not).
 void applySettings(const ShellSettings& settings, DBEngine& engine);
