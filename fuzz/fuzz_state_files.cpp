@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "shell/line_runner.h"
 #include "shell/terminal/history_file.h"
 #include "shell/terminal/recovery_file.h"
 
@@ -182,10 +183,23 @@ void checkState(fuzzsupport::Bytes& bytes) {
         }
     }
     if (!recovery.leftBehind().empty()) {
-        recovery.typedLineStarts("OPEN " + RecoveryFile::openName(recovery.leftBehind().front()) +
-                                 " ;");
+        // A typed OPEN of the newest file that read it to its end and
+        // recorded one line: the file was replayed whole if that is all it held.
+        const std::string& newest = recovery.leftBehind().front();
+        std::string text = fuzzsupport::readFile(newest);
+        std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+        if (!text.empty() && text.back() != '\n') {
+            ++lines;
+        }
+        recovery.typedLineStarts();
         recovery.record("CREATE TABLE fuzzed ( id INTEGER ) ;");
-        recovery.typedLineEnded();
+        LineOutcome opened;
+        opened.acted.statement = ActedOn::Statement::Open;
+        std::error_code unresolved;
+        opened.acted.scriptPath = fs::weakly_canonical(newest, unresolved).string();
+        opened.acted.linesReplayed = lines;
+        opened.acted.replayedToEnd = true;
+        recovery.typedLineEnded(opened);
     }
     recovery.record("SHOW fuzzed ;");
     recovery.sync();
