@@ -183,22 +183,15 @@ void checkState(fuzzsupport::Bytes& bytes) {
         }
     }
     if (!recovery.leftBehind().empty()) {
-        // A typed OPEN of the newest file that read it to its end and
-        // recorded one line: the file was replayed whole if that is all it held.
-        const std::string& newest = recovery.leftBehind().front();
-        std::string text = fuzzsupport::readFile(newest);
-        std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-        if (!text.empty() && text.back() != '\n') {
-            ++lines;
-        }
+        // An OPEN of the first left-behind file that stopped after one of its
+        // lines: nothing was replayed whole, so every file stays.
         recovery.typedLineStarts();
         recovery.record("CREATE TABLE fuzzed ( id INTEGER ) ;");
         LineOutcome opened;
         opened.acted.statement = ActedOn::Statement::Open;
-        std::error_code unresolved;
-        opened.acted.scriptPath = fs::weakly_canonical(newest, unresolved).string();
-        opened.acted.linesReplayed = lines;
-        opened.acted.replayedToEnd = true;
+        opened.acted.scriptPath = recovery.leftBehind().front();
+        opened.acted.linesReplayed = 1;
+        opened.acted.replayedToEnd = false;
         recovery.typedLineEnded(opened);
     }
     recovery.record("SHOW fuzzed ;");
