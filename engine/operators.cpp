@@ -20,14 +20,6 @@
 
 namespace {
 
-std::vector<const CellColumn*> columnsOf(const Relation& r) {
-    std::vector<const CellColumn*> columns;
-    for (const Attribute& a : r.attributeList()) {
-        columns.push_back(&a.column());
-    }
-    return columns;
-}
-
 bool unionCompatible(const Relation& a, const Relation& b) {
     const auto& x = a.attributeList();
     const auto& y = b.attributeList();
@@ -129,7 +121,7 @@ Relation DBEngine::unionOfCompatible(Relation first, const Relation& second, boo
     if (n2 == 0) {
         return first;
     }
-    TupleIndex index({columnsOf(first), columnsOf(second)}, n1 + n2);
+    TupleIndex index({TupleIndex::columnsOf(first), TupleIndex::columnsOf(second)}, n1 + n2);
     forEachSlice(
         n1, [&](std::size_t begin, std::size_t end) { index.insertRange(0, begin, end, nullptr); });
     std::vector<std::uint32_t> added;
@@ -168,7 +160,7 @@ Relation DBEngine::differenceOfCompatible(Relation first, const Relation& second
         first.setTableName("TEMP");
         return first;
     }
-    TupleIndex index({columnsOf(first), columnsOf(second)}, n2);
+    TupleIndex index({TupleIndex::columnsOf(first), TupleIndex::columnsOf(second)}, n2);
     forEachSlice(
         n2, [&](std::size_t begin, std::size_t end) { index.insertRange(1, begin, end, nullptr); });
     std::vector<std::uint32_t> kept;

@@ -3,18 +3,6 @@
 
 #include "store/interrupt.h"
 
-namespace {
-
-std::vector<const CellColumn*> columnsOf(const Relation& r) {
-    std::vector<const CellColumn*> columns;
-    for (const Attribute& a : r.attributeList()) {
-        columns.push_back(&a.column());
-    }
-    return columns;
-}
-
-}  // namespace
-
 SetMembership::Insertion SetMembership::insertOnce(std::size_t position, Relation& relation,
                                                    const std::vector<std::string_view>& values,
                                                    bool traced) {
@@ -23,7 +11,8 @@ SetMembership::Insertion SetMembership::insertOnce(std::size_t position, Relatio
     if (!index.tuples || index.version != relation.contentVersion()) {
         index.tuples.reset();
         auto tuples = std::make_unique<TupleIndex>(
-            std::vector<std::vector<const CellColumn*>>{columnsOf(relation)}, before + 1);
+            std::vector<std::vector<const CellColumn*>>{TupleIndex::columnsOf(relation)},
+            before + 1);
         std::vector<std::uint32_t> first;
         forEachSlice(before, [&](std::size_t begin, std::size_t end) {
             tuples->insertRange(0, begin, end, &first);
@@ -34,7 +23,8 @@ SetMembership::Insertion SetMembership::insertOnce(std::size_t position, Relatio
             relation = relation.withRows(first);
             before = relation.tupleCount();
             tuples = std::make_unique<TupleIndex>(
-                std::vector<std::vector<const CellColumn*>>{columnsOf(relation)}, before + 1);
+                std::vector<std::vector<const CellColumn*>>{TupleIndex::columnsOf(relation)},
+                before + 1);
             forEachSlice(before, [&](std::size_t begin, std::size_t end) {
                 tuples->insertRange(0, begin, end, nullptr);
             });
@@ -44,7 +34,7 @@ SetMembership::Insertion SetMembership::insertOnce(std::size_t position, Relatio
     relation.insertTupleViews(values, traced);
     Insertion result = Insertion::NotInserted;
     if (relation.tupleCount() > before) {
-        index.tuples->repoint(0, columnsOf(relation));
+        index.tuples->repoint(0, TupleIndex::columnsOf(relation));
         if (index.tuples->insert(0, before)) {
             result = Insertion::Added;
         } else {

@@ -18,14 +18,6 @@ namespace {
 
 constexpr std::uint32_t kEnd = UINT32_MAX;
 
-std::vector<const CellColumn*> columnsOf(const Relation& r) {
-    std::vector<const CellColumn*> columns;
-    for (const Attribute& a : r.attributeList()) {
-        columns.push_back(&a.column());
-    }
-    return columns;
-}
-
 std::vector<const CellColumn*> columnsAt(const Relation& r, const std::vector<std::size_t>& at) {
     std::vector<const CellColumn*> columns;
     for (std::size_t c : at) {
@@ -70,7 +62,7 @@ Relation DBEngine::distinct(const Relation& relation) {
     if (n < 2) {
         return result;
     }
-    TupleIndex index({columnsOf(relation)}, n);
+    TupleIndex index({TupleIndex::columnsOf(relation)}, n);
     std::vector<std::uint32_t> first;
     forEachSlice(
         n, [&](std::size_t begin, std::size_t end) { index.insertRange(0, begin, end, &first); });
@@ -87,7 +79,7 @@ Relation DBEngine::intersection(const Relation& first, const Relation& second) {
     std::size_t n2 = second.tupleCount();
     std::vector<std::uint32_t> kept;
     if (n1 != 0 && n2 != 0) {
-        TupleIndex index({columnsOf(first), columnsOf(second)}, n2);
+        TupleIndex index({TupleIndex::columnsOf(first), TupleIndex::columnsOf(second)}, n2);
         forEachSlice(n2, [&](std::size_t begin, std::size_t end) {
             index.insertRange(1, begin, end, nullptr);
         });
@@ -202,7 +194,8 @@ Relation DBEngine::quotient(const Relation& dividend,
         // How many of the divisor's tuples each group occurs with: the
         // dividend holds each tuple once, so each of its tuples whose divisor
         // part the divisor holds counts one more for its group.
-        TupleIndex divisorIndex({columnsOf(divisor), columnsAt(dividend, divisorColumns)}, m);
+        TupleIndex divisorIndex(
+            {TupleIndex::columnsOf(divisor), columnsAt(dividend, divisorColumns)}, m);
         std::size_t distinctDivisor = 0;
         forEachSlice(m, [&](std::size_t begin, std::size_t end) {
             divisorIndex.insertRangeReporting(0, begin, end, [&](std::size_t, std::size_t equal) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string_view>
 
+#include "store/relation.h"
 #include "store/short_bytes.h"
 
 namespace {
@@ -27,6 +28,15 @@ std::size_t capacityFor(std::size_t tuples) {
     return capacity;
 }
 }  // namespace
+
+std::vector<const CellColumn*> TupleIndex::columnsOf(const Relation& relation) {
+    std::vector<const CellColumn*> columns;
+    columns.reserve(relation.attributeList().size());
+    for (const Attribute& a : relation.attributeList()) {
+        columns.push_back(&a.column());
+    }
+    return columns;
+}
 
 TupleIndex::TupleIndex(std::vector<std::vector<const CellColumn*>> sources,
                        std::size_t expectedTuples)

@@ -20,8 +20,13 @@
 #include "store/cell_column.h"
 #include "store/huge_page_allocator.h"
 
+class Relation;
+
 class TupleIndex {
   public:
+    // The columns of `relation`, in order: a source.
+    static std::vector<const CellColumn*> columnsOf(const Relation& relation);
+
     TupleIndex(std::vector<std::vector<const CellColumn*>> sources, std::size_t expectedTuples);
 
     // Points `source` at other columns holding the same cells (a relation

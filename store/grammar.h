@@ -15,6 +15,7 @@
 // prints a VARCHAR type with its length).
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -56,14 +57,20 @@ inline constexpr CommandWords kCommands[] = {
     {kClose, {}, Command::Close, false},
 };
 
-// The command whose first word `token` is, or nullptr.
-constexpr const CommandWords* commandNamed(std::string_view token) {
-    for (const CommandWords& command : kCommands) {
-        if (command.word == token) {
-            return &command;
+// The entry of `table` whose word is `token`, or nullptr.
+template <class Entry, std::size_t N>
+constexpr const Entry* entryNamed(const Entry (&table)[N], std::string_view token) {
+    for (const Entry& entry : table) {
+        if (entry.word == token) {
+            return &entry;
         }
     }
     return nullptr;
+}
+
+// The command whose first word `token` is, or nullptr.
+constexpr const CommandWords* commandNamed(std::string_view token) {
+    return entryNamed(kCommands, token);
 }
 
 // Keywords inside statements.
@@ -115,22 +122,14 @@ inline constexpr FormWord kOperators[] = {
 
 // select, project or rename for their word; nullopt for any other token.
 constexpr std::optional<Form> formWordNamed(std::string_view token) {
-    for (const FormWord& f : kFormWords) {
-        if (f.word == token) {
-            return f.form;
-        }
-    }
-    return std::nullopt;
+    const FormWord* named = entryNamed(kFormWords, token);
+    return named != nullptr ? std::optional<Form>(named->form) : std::nullopt;
 }
 
 // Union, difference or product for + - *; nullopt for any other token.
 constexpr std::optional<Form> operatorNamed(std::string_view token) {
-    for (const FormWord& f : kOperators) {
-        if (f.word == token) {
-            return f.form;
-        }
-    }
-    return std::nullopt;
+    const FormWord* named = entryNamed(kOperators, token);
+    return named != nullptr ? std::optional<Form>(named->form) : std::nullopt;
 }
 
 // The six comparisons of a condition. == and != compare texts; the four
@@ -151,12 +150,7 @@ inline constexpr ComparisonWord kComparisons[] = {
 
 // The comparison `token` is, or nullptr.
 constexpr const ComparisonWord* comparisonNamed(std::string_view token) {
-    for (const ComparisonWord& c : kComparisons) {
-        if (c.word == token) {
-            return &c;
-        }
-    }
-    return nullptr;
+    return entryNamed(kComparisons, token);
 }
 
 // The course algebra, a mode of its own (engine/run_settings.h): the forms
@@ -215,12 +209,7 @@ inline constexpr OperatorWord kOperators[] = {
 
 // The operator `token` is, or nullptr.
 constexpr const OperatorWord* operatorNamed(std::string_view token) {
-    for (const OperatorWord& o : kOperators) {
-        if (o.word == token) {
-            return &o;
-        }
-    }
-    return nullptr;
+    return entryNamed(kOperators, token);
 }
 
 // The word and symbol of a form, as the explanations and the help print them.
@@ -263,12 +252,8 @@ inline constexpr ConnectiveWord kConnectives[] = {
 };
 
 constexpr std::optional<Connective> connectiveNamed(std::string_view token) {
-    for (const ConnectiveWord& c : kConnectives) {
-        if (c.word == token) {
-            return c.connective;
-        }
-    }
-    return std::nullopt;
+    const ConnectiveWord* named = entryNamed(kConnectives, token);
+    return named != nullptr ? std::optional<Connective>(named->connective) : std::nullopt;
 }
 
 // The comparisons: the language's six, and the forms courses write for them.
@@ -283,12 +268,7 @@ inline constexpr ComparisonWord kComparisons[] = {
 };
 
 constexpr const ComparisonWord* comparisonNamed(std::string_view token) {
-    for (const ComparisonWord& c : kComparisons) {
-        if (c.word == token) {
-            return &c;
-        }
-    }
-    return nullptr;
+    return entryNamed(kComparisons, token);
 }
 
 // In a renaming list, `new <- old` (or `new ← old`) renames one attribute by name.
