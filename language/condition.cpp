@@ -117,11 +117,20 @@ std::optional<std::vector<std::uint32_t>> chooseTuples(TokenList tokens, const R
     // a slice at a time with a poll before each.
     if (!ordering) {
         bool wantEqual = op == Comparison::Equal;
+        // A loop of its own for a literal, the usual case, so that nothing
+        // but the left cells and the text stays live in it.
         leftCells.read(0, [&](auto leftReader) {
             forEachSlice(tuples, [&](std::size_t begin, std::size_t end) {
+                if (rightCells == nullptr) {
+                    for (std::size_t i = begin; i < end; ++i) {
+                        if (sameText(leftReader.next(), literal) == wantEqual) {
+                            rows.push_back(static_cast<std::uint32_t>(i));
+                        }
+                    }
+                    return;
+                }
                 for (std::size_t i = begin; i < end; ++i) {
-                    std::string_view r = rightCells != nullptr ? (*rightCells)[i] : literal;
-                    if (sameText(leftReader.next(), r) == wantEqual) {
+                    if (sameText(leftReader.next(), (*rightCells)[i]) == wantEqual) {
                         rows.push_back(static_cast<std::uint32_t>(i));
                     }
                 }
