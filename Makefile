@@ -67,9 +67,10 @@ sanitize:
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 		ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
 
-# A minute of fuzzing from fuzz/corpus, then the line reader, then a quarter
-# minute for each of CSV import, the explainer, completion and the history
-# and recovery files (needs clang++); see fuzz/run.sh.
+# A minute of fuzzing the language from a random start, then the line reader,
+# then a quarter minute for each of CSV import, the explainer, completion and
+# the history and recovery files (needs clang++); CI runs the repeatable
+# form instead, a fixed number of inputs from a fixed seed; see fuzz/run.sh.
 fuzz:
 	JOBS=$(JOBS) fuzz/run.sh 60
 
