@@ -15,6 +15,10 @@ DEPS = tools/install-deps.sh
 # CMake's own makefiles then print their progress lines, without a line for
 # every directory they enter and leave.
 MAKEFLAGS += --no-print-directory
+# One target at a time (each builds in parallel itself): a target that
+# installs packages may configure the build folder again, which must not
+# happen under another one's build.
+.NOTPARALLEL:
 
 .PHONY: all run test build programs install package clang sanitize bench fuzz format clean web
 
@@ -31,6 +35,7 @@ build: $(BUILD)/CMakeCache.txt
 
 # Just what it runs.
 run: $(BUILD)/CMakeCache.txt
+	@$(DEPS) programs $(BUILD)
 	@cmake --build $(BUILD) -j $(JOBS) --target dbms
 	@$(BUILD)/dbms
 
@@ -93,7 +98,7 @@ bench-csv: build
 # web/build.sh); left out with a note where its compiler cannot be installed.
 .PHONY: web web-serve bench-web screenshots
 web:
-	@$(DEPS) web
+	@$(DEPS) web $(BUILD)
 	@web/build.sh $(BUILD) $(JOBS)
 
 # Serves the page on 127.0.0.1 only.
