@@ -21,7 +21,8 @@
 #             web/package-lock.json and run its tests; chromium, which the
 #             tests and the benchmark drive; and a deb-src entry for Debian's
 #             own archive, so that the page's build can fetch the source
-#             package of libcsv, which it compiles to WebAssembly
+#             package of libcsv (apt-get source, which unpacks it with
+#             dpkg-dev's dpkg-source), which it compiles to WebAssembly
 #
 # With no SET: programs. Packages install without the ones they only
 # recommend (chromium's would bring services that a build does not want).
@@ -58,6 +59,7 @@ wanted=(
     "web /usr/bin/node nodejs"
     "web /usr/bin/npm npm"
     "web /usr/bin/chromium chromium"
+    "web /usr/bin/dpkg-source dpkg-dev"
 )
 all_sets="programs package tests clang lintian web"
 root=${INSTALL_DEPS_ROOT:-}
@@ -128,12 +130,25 @@ reconfigure() {
     done
 }
 
-# The deb-src twin of the system's own Debian entries (for apt-get source).
-sources=$root/etc/apt/sources.list.d/debian.sources
-deb_src=$root/etc/apt/sources.list.d/dbms-deb-src.sources
+# The deb-src twin of the system's own Debian entries (for apt-get source):
+# of debian.sources (deb822, as a container's image has it) or else of the
+# deb lines of sources.list (as the installer writes it).
+apt_folder=$root/etc/apt
+sources=$apt_folder/sources.list.d/debian.sources
+deb_src=$apt_folder/sources.list.d/dbms-deb-src.sources
+[ -f "$sources" ] || deb_src=$apt_folder/sources.list.d/dbms-deb-src.list
 want_sources() {
-    [[ " ${sets[*]} " == *" web "* ]] && [ ! -f "$deb_src" ] && [ -f "$sources" ] &&
-        ! grep -qs '^Types:.*deb-src' "$sources"
+    [[ " ${sets[*]} " == *" web "* ]] && [ ! -f "$deb_src" ] &&
+        { [ -f "$sources" ] || grep -qs '^deb ' "$apt_folder/sources.list"; } &&
+        ! grep -qs -e '^Types:.*deb-src' -e '^deb-src ' "$apt_folder/sources.list" \
+            "$apt_folder"/sources.list.d/*
+}
+deb_src_entries() {
+    if [ -f "$sources" ]; then
+        sed 's/^Types: deb$/Types: deb-src/' "$sources"
+    else
+        sed -n 's/^deb /deb-src /p' "$apt_folder/sources.list"
+    fi
 }
 if [ ${#missing[@]} -eq 0 ] && ! want_sources; then
     reconfigure
@@ -170,7 +185,7 @@ if [ "$(id -u)" != 0 ]; then
     fi
 fi
 if want_sources; then
-    sed 's/^Types: deb$/Types: deb-src/' "$sources" | "${sudo[@]}" tee "$deb_src" >/dev/null
+    deb_src_entries | "${sudo[@]}" tee "$deb_src" >/dev/null
     if [ ${#missing[@]} -eq 0 ]; then
         "${sudo[@]}" apt-get update -qq >/dev/null ||
             echo "note: apt-get update failed after adding $deb_src" >&2

@@ -44,6 +44,7 @@ NEEDS = [
     ("web.page and the page's bundle", "/usr/bin/node", "make test"),
     ("the page's packages, npm ci", "/usr/bin/npm", "make test"),
     ("web.page's browser", "/usr/bin/chromium", "make test"),
+    ("the page's libcsv, unpacked by apt-get source", "/usr/bin/dpkg-source", "make test"),
     ("make clang and the fuzzers", "/usr/bin/clang++", "CI"),
     ("make clang's standard library", "/usr/lib/*/libc++.so", "CI"),
     ("make clang's unit tests", "/usr/src/googletest/CMakeLists.txt", "CI"),
@@ -168,22 +169,28 @@ def test_bare_machine():
     plain, with_sudo = machine(work, "plain", False), machine(work, "sudo", True)
     script_path = SCRIPT
 
-    # name, set, PATH, uid, apt-get's status, a Debian sources file on the machine
+    # The machine's Debian sources, and the deb-src entry written beside them.
+    deb822 = ("sources.list.d/debian.sources", "Types: deb\nURIs: http://deb.debian.org/debian\n",
+              "sources.list.d/dbms-deb-src.sources", "Types: deb-src\n")
+    one_line = ("sources.list", "deb http://deb.debian.org/debian bookworm main\n",
+                "sources.list.d/dbms-deb-src.list", "deb-src http://deb.debian.org/debian bookworm main\n")
+    # name, set, PATH, uid, apt-get's status, the machine's sources (or None)
     cases = [
-        ("user without sudo", "programs", plain, 1000, 0, False),
-        ("user without sudo, web and its deb-src entry", "web", plain, 1000, 0, True),
-        ("user with sudo", "package", with_sudo, 1000, 0, False),
-        ("root", "tests", plain, 0, 0, False),
-        ("root, web and its deb-src entry", "web", plain, 0, 0, True),
-        ("root, apt-get fails", "lintian", plain, 0, 100, False),
+        ("user without sudo", "programs", plain, 1000, 0, None),
+        ("user without sudo, web and its deb-src entry", "web", plain, 1000, 0, deb822),
+        ("user with sudo", "package", with_sudo, 1000, 0, None),
+        ("root", "tests", plain, 0, 0, None),
+        ("root, web and its deb-src entry", "web", plain, 0, 0, deb822),
+        ("root, web and its deb-src entry, one-line sources", "web", plain, 0, 0, one_line),
+        ("root, apt-get fails", "lintian", plain, 0, 100, None),
     ]
     for name, wanted, path, uid, apt_status, sources in cases:
         bare = os.path.join(work, "root-" + re.sub(r"\W+", "-", name))
-        apt = os.path.join(bare, "etc", "apt", "sources.list.d")
-        os.makedirs(apt)
+        apt = os.path.join(bare, "etc", "apt")
+        os.makedirs(os.path.join(apt, "sources.list.d"))
         if sources:
-            with open(os.path.join(apt, "debian.sources"), "w") as f:
-                f.write("Types: deb\nURIs: http://deb.debian.org/debian\nSuites: bookworm\n")
+            with open(os.path.join(apt, sources[0]), "w") as f:
+                f.write(sources[1])
         packages = [package for package, _ in sets[wanted]]
         done, calls = run_script(path, bare, log, [wanted, build], uid, apt_status)
         label = f"{name} ({wanted})"
@@ -216,9 +223,9 @@ def test_bare_machine():
                   note[0].endswith("apt-get install --no-install-recommends " + " ".join(packages)),
                   f"{label}: the note is {note}")
         if sources:
-            written = os.path.join(apt, "dbms-deb-src.sources")
-            check(os.path.exists(written) and "Types: deb-src\n" in open(written).read(),
-                  f"{label}: no deb-src entry written")
+            written = os.path.join(apt, sources[2])
+            check(os.path.exists(written) and sources[3] in open(written).read(),
+                  f"{label}: no deb-src entry {sources[3]!r} in {written}")
 
     # Nothing missing: configured again only when a package's file is newer
     # than the build's configuration (root installed it since).
