@@ -20,22 +20,28 @@ MAKEFLAGS += --no-print-directory
 # happen under another one's build.
 .NOTPARALLEL:
 
-.PHONY: all run test build programs install package clang sanitize bench fuzz format clean web
+.PHONY: all run test build programs install package clang sanitize bench fuzz format clean web \
+	deps-programs deps-build
 
 all: build
 
+# The packages a target wants, installed before the build folder is
+# configured (tools/install-deps.sh configures it again when a package came
+# after it was).
+deps-programs:
+	@$(DEPS) programs $(BUILD)
+deps-build:
+	@$(DEPS) programs package tests $(BUILD)
+
 $(BUILD)/CMakeCache.txt:
-	@$(DEPS) programs
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 
 # Everything: the programs, the manual pages and the tests.
-build: $(BUILD)/CMakeCache.txt
-	@$(DEPS) programs package tests $(BUILD)
+build: deps-build $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Just what it runs.
-run: $(BUILD)/CMakeCache.txt
-	@$(DEPS) programs $(BUILD)
+run: deps-programs $(BUILD)/CMakeCache.txt
 	@cmake --build $(BUILD) -j $(JOBS) --target dbms
 	@$(BUILD)/dbms
 
@@ -43,7 +49,7 @@ test: build web
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # The programs and their manual pages, what install and package take.
-programs: $(BUILD)/CMakeCache.txt
+programs: deps-programs $(BUILD)/CMakeCache.txt
 	@cmake --build $(BUILD) -j $(JOBS) --target programs
 
 install: programs

@@ -169,7 +169,7 @@ note() {
     local what=${missing[*]}
     want_sources && what="${what:+$what and }a deb-src entry for apt-get source"
     echo "note: $what not installed ($1); building and testing without what needs them;" \
-        "to install it, run as root: $(as_root)" >&2
+        "to install what is missing, run as root: $(as_root)" >&2
 }
 if ! command -v apt-get >/dev/null 2>&1; then
     note "no apt-get"
