@@ -36,6 +36,10 @@
 // A line cut short (interrupted, out of memory, past a work limit) leaves
 // the command log, unless lines it replayed were logged after it.
 //
+// However it ended, the outcome also says what the statement acted on, as
+// far as it got (`acted`, engine/acted_on.h): the relation it named or made,
+// the relation SHOW displayed, the script SAVE wrote or OPEN replayed.
+//
 // Outside a replay (the line a person typed, a companion's statement)
 // runLine never throws. Inside a replay (the lines OPEN hands back) it
 // returns for lines that ran, were refused or were abandoned at a terminal,
@@ -49,6 +53,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/acted_on.h"
 #include "engine/db_engine.h"
 
 enum class LineEnd { Ran, Refused, Fatal, SessionEnded, Interrupted, OutOfMemory, WorkLimit };
@@ -79,9 +84,33 @@ struct LineOutcome {
     ScriptPlace place;                   // where it ended, when that was inside a replayed script
     std::optional<LineReport> reported;  // the first failure it reported and went past
     std::optional<LineReport> fileFailure;  // the first failed SAVE or OPEN among them
+    ActedOn acted;                          // what the statement acted on, as its handler said it
 };
 
 LineOutcome runLine(std::string_view line, DBEngine& engine);
+
+// The exit status of a run that ends with `status` (end of input, EXIT).
+// Under EndRun a run in which a SAVE or OPEN reported its failure ends with
+// 1, so a script driving the program sees it; at a terminal the person saw
+// the message and the status stays.
+int runStatus(int status, const DBEngine& engine);
+
+// Runs one line as runLine does, for callers that want no outcome back:
+// OPEN re-enters it once per replayed line, and tests and benchmarks drive
+// an engine through it.
+//
+// Outside a replay, the endings that concern the caller come back as
+// exceptions: SessionEnd{status} when the run ends with the line (EXIT, a
+// fatal error under EndRun, standard output gone), StatementInterrupted and
+// WorkLimitReached. A line that ran, was refused, was abandoned at a
+// terminal or ran out of memory returns normally, its message printed.
+//
+// Inside a replay (a line that OPEN hands on), it returns for a line that
+// ran, was refused or was abandoned at a terminal; every other ending passes
+// through it as the runner's own exception, which unwinds the enclosing
+// OPENs to the outermost runLine, so a caller inside a replay lets
+// exceptions through.
+void parse(std::string_view line, DBEngine& engine);
 
 // The same for a line of a script being replayed, whose caller (OPEN's
 // replay loop, through `parse`) needs no outcome: it returns when the line

@@ -10,12 +10,12 @@
 #include "engine/line_reader.h"
 #include "engine/statement_error.h"
 #include "shell/completion.h"
-#include "shell/dispatcher.h"
-#include "shell/file_io.h"
-#include "shell/line_editor.h"
 #include "shell/line_runner.h"
-#include "shell/recovery_file.h"
-#include "shell/terminal_session.h"
+#include "shell/terminal/file_io.h"
+#include "shell/terminal/line_editor.h"
+#include "shell/terminal/messages.h"
+#include "shell/terminal/recovery_file.h"
+#include "shell/terminal/terminal_session.h"
 #include "store/messages.h"
 #include "store/output.h"
 
@@ -70,7 +70,7 @@ class ReadLoop {
             }
         }
         if (recovery_ != nullptr) {
-            recovery_->typedLineStarts(line);
+            recovery_->typedLineStarts();
         }
         interruptRequested = 0;
         LineOutcome outcome =
@@ -79,7 +79,7 @@ class ReadLoop {
             out().put('\n');
         }
         if (recovery_ != nullptr) {
-            recovery_->typedLineEnded();
+            recovery_->typedLineEnded(outcome);
         }
         if (outcome.endsRun) {
             end_.status = outcome.status;
@@ -137,7 +137,7 @@ class ReadLoop {
                 // Not the end of input (standard input a folder, a device
                 // failing): the run did not read all it was given.
                 o.flush();
-                reportOnStandardError(msg::kReadErrorHead, input.error());
+                reportOnStandardError(msg::kReadError, input.error());
                 end_ = {1, false};
                 return;
             }
@@ -198,19 +198,14 @@ void announceLeftBehind(const std::vector<std::string>& files) {
     }
     const std::string& newest = files.front();
     Output& o = out();
-    o.write(msg::kRecoveryHead);
-    o.write(newest);
     std::string name = RecoveryFile::openName(newest);
     if (name.empty()) {
-        o.write(msg::kRecoveryCopy);  // no token can name it
+        o.writeOf(msg::kRecoveryCopy, newest);  // no token can name it
     } else {
-        o.write(msg::kRecoveryOpen);
-        o.write(name);
-        o.write(msg::kRecoveryEnd);
+        o.writeOf(msg::kRecoveryFound, newest, name);
     }
     if (files.size() > 1) {
-        o.write(msg::kRecoveryOlder);
-        o.writeInt(static_cast<std::int64_t>(files.size() - 1));
+        o.writeOf(msg::kRecoveryOlder, files.size() - 1);
     }
     o.put('\n');
 }

@@ -22,6 +22,7 @@
 
 #include "companions/check/compare.h"
 #include "companions/check/grade.h"
+#include "companions/check/messages.h"
 #include "companions/check/sandbox.h"
 #include "companions/options.h"
 #include "store/messages.h"
@@ -71,12 +72,9 @@ CheckOptions optionsOf(const Shared& shared, bool asSets) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::signal(SIGPIPE, SIG_IGN);
-    out().setBrokenHandler([] { std::_Exit(1); });
-
     CLI::App app{std::string(m::kDescription), "dbms-check"};
-    const std::string version = std::string(m::kProgramVersion) + std::string(kDbmsVersion);
-    app.set_version_flag("--version", version);
+    const std::string version = msg::fill(m::kProgramVersion, kDbmsVersion);
+    startCompanion(app, version);
     Shared shared;
     addShared(app, shared);
     CompareRequest compare;

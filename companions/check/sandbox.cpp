@@ -11,6 +11,8 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 
+#include "companions/check/messages.h"
+#include "engine/script_file.h"
 #include "store/messages.h"
 #include "store/output.h"
 
@@ -28,16 +30,8 @@ constexpr double kQuietMargin = 10;
 constexpr double kSignEvery = 0.05;
 
 void writeAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
-        if (wrote < 0 && errno == EINTR) {
-            continue;
-        }
-        if (wrote <= 0) {
-            ::_exit(3);  // the parent is gone
-        }
-        done += static_cast<std::size_t>(wrote);
+    if (!scriptfile::writeAll(fd, text)) {
+        ::_exit(3);  // the parent is gone
     }
 }
 
@@ -180,12 +174,9 @@ ExerciseResult cutShort(const Exercise& exercise, const Heard& heard) {
         result.output = m::kSilenced;
     } else {
         result.verdict = AnswerVerdict::Stopped;
-        result.output =
-            std::string(m::kStoppedHead) +
-            (WIFSIGNALED(heard.status)
-                 ? std::string(m::kBySignal) + std::to_string(WTERMSIG(heard.status))
-                 : std::string(m::kWithStatus) + std::to_string(WEXITSTATUS(heard.status))) +
-            ")";
+        result.output = WIFSIGNALED(heard.status)
+                            ? msg::fill(m::kStoppedBySignal, WTERMSIG(heard.status))
+                            : msg::fill(m::kStoppedWithStatus, WEXITSTATUS(heard.status));
     }
     return result;
 }

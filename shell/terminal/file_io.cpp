@@ -1,5 +1,5 @@
 // Helpers for the terminal layer's files; see file_io.h.
-#include "shell/file_io.h"
+#include "shell/terminal/file_io.h"
 
 #include <pwd.h>
 #include <sys/uio.h>
@@ -7,23 +7,11 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
-#include "store/messages.h"
+#include "engine/script_file.h"
+#include "shell/terminal/messages.h"
 #include "store/output.h"
-
-bool writeWhole(int fd, std::string_view text) {
-    while (!text.empty()) {
-        ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
 
 int appendLine(int fd, std::string_view line, bool breakFirst) {
     struct stat before {};
@@ -98,16 +86,16 @@ std::string inHomeFolder(std::string_view name) {
     return path.append(name);
 }
 
+FileProblem::FileProblem(const msg::Template<2>& message, std::string_view file, int error,
+                         std::string_view reason)
+    : note(msg::fill(message, file, reason.empty() ? std::strerror(error) : reason)),
+      error(error) {}
+
 void report(const FileProblem& problem) {
-    if (problem.head.empty()) {
+    if (problem.note.empty()) {
         return;
     }
-    if (problem.reason.empty()) {
-        reportOnStandardError(problem.head, problem.error);
-        return;
-    }
-    std::string line = problem.head;
-    line += problem.reason;
+    std::string line = problem.note;
     line += '\n';
-    (void)writeWhole(STDERR_FILENO, line);
+    (void)scriptfile::writeAll(STDERR_FILENO, line);
 }

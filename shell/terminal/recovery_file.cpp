@@ -1,5 +1,5 @@
 // Recovery file; see recovery_file.h.
-#include "shell/recovery_file.h"
+#include "shell/terminal/recovery_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,14 +13,11 @@
 #include <ctime>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "engine/command_text.h"
-#include "shell/file_io.h"
-#include "shell/tokenizer.h"
-#include "store/grammar.h"
-#include "store/messages.h"
+#include "shell/terminal/file_io.h"
+#include "shell/terminal/messages.h"
 
 namespace {
 
@@ -47,23 +44,22 @@ bool makeFolders(const std::string& path) {
 // Opens the folder of the recovery files; -1 with `problem` set when it
 // cannot be used.
 int openFolder(const std::string& folder, FileProblem& problem) {
-    std::string head = std::string(msg::kNoteHead) + folder + std::string(msg::kRecoveryNoteTail);
     struct stat link {};
     if (::lstat(folder.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
         link.st_uid != ::geteuid() && link.st_uid != 0) {
-        problem = {head, 0, msg::kUnsafeLink};
+        problem = {msg::kRecoveryNote, folder, 0, msg::kUnsafeLink};
         return -1;
     }
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
-        problem = {head, errno};
+        problem = {msg::kRecoveryNote, folder, errno};
         return -1;
     }
     struct stat info {};
     std::string_view reason = ::fstat(fd, &info) == 0 ? unsafeReason(info, true) : "";
     if (!reason.empty()) {
         ::close(fd);
-        problem = {head, 0, reason};
+        problem = {msg::kRecoveryNote, folder, 0, reason};
         return -1;
     }
     return fd;
@@ -170,9 +166,8 @@ FileProblem RecoveryFile::start(const std::string& folder) {
     if (folder.empty()) {
         return {};
     }
-    std::string head = std::string(msg::kNoteHead) + folder + std::string(msg::kRecoveryNoteTail);
     if (!makeFolders(folder)) {
-        return {head, errno};
+        return {msg::kRecoveryNote, folder, errno};
     }
     FileProblem problem;
     folder_ = openFolder(folder, problem);
@@ -196,9 +191,7 @@ FileProblem RecoveryFile::start(const std::string& folder) {
     std::sort(leftBehind_.rbegin(), leftBehind_.rend());
 
     if (int error = create(); error != 0) {
-        return {std::string(msg::kNoteHead) + folder + "/" + sessionName(1) +
-                    std::string(msg::kRecoveryNoteTail),
-                error};
+        return {msg::kRecoveryNote, folder + "/" + sessionName(1), error};
     }
     path_ = folder + "/" + name_;
     canonical_ = canonical(path_);
@@ -296,53 +289,32 @@ void RecoveryFile::sync() {
     }
     if (writeError_ != 0 && !writeErrorSaid_) {
         writeErrorSaid_ = true;
-        report({std::string(msg::kNoteHead) + path_ + std::string(msg::kRecoveryWriteTail),
-                writeError_});
+        report({msg::kRecoveryWrite, path_, writeError_});
     }
 }
 
-void RecoveryFile::typedLineStarts(std::string_view line) {
-    opening_.clear();
-    if (leftBehind_.empty()) {
-        return;
-    }
-    try {
-        findOpened(line);
-    } catch (const std::exception&) {
-        opening_.clear();  // not known to replay anything: nothing is removed
-    }
-}
-
-void RecoveryFile::findOpened(std::string_view line) {
-    std::vector<std::string_view> tokens = tokenize(line);
-    if (tokens.size() < 2 || tokens[0] != grammar::kOpen) {
-        return;
-    }
-    std::string opened = canonical(std::string(tokens[1]) + std::string(kSuffix));
-    for (const std::string& file : leftBehind_) {
-        if (canonical(file) == opened) {
-            opening_ = file;
-        }
-    }
-    if (opening_.empty()) {
-        return;
-    }
-    // Every line of the file is one that SAVE keeps (this is how it was
-    // written), so a whole replay records exactly that many lines.
-    std::ifstream text(opening_, std::ios::binary);
-    std::string entry;
-    openingLines_ = 0;
-    while (std::getline(text, entry)) {
-        ++openingLines_;
-    }
+void RecoveryFile::typedLineStarts() {
     recordedBefore_ = recorded_;
 }
 
-void RecoveryFile::typedLineEnded() {
-    if (!opening_.empty() && openingLines_ > 0 && recorded_ - recordedBefore_ == openingLines_) {
-        replayed_.push_back(opening_);
+void RecoveryFile::typedLineEnded(const LineOutcome& outcome) {
+    const ActedOn& acted = outcome.acted;
+    // Every line of the file is one that SAVE keeps (this is how it was
+    // written), so a whole replay records exactly as many lines as it read.
+    if (acted.statement != ActedOn::Statement::Open || !acted.replayedToEnd ||
+        acted.linesReplayed == 0 || recorded_ - recordedBefore_ != acted.linesReplayed) {
+        return;
     }
-    opening_.clear();
+    try {
+        for (const std::string& file : leftBehind_) {
+            if (canonical(file) == acted.scriptPath) {
+                replayed_.push_back(file);
+                return;
+            }
+        }
+    } catch (const std::exception&) {
+        // Not known to have replayed anything: nothing is removed.
+    }
 }
 
 void RecoveryFile::finish() {
