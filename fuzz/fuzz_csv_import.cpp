@@ -206,9 +206,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fail("the export's header has another number of names", text);
     }
     for (std::size_t i = 0; i < header.size(); ++i) {
-        if (options.tidyNames
-                ? nameProblem(header[i]).has_value() || framedByFormat(header[i])
-                : header[i] != expectedHeader[i]) {
+        if (options.tidyNames ? nameProblem(header[i]).has_value() || framedByFormat(header[i])
+                              : header[i] != expectedHeader[i]) {
             fail("the export's header differs", header[i] + " for " + expectedHeader[i]);
         }
     }
