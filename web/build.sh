@@ -19,8 +19,8 @@ note() {
     exit 0
 }
 command -v emcmake >/dev/null 2>&1 || note "emscripten is not installed; tools/install-deps.sh web installs it"
-command -v node >/dev/null 2>&1 || note "node is not installed"
-command -v npm >/dev/null 2>&1 || note "npm is not installed"
+command -v node >/dev/null 2>&1 || note "node is not installed; tools/install-deps.sh web installs it"
+command -v npm >/dev/null 2>&1 || note "npm is not installed; tools/install-deps.sh web installs it"
 # emscripten's optimiser needs Debian's acorn, also when the node on PATH is
 # not Debian's own.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
