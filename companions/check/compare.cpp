@@ -118,6 +118,8 @@ std::string describeFailure(const Evaluation& evaluation, std::string_view who,
             text += indented(evaluation.explainFailure(request.colour), "  ");
             return text;
         case Failure::TimeLimit:
+        case Failure::Budget:
+        case Failure::Stopped:
             text += m::kOverTimeHead;
             text += secondsText(request.options.limits.seconds);
             text += m::kOverTimeTail;
@@ -142,8 +144,9 @@ int compareQueries(const CompareRequest& request) {
         complain(error);
         return 2;
     }
-    Evaluation queryRun(query, loaded.database, request.options.limits);
-    Evaluation referenceRun(reference, loaded.database, request.options.limits);
+    Evaluation queryRun = ProgramRun(query, loaded.database, request.options.limits).lastLine();
+    Evaluation referenceRun =
+        ProgramRun(reference, loaded.database, request.options.limits).lastLine();
     Output& o = out();
     if (queryRun.failure() != Failure::None || referenceRun.failure() != Failure::None) {
         o.write(describeFailure(queryRun, m::kTheQuery, request));
@@ -151,8 +154,7 @@ int compareQueries(const CompareRequest& request) {
         o.flush();
         return 2;
     }
-    CheckResult result =
-        check({query, queryRun}, {reference, referenceRun}, loaded.database, request.options);
+    CheckResult result = check(queryRun, referenceRun, loaded.database, request.options);
     Style style{request.colour, true};
     o.write(describeCheck(result, comparingLabels(), style));
     bool same = result.comparison.agreement == Agreement::Same && !result.counterexample;

@@ -5,13 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-#include "companions/check/evaluation.h"
-#include "language/token_list.h"
-#include "shell/dispatcher.h"
+#include "companions/check/grading_texts.h"
 #include "store/messages.h"
+#include "engine/byte_order_mark.h"
+#include "language/token_list.h"
 
 namespace m = msg::check;
 
@@ -20,17 +21,51 @@ namespace {
 // Far beyond any script a student writes by hand or saves.
 constexpr std::size_t kMostBytes = std::size_t{16} << 20;
 
+SubmittedLine lineOf(std::size_t number, std::string text) {
+    SubmittedLine line;
+    line.number = number;
+    StatementKind kind = kindOf(text);
+    line.text = std::move(text);
+    line.kind = kind.kind;
+    line.name = std::move(kind.name);
+    return line;
+}
+
 }  // namespace
 
+void readSubmissionText(std::string_view text, Submission& submission) {
+    submission.lines.clear();
+    text = withoutByteOrderMark(text);
+    std::size_t start = 0;
+    std::size_t number = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        ++number;
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        if (!TokenList(line).empty()) {
+            submission.lines.push_back(lineOf(number, std::string(line)));
+        }
+        start = end + 1;
+    }
+}
+
 bool readSubmission(const std::string& path, Submission& submission, std::string& error) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: a FIFO named as a submission must not hold the class up
+    // waiting for a writer; it is refused below as no regular file.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         error = std::strerror(errno);
         return false;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        error = std::strerror(S_ISDIR(st.st_mode) ? EISDIR : errno);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : std::string(m::kNotAFile);
         ::close(fd);
         return false;
     }
@@ -38,7 +73,7 @@ bool readSubmission(const std::string& path, Submission& submission, std::string
     char buffer[1 << 16];
     for (;;) {
         ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) {
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
             continue;
         }
         if (got < 0) {
@@ -58,30 +93,60 @@ bool readSubmission(const std::string& path, Submission& submission, std::string
     }
     ::close(fd);
     submission.path = path;
-    submission.queries.clear();
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        if (routesToQuery(TokenList(line))) {
-            submission.queries.push_back(std::move(line));
-        }
-        start = end + 1;
-    }
+    readSubmissionText(text, submission);
     return true;
 }
 
-std::optional<std::size_t> answerTo(const Submission& submission, const std::string& name) {
-    for (std::size_t i = 0; i < submission.queries.size(); ++i) {
-        if (targetOf(submission.queries[i]) == name) {
-            return i;
+Plan planOf(const Submission& submission, const std::function<bool(std::string_view)>& taken) {
+    Plan plan;
+    auto pass = [&plan](const SubmittedLine& line, PassedOver why, std::string name = {}) {
+        plan.passed.push_back({line.number, line.text, why, std::move(name)});
+    };
+    auto run = [&plan](const SubmittedLine& line) {
+        plan.program.lines.push_back(line.text);
+        plan.program.numbers.push_back(line.number);
+    };
+    for (const SubmittedLine& line : submission.lines) {
+        if (plan.exitLine) {
+            ++plan.afterExit;
+            bool stores = line.kind == LineKind::Query || line.kind == LineKind::Create;
+            if (stores && std::none_of(plan.storedAfterExit.begin(), plan.storedAfterExit.end(),
+                                       [&line](const auto& s) { return s.first == line.name; })) {
+                plan.storedAfterExit.emplace_back(line.name, line.number);
+            }
+            continue;
+        }
+        switch (line.kind) {
+            case LineKind::Query:
+                run(line);
+                break;
+            case LineKind::Close:
+            case LineKind::Create:
+            case LineKind::Change:
+                if (taken(line.name)) {
+                    pass(line, PassedOver::KeyRelation, line.name);
+                } else {
+                    run(line);
+                }
+                break;
+            case LineKind::Show:
+                break;
+            case LineKind::Save:
+                pass(line, PassedOver::WritesFile);
+                break;
+            case LineKind::Open:
+                pass(line, PassedOver::ReadsScript);
+                break;
+            case LineKind::Exit:
+                plan.exitLine = line.number;
+                break;
+            case LineKind::NoSemicolon:
+                pass(line, PassedOver::NoSemicolon);
+                break;
+            case LineKind::NotAStatement:
+                pass(line, PassedOver::NotAStatement);
+                break;
         }
     }
-    return std::nullopt;
+    return plan;
 }
