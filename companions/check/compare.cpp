@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "companions/check/report.h"
+#include "companions/check/safe_text.h"
 #include "engine/script_file.h"
 #include "language/token_list.h"
 #include "shell/dispatcher.h"
@@ -29,8 +30,9 @@ bool usableScript(std::string& script) {
 }
 
 void complain(const std::string& text) {
-    std::string line = std::string(m::kProgram) + text + "\n";
-    std::fputs(line.c_str(), stderr);
+    // Every byte of the message, but none that would act on a terminal.
+    std::string line = std::string(m::kProgram) + terminalText(text, true) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 std::string queryLine(const std::string& text, const std::string& target) {

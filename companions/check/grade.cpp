@@ -1,7 +1,9 @@
 // Grading a class; see grade.h.
 #include "companions/check/grade.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -14,6 +16,7 @@
 #include "companions/check/report.h"
 #include "companions/check/safe_text.h"
 #include "companions/check/sandbox.h"
+#include "engine/command_text.h"
 #include "engine/script_file.h"
 #include "store/messages.h"
 #include "store/output.h"
@@ -22,13 +25,6 @@ namespace m = msg::check;
 using json = nlohmann::ordered_json;
 
 namespace {
-
-struct Graded {
-    std::string path;
-    std::string unreadable;  // why it could not be read, or empty
-    std::string notes;       // on the submission as a whole
-    std::vector<ExerciseResult> results;
-};
 
 std::string pointsText(double points) {
     if (points == std::floor(points) && points < 1e15) {
@@ -46,7 +42,7 @@ json number(double value) {
     return value;
 }
 
-void printTable(const Graded& graded, const GradeRequest& request) {
+void printTable(const GradedEntry& graded, const GradeRequest& request) {
     Style style{request.colour, false};
     Output& o = out();
     double score = 0;
@@ -105,7 +101,7 @@ void printTable(const Graded& graded, const GradeRequest& request) {
     o.flush();
 }
 
-json resultsOf(const Graded& graded, const Key& key) {
+json resultsOf(const GradedEntry& graded, const Key& key) {
     double score = 0;
     json tests = json::array();
     for (std::size_t i = 0; i < graded.results.size(); ++i) {
@@ -133,27 +129,56 @@ json resultsOf(const Graded& graded, const Key& key) {
     return results;
 }
 
-bool writeJson(const std::string& path, const std::vector<Graded>& class_, const Key& key) {
+}  // namespace
+
+std::string resultsJson(const std::vector<GradedEntry>& class_, const Key& key) {
     json document;
     if (class_.size() == 1) {
         document = resultsOf(class_.front(), key);
     } else {
         json submissions = json::array();
-        for (const Graded& graded : class_) {
+        for (const GradedEntry& graded : class_) {
             json entry = {{"submission", utf8Text(graded.path)}};
             entry.update(resultsOf(graded, key));
             submissions.push_back(entry);
         }
         document = {{"submissions", submissions}};
     }
-    std::string text = document.dump(2, ' ', false, json::error_handler_t::replace);
+    // Every text is UTF-8 already; the handler only makes sure that no
+    // text can make the writing throw.
+    return document.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+namespace {
+
+bool writeJson(const std::string& path, const std::vector<GradedEntry>& class_, const Key& key) {
     scriptfile::PendingFile file(path);
-    file.write(text);
-    file.put('\n');
+    file.write(resultsJson(class_, key));
     return file.commit();
 }
 
 }  // namespace
+
+bool holdsOtherThanResults(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat st {};
+    bool other = false;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        char head[4096];
+        ssize_t got = ::read(fd, head, sizeof head);
+        std::string_view text(head, got > 0 ? static_cast<std::size_t>(got) : 0);
+        std::size_t first = 0;
+        while (first < text.size() && isWhiteSpace(text[first])) {
+            ++first;
+        }
+        other = first < text.size() && text[first] != '{';
+    }
+    ::close(fd);
+    return other;
+}
 
 bool namesAnInput(const std::string& output, const std::vector<std::string>& inputs) {
     struct stat target {};
@@ -190,15 +215,20 @@ int gradeClass(const GradeRequest& request) {
                      std::string(m::kJsonIsInputTail));
             return 2;
         }
+        if (holdsOtherThanResults(request.json)) {
+            complain(std::string(m::kJsonIsInputHead) + request.json +
+                     std::string(m::kJsonHoldsOther));
+            return 2;
+        }
     }
     // Standard output may close or fill early: the tables stop, the grading
     // and the file go on, and the failure is told at the end.
     out().reportFailures(false);
     out().setBrokenHandler(nullptr);
     int status = 0;
-    std::vector<Graded> class_;
+    std::vector<GradedEntry> class_;
     for (const std::string& path : request.submissions) {
-        Graded graded;
+        GradedEntry graded;
         graded.path = path;
         Submission submission;
         if (readSubmission(path, submission, graded.unreadable)) {

@@ -18,7 +18,8 @@
 // A submission that cannot be read is reported (on standard error, in its
 // table and in the file) and the others are still graded. The file is the
 // result: it is refused before any grading when it is one of the files the
-// run reads (the key, a database, a submission), and a standard output
+// run reads (the key, a database, a submission) or an existing file that
+// holds something other than results, and a standard output
 // that closes early (a pager quit, `| head`) ends only the tables.
 #pragma once
 
@@ -44,6 +45,22 @@ struct GradeRequest {
 // key cannot be used or the file names an input.
 int gradeClass(const GradeRequest& request);
 
+// One submission of a class, graded or not.
+struct GradedEntry {
+    std::string path;
+    std::string unreadable;  // why it could not be read, or empty
+    std::string notes;       // on the submission as a whole
+    std::vector<ExerciseResult> results;
+};
+
+// The results file's text (the format above), one JSON document.
+std::string resultsJson(const std::vector<GradedEntry>& class_, const Key& key);
+
 // Whether `output` names the same file as one of `inputs` (by device and
 // inode: a link or another spelling of the path counts too).
 bool namesAnInput(const std::string& output, const std::vector<std::string>& inputs);
+
+// Whether `path` is a file whose text is no JSON document (it does not begin
+// with "{"): a script or a key the results must not replace, such as the
+// first of `subs/*.txt` after --json.
+bool holdsOtherThanResults(const std::string& path);

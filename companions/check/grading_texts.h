@@ -143,3 +143,12 @@ inline constexpr std::string_view kGradingFailed =
 inline constexpr std::string_view kOutOfMemoryHere = "not enough memory";
 
 }  // namespace msg::check
+
+namespace msg::check {
+
+// kJsonIsInputHead, the file, kJsonHoldsOther.
+inline constexpr std::string_view kJsonHoldsOther =
+    " holds something other than results (its text does not begin with {), and is not "
+    "replaced: name a new file or an earlier run's results";
+
+}  // namespace msg::check
