@@ -10,8 +10,8 @@ namespace {
 
 constexpr std::size_t kFewestMost = 2;  // the most tuples a relation gets on the first try
 constexpr std::size_t kMostMost = 8;    // and on the last
-constexpr int kOwnPercent = 60;         // of cells drawn from their own attribute's values
-constexpr int kSharedPercent = 22;      // from the type's few shared values of this database
+constexpr int kOwnPercent = 45;         // of cells drawn from their own attribute's values
+constexpr int kSharedPercent = 40;      // from the type's few shared values of this database
 constexpr int kTypePercent = 10;        // from all values of the type; the rest are new
 constexpr std::size_t kShared = 2;      // shared values a type gets in each database
 constexpr int kKeyTries = 8;            // draws of a key cell before a tuple is left out
@@ -36,6 +36,7 @@ RandomDatabases::RandomDatabases(const Database& base, std::vector<std::size_t> 
                                  const std::vector<Literal>& literals, std::uint64_t seed)
     : base_(base), relations_(std::move(relations)), random_(seed) {
     std::map<std::string, std::set<std::string>> ofType;
+    std::map<std::string, std::set<std::string>> shareable;
     std::vector<std::int64_t> integers;
     for (const Relation& relation : base.relations) {
         for (const Attribute& a : relation.attributeList()) {
@@ -79,6 +80,7 @@ RandomDatabases::RandomDatabases(const Database& base, std::vector<std::size_t> 
                     addUnique(own, std::to_string(n));
                 }
             }
+            shareable[typeWord(a)].insert(own.begin(), own.end());
             attributes.push_back(std::move(own));
             ofType[typeWord(a)];  // every type read gets new values below
         }
@@ -86,8 +88,7 @@ RandomDatabases::RandomDatabases(const Database& base, std::vector<std::size_t> 
     }
     for (auto& [type, values] : ofType) {
         ofType_[type].assign(values.begin(), values.end());
-        std::vector<std::string>& shareable = shareable_[type];
-        shareable = ofType_[type];
+        std::set<std::string>& shared = shareable[type];
         std::vector<std::string>& fresh = fresh_[type];
         if (type == "INTEGER") {
             if (integers.empty()) {
@@ -106,9 +107,8 @@ RandomDatabases::RandomDatabases(const Database& base, std::vector<std::size_t> 
                 }
             }
         }
-        for (const std::string& value : fresh) {
-            addUnique(shareable, value);
-        }
+        shared.insert(fresh.begin(), fresh.end());
+        shareable_[type].assign(shared.begin(), shared.end());
     }
 }
 
