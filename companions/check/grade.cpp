@@ -12,13 +12,12 @@
 #include <nlohmann/json.hpp>
 
 #include "companions/check/compare.h"
-#include "companions/check/grading_texts.h"
+#include "companions/check/messages.h"
 #include "companions/check/report.h"
 #include "companions/check/safe_text.h"
 #include "companions/check/sandbox.h"
 #include "engine/command_text.h"
 #include "engine/script_file.h"
-#include "store/messages.h"
 #include "store/output.h"
 
 namespace m = msg::check;
@@ -211,13 +210,11 @@ int gradeClass(const GradeRequest& request) {
         std::vector<std::string> inputs = grader.inputs();
         inputs.insert(inputs.end(), request.submissions.begin(), request.submissions.end());
         if (namesAnInput(request.json, inputs)) {
-            complain(std::string(m::kJsonIsInputHead) + request.json +
-                     std::string(m::kJsonIsInputTail));
+            complain(msg::fill(m::kJsonIsInput, request.json));
             return 2;
         }
         if (holdsOtherThanResults(request.json)) {
-            complain(std::string(m::kJsonIsInputHead) + request.json +
-                     std::string(m::kJsonHoldsOther));
+            complain(msg::fill(m::kJsonHoldsOther, request.json));
             return 2;
         }
     }
@@ -236,8 +233,7 @@ int gradeClass(const GradeRequest& request) {
             graded.results = std::move(done.results);
             graded.notes = std::move(done.notes);
         } else {
-            complain(std::string(m::kCannotRead) + terminalText(path, false) + ": " +
-                     graded.unreadable);
+            complain(msg::fill(m::kCannotReadBecause, terminalText(path, false), graded.unreadable));
             status = 1;
             for (const Exercise& exercise : grader.key().exercises) {
                 ExerciseResult result;
@@ -253,11 +249,11 @@ int gradeClass(const GradeRequest& request) {
     }
     out().flush();
     if (out().failure() != 0 && out().failure() != EPIPE) {
-        complain(std::string(m::kCannotWriteOutput) + std::strerror(out().failure()));
+        complain(msg::fill(m::kCannotWriteOutput, std::strerror(out().failure())));
         status = 1;
     }
     if (!request.json.empty() && !writeJson(request.json, class_, grader.key())) {
-        complain(std::string(m::kCannotWrite) + terminalText(request.json, false));
+        complain(msg::fill(m::kCannotWrite, terminalText(request.json, false)));
         status = 1;
     }
     return status;

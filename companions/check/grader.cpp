@@ -9,11 +9,10 @@
 #include <cstring>
 
 #include "companions/check/compare.h"
-#include "companions/check/grading_texts.h"
+#include "companions/check/messages.h"
 #include "companions/check/report.h"
 #include "engine/command_text.h"
 #include "shell/quiet_replay.h"
-#include "store/messages.h"
 
 namespace m = msg::check;
 
@@ -90,12 +89,12 @@ std::string quoted(std::string_view line) {
 }
 
 std::string lineText(std::size_t number) {
-    return std::string(m::kLineWord) + std::to_string(number);
+    return msg::fill(m::kLineNumber, number);
 }
 
 // The same at the start of a sentence.
 std::string LineText(std::size_t number) {
-    return std::string(m::kLineCapital) + std::to_string(number);
+    return msg::fill(m::kLineNumberCapital, number);
 }
 
 // "lines 2-5, 7, 9-30": the numbers given, ascending.
@@ -114,7 +113,7 @@ std::string rangesText(const std::vector<std::size_t>& numbers) {
         }
         i = j + 1;
     }
-    return (numbers.size() == 1 ? std::string(m::kLineWord) : std::string(m::kLinesWord)) + text;
+    return msg::fill(numbers.size() == 1 ? m::kLineNumber : m::kLineNumbers, text);
 }
 
 bool sameAttributeNames(const Relation& a, const Relation& b) {
@@ -193,19 +192,16 @@ bool Grader::prepare(std::string& error) {
                     break;
                 case ScriptName::Blank:
                     complain(std::string(m::kScriptNameBlank));
-                    error = std::string(m::kKeyDatabaseHead) + shown +
-                            std::string(m::kDatabaseUnusable);
+                    error = msg::fill(m::kKeyDatabaseUnusable, shown);
                     return false;
                 case ScriptName::Unreadable:
-                    complain(std::string(m::kCannotRead) + shown + ".txt");
-                    error = std::string(m::kKeyDatabaseHead) + shown +
-                            std::string(m::kDatabaseUnusable);
+                    complain(msg::fill(m::kCannotRead, shown + ".txt"));
+                    error = msg::fill(m::kKeyDatabaseUnusable, shown);
                     return false;
             }
             LoadedDatabase loaded = loadDatabase(name);
             if (!acceptDatabase(shown, loaded.replay)) {
-                error = std::string(m::kKeyDatabaseHead) + shown +
-                        std::string(m::kDatabaseUnusable);
+                error = msg::fill(m::kKeyDatabaseUnusable, shown);
                 return false;
             }
             databases_.push_back(std::move(loaded.database));
@@ -217,8 +213,7 @@ bool Grader::prepare(std::string& error) {
             std::size_t d = static_cast<std::size_t>(
                 std::find(scripts_.begin(), scripts_.end(), script) - scripts_.begin());
             if (databases_[d].find(exercise.name) >= 0) {
-                error = exercise.name + std::string(m::kExerciseNamesRelation) +
-                        key_.shownName(script) + std::string(m::kExerciseNamesRelationTail);
+                error = msg::fill(m::kExerciseNamesRelation, exercise.name, key_.shownName(script));
                 return false;
             }
             prepared->databases.push_back(d);
@@ -227,17 +222,15 @@ bool Grader::prepare(std::string& error) {
         for (std::size_t a = 0; a < exercise.answers.size(); ++a) {
             Program answer;
             if (!programOf(exercise.answers[a], std::string(m::kExpectedTarget), answer, error)) {
-                error = exercise.name + std::string(m::kAnswerUnusableHead) +
-                        std::to_string(a + 1) + ": " + error;
+                error = msg::fill(m::kAnswerUnusable, exercise.name, a + 1, error);
                 return false;
             }
             std::vector<Evaluation> runs;
             for (std::size_t d : prepared->databases) {
                 runs.push_back(ProgramRun(answer, databases_[d], options.limits).lastLine());
                 if (runs.back().failure() != Failure::None) {
-                    error = exercise.name + std::string(m::kAnswerUnusableHead) +
-                            std::to_string(a + 1) + std::string(m::kAnswerUnusableMiddle) +
-                            key_.shownName(scripts_[d]) + ":\n" +
+                    error = msg::fill(m::kAnswerNotEvaluable, exercise.name, a + 1,
+                                      key_.shownName(scripts_[d])) +
                             indented(runs.back().explainFailure(false), "  ");
                     return false;
                 }
@@ -270,7 +263,8 @@ std::string Grader::planNotes(const Plan& plan) const {
     }
     bool keyTold = false;
     for (const PassedLine& line : plan.passed) {
-        std::string head = lineText(line.number) + ": " + quoted(line.text);
+        std::string where = lineText(line.number);
+        std::string shown = quoted(line.text);
         switch (line.why) {
             case PassedOver::KeyRelation:
                 if (keyTold) {
@@ -278,40 +272,41 @@ std::string Grader::planNotes(const Plan& plan) const {
                 }
                 keyTold = true;
                 if (keyLines.size() == 1) {
-                    text += head + std::string(m::kPassedKeyRelation) + line.name +
-                            std::string(m::kPassedKeyRelationTail);
+                    text += msg::fill(m::kPassedKeyRelation, where, shown, line.name);
                 } else {
                     std::string names;
                     for (const std::string& name : keyNames) {
                         names += names.empty() ? "" : ", ";
                         names += name;
                     }
-                    text += rangesText(keyLines) + std::string(m::kPassedKeyRelations) + names +
-                            std::string(m::kPassedKeyRelationsTail);
+                    text += msg::fill(m::kPassedKeyRelations, rangesText(keyLines), names);
                 }
                 break;
             case PassedOver::WritesFile:
-                text += head + std::string(m::kPassedWrites);
+                text += msg::fill(m::kPassedWrites, where, shown);
                 break;
             case PassedOver::ReadsScript:
-                text += head + std::string(m::kPassedOpens);
+                text += msg::fill(m::kPassedOpens, where, shown);
                 break;
             case PassedOver::NotAStatement:
-                text += head + std::string(m::kNoStatementOfTheLanguage);
+                text += msg::fill(m::kNoStatementLine, where, shown, m::kWhatAStatementIs);
                 break;
             case PassedOver::NoSemicolon:
-                text += head + std::string(m::kNoFinalSemicolonHere);
+                text += msg::fill(m::kNoSemicolonLine, where, shown);
                 break;
         }
         text += '\n';
     }
     if (plan.exitLine) {
-        text += lineText(*plan.exitLine) + std::string(m::kExitEnds);
-        if (plan.afterExit > 0) {
-            text += std::string(m::kExitEndsHead) + std::to_string(plan.afterExit) +
-                    std::string(plan.afterExit == 1 ? m::kExitEndsOne : m::kExitEndsMany);
+        std::string where = lineText(*plan.exitLine);
+        if (plan.afterExit == 0) {
+            text += msg::fill(m::kExitEnds, where);
+        } else if (plan.afterExit == 1) {
+            text += msg::fill(m::kExitEndsOne, where);
+        } else {
+            text += msg::fill(m::kExitEndsMany, where, plan.afterExit);
         }
-        text += ".\n";
+        text += '\n';
     }
     return text.empty() ? text : std::string(m::kPlanHead) + indented(text, "  ");
 }
@@ -345,8 +340,7 @@ std::set<std::size_t> Grader::overTime(const Runs& runs) const {
 
 ExerciseResult Grader::overBudget(std::size_t index) const {
     return verdictOf(key_.exercises[index], AnswerVerdict::OverTime,
-                     std::string(m::kSubmissionBudgetHead) + secondsText(budgets_.submission) +
-                         std::string(m::kSubmissionBudgetTail));
+                     msg::fill(m::kSubmissionBudget, secondsText(budgets_.submission)));
 }
 
 namespace {
@@ -362,18 +356,14 @@ std::string storedTwice(const std::string& name, std::size_t counted, const Prog
         if (line <= counted) {
             continue;
         }
-        std::string again = lineText(program.numberOf(line));
-        text += LineText(program.numberOf(line)) + std::string(m::kStoredAgainMiddle) +
-                name + std::string(m::kStoredAgainCounted) + lineText(program.numberOf(counted)) +
-                std::string(m::kStoredAgainShows) + name + std::string(m::kStoredAgainReplace) +
-                name + std::string(m::kStoredAgainBefore) + again + ".\n";
+        text += msg::fill(m::kStoredAgain, LineText(program.numberOf(line)), name,
+                          lineText(program.numberOf(counted)), name, name,
+                          lineText(program.numberOf(line)));
         if (std::optional<Relation> stored = run.storedBy(line)) {
             for (const auto& [exercise, expected] : others) {
                 if (sameAttributeNames(*stored, *expected)) {
-                    text += LineText(program.numberOf(line)) +
-                            std::string(m::kTwoExercisesHead) + exercise +
-                            std::string(m::kTwoExercisesMiddle) + name +
-                            std::string(m::kTwoExercisesTail) + exercise + " <- ... ;).\n";
+                    text += msg::fill(m::kTwoExercises, LineText(program.numberOf(line)),
+                                      exercise, name, exercise);
                     break;
                 }
             }
@@ -404,41 +394,35 @@ ExerciseResult Grader::grade(std::size_t index, Runs& runs, const Limits& limits
     const Evaluation& first = answers.front();
 
     if (!first.storedAt() && !first.attempted()) {
-        std::string text = std::string(m::kMissingStoreHead) + exercise.name +
-                           std::string(m::kMissingMiddle) + exercise.name +
-                           std::string(m::kMissingStoreTail);
+        std::string text = msg::fill(m::kMissingStore, exercise.name, exercise.name);
         std::vector<std::size_t> stores = firstRun.storesOf(exercise.name);
         std::vector<std::size_t> closes = firstRun.closesOf(exercise.name);
         if (!stores.empty() && !closes.empty()) {
             std::size_t close = closes.back();
             std::size_t stored = stores.back();
-            text += LineText(program.numberOf(stored)) + std::string(m::kClosedHead) +
-                    exercise.name + std::string(m::kClosedMiddle) +
-                    lineText(program.numberOf(close)) + std::string(m::kClosedTail);
+            text += msg::fill(m::kClosedAfter, LineText(program.numberOf(stored)), exercise.name,
+                              lineText(program.numberOf(close)));
         }
         for (const PassedLine& line : plan.passed) {
             if (firstToken(line.text) == exercise.name) {
-                text += LineText(line.number) + std::string(m::kLooksLikeIt) +
-                        std::string(line.why == PassedOver::NoSemicolon
-                                        ? m::kNoFinalSemicolonHere
-                                        : m::kNoStatementOfTheLanguage) +
-                        "\n";
+                text += line.why == PassedOver::NoSemicolon
+                            ? msg::fill(m::kLooksLikeNoSemicolon, LineText(line.number))
+                            : msg::fill(m::kLooksLikeNoStatement, LineText(line.number),
+                                        m::kWhatAStatementIs);
             }
         }
         for (const auto& [name, number] : plan.storedAfterExit) {
             if (name == exercise.name) {
-                text += LineText(number) + std::string(m::kAfterExitHead) + exercise.name +
-                        std::string(m::kAfterExitMiddle) + lineText(*plan.exitLine) +
-                        std::string(m::kAfterExitTail);
+                text += msg::fill(m::kAfterExit, LineText(number), exercise.name,
+                                  lineText(*plan.exitLine));
             }
         }
         return verdictOf(exercise, AnswerVerdict::Missing, text);
     }
 
     std::size_t answerLine = first.storedAt() ? *first.storedAt() : first.failedLine();
-    std::string shown = std::string(m::kYourStatementHead) +
-                        std::to_string(program.numberOf(answerLine)) +
-                        std::string(m::kYourStatementTail) + program.lines[answerLine] + "\n";
+    std::string shown =
+        msg::fill(m::kYourStatementAt, program.numberOf(answerLine), program.lines[answerLine]);
 
     // The feedback ends with what concerns the name itself.
     std::string twice;
@@ -476,9 +460,8 @@ ExerciseResult Grader::grade(std::size_t index, Runs& runs, const Limits& limits
         std::string where =
             failed == answerLine
                 ? std::string()
-                : std::string(m::kReadsWhatHead) + std::to_string(program.numberOf(failed)) +
-                      std::string(m::kReadsWhatTail) + program.lines[failed] + "\n";
-        std::string it(where.empty() ? m::kIt : m::kThatStatement);
+                : msg::fill(m::kReadsWhat, program.numberOf(failed), program.lines[failed]);
+        std::string_view it = where.empty() ? m::kIt : m::kThatStatement;
         switch (failure) {
             case Failure::None:
                 continue;
@@ -488,24 +471,22 @@ ExerciseResult Grader::grade(std::size_t index, Runs& runs, const Limits& limits
                                   indented(run.explainFailure(false), "  "));
             case Failure::TimeLimit:
                 return result(AnswerVerdict::OverTime,
-                              shown + where + it + std::string(m::kOverTimeHead) +
-                                  secondsText(options.limits.seconds) +
-                                  std::string(m::kOverTimeTail));
+                              shown + where +
+                                  msg::fill(m::kOverTime, it, secondsText(options.limits.seconds)));
             case Failure::MemoryLimit:
                 return result(AnswerVerdict::OverMemory,
-                              shown + where + it + std::string(m::kOverMemory));
+                              shown + where + std::string(it) + std::string(m::kOverMemory));
             case Failure::Budget:
                 return overBudget(index);
             case Failure::Stopped:
                 return result(AnswerVerdict::Stopped,
-                              shown + where + it + std::string(m::kStoppedGrading));
+                              shown + where + msg::fill(m::kStoppedGrading, it));
         }
     }
     if (budgets_.answer > 0) {
         if (charged > budgets_.answer) {
-            return result(AnswerVerdict::OverTime, shown + std::string(m::kAnswerBudgetHead) +
-                                                       secondsText(budgets_.answer) +
-                                                       std::string(m::kAnswerBudgetTail));
+            return result(AnswerVerdict::OverTime,
+                          shown + msg::fill(m::kAnswerBudget, secondsText(budgets_.answer)));
         }
         double deadline = processSeconds() + budgets_.answer - charged;
         if (options.limits.deadline <= 0 || deadline < options.limits.deadline) {
@@ -523,12 +504,10 @@ ExerciseResult Grader::grade(std::size_t index, Runs& runs, const Limits& limits
     if (!missing.empty() || !forbidden.empty()) {
         std::string text = shown;
         if (!missing.empty()) {
-            text +=
-                std::string(m::kMustUseHead) + formsText(missing) + std::string(m::kMustUseTail);
+            msg::appendFilled(text, m::kMustUse, formsText(missing));
         }
         if (!forbidden.empty()) {
-            text += std::string(m::kMustNotUseHead) + formsText(forbidden) +
-                    std::string(m::kMustNotUseTail);
+            msg::appendFilled(text, m::kMustNotUse, formsText(forbidden));
         }
         return result(AnswerVerdict::BreaksRule, text);
     }
@@ -564,9 +543,8 @@ ExerciseResult Grader::grade(std::size_t index, Runs& runs, const Limits& limits
     }
     std::string order;
     if (reordered) {
-        order = std::string(m::kOtherOrderAccepted) + attributeList(first.answer()) +
-                std::string(m::kOtherOrderAcceptedMiddle) +
-                attributeList(prepared.runs.front().front().answer()) + ".\n";
+        order = msg::fill(m::kOtherOrderAccepted, attributeList(first.answer()),
+                          attributeList(prepared.runs.front().front().answer()));
     }
     Style plain;
     if (!agreeingEverywhere.empty()) {
@@ -579,9 +557,7 @@ ExerciseResult Grader::grade(std::size_t index, Runs& runs, const Limits& limits
                                         databases_[prepared.databases.front()], options);
             if (!checked.counterexample) {
                 return result(AnswerVerdict::Correct,
-                              std::string(m::kCorrectSearchedHead) +
-                                  std::to_string(checked.searched) +
-                                  std::string(m::kCorrectSearchedTail) + order);
+                              msg::fill(m::kCorrectSearched, checked.searched) + order);
             }
             if (!told) {
                 told = std::move(checked);

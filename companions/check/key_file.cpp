@@ -13,10 +13,9 @@
 #include <cstring>
 #include <functional>
 
-#include "companions/check/grading_texts.h"
+#include "companions/check/messages.h"
 #include "engine/command_text.h"
 #include "store/grammar.h"
-#include "store/messages.h"
 
 namespace m = msg::check;
 
@@ -111,7 +110,7 @@ std::vector<std::string> stringsOf(const toml::node& node, std::string_view key)
 double numberOf(const toml::node& node, std::string_view key, double most) {
     if (auto number = node.value<double>(); number && std::isfinite(*number) && *number >= 0) {
         if (*number > most) {
-            fail(node, std::string(key) + std::string(m::kKeyTooLarge) + numberText(most));
+            fail(node, msg::fill(m::kKeyTooLarge, key, numberText(most)));
         }
         return *number;
     }
@@ -154,7 +153,7 @@ std::string choiceOf(const toml::node& node, std::string_view key,
             list += choice;
             list += '"';
         }
-        fail(node, std::string(key) + std::string(m::kKeyOneOf) + list);
+        fail(node, msg::fill(m::kKeyOneOf, key, list));
     }
     return text;
 }
@@ -269,9 +268,8 @@ void readKeys(const toml::table& table, Where where, Exercise& exercise) {
         if (reader == keyReaders().end() || (reader->where & where) == 0) {
             std::string shown = hasControl(key) ? std::string(m::kKeyUnprintable)
                                                 : backquoted(key);
-            fail(node, shown + std::string(where == kTop ? m::kUnknownTopKeyHead
-                                                         : m::kUnknownExerciseKeyHead) +
-                           keysAt(where));
+            fail(node, msg::fill(where == kTop ? m::kUnknownTopKey : m::kUnknownExerciseKey,
+                                 shown, keysAt(where)));
         }
         reader->read(node, exercise);
     }

@@ -24,11 +24,10 @@
 
 #include "companions/check/compare.h"
 #include "companions/check/grade.h"
-#include "companions/check/grading_texts.h"
+#include "companions/check/messages.h"
 #include "companions/check/sandbox.h"
 #include "companions/options.h"
 #include "store/memory_budget.h"
-#include "store/messages.h"
 #include "store/output.h"
 #include "store/version.h"
 
@@ -66,7 +65,7 @@ void addShared(CLI::App& app, Shared& shared) {
 // ends, said in this program's words (a closed pipe needs none).
 void onBrokenOutput() {
     if (out().failure() != EPIPE) {
-        complain(std::string(m::kCannotWriteOutput) + std::strerror(out().failure()));
+        complain(msg::fill(m::kCannotWriteOutput, std::strerror(out().failure())));
     }
     std::_Exit(1);
 }
@@ -87,7 +86,7 @@ int run(int argc, char** argv) {
     out().setBrokenHandler(onBrokenOutput);
 
     CLI::App app{std::string(m::kDescription), "dbms-check"};
-    const std::string version = std::string(m::kProgramVersion) + std::string(kDbmsVersion);
+    const std::string version = msg::fill(m::kProgramVersion, kDbmsVersion);
     app.set_version_flag("--version", version);
     Shared shared;
     addShared(app, shared);
@@ -139,8 +138,7 @@ int run(int argc, char** argv) {
     }
     if (!compare.save.empty() && !compare.script.empty() &&
         namesAnInput(compare.save + ".txt", {compare.script + ".txt"})) {
-        complain(std::string(m::kSaveIsInputHead) + compare.save + ".txt" +
-                 std::string(m::kSaveIsInputTail));
+        complain(msg::fill(m::kSaveIsInput, compare.save + ".txt"));
         return kUsageError;
     }
     compare.options = optionsOf(shared, asSets);

@@ -13,9 +13,8 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 
-#include "companions/check/grading_texts.h"
+#include "companions/check/messages.h"
 #include "store/memory_budget.h"
-#include "store/messages.h"
 #include "store/output.h"
 
 namespace m = msg::check;
@@ -243,13 +242,10 @@ ExerciseResult cutShort(const Exercise& exercise, const Heard& heard) {
     if (heard.silenced) {
         return resultOf(exercise, AnswerVerdict::OverTime, std::string(m::kSilenced));
     }
-    return resultOf(
-        exercise, AnswerVerdict::Stopped,
-        std::string(m::kStoppedHead) +
-            (WIFSIGNALED(heard.status)
-                 ? std::string(m::kBySignal) + std::to_string(WTERMSIG(heard.status))
-                 : std::string(m::kWithStatus) + std::to_string(WEXITSTATUS(heard.status))) +
-            ")");
+    return resultOf(exercise, AnswerVerdict::Stopped,
+                    WIFSIGNALED(heard.status)
+                        ? msg::fill(m::kStoppedBySignal, WTERMSIG(heard.status))
+                        : msg::fill(m::kStoppedWithStatus, WEXITSTATUS(heard.status)));
 }
 
 }  // namespace

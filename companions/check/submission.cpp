@@ -9,8 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "companions/check/grading_texts.h"
-#include "store/messages.h"
+#include "companions/check/messages.h"
 #include "engine/byte_order_mark.h"
 #include "language/token_list.h"
 
