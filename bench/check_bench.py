@@ -11,7 +11,9 @@ Three measures, each of whole processes (the median of --runs runs):
     relations (a selection, repeats, and a join over a product), against 10 s;
   - a class: 100 generated submissions of 10 exercises on examples/university
     (about a quarter of the answers wrong, so that many are shrunk), graded
-    with --json, against 30 s.
+    with --json, against 30 s;
+  - a class with search: 34 such submissions with `search = 300` in the key,
+    so that every right answer is tried on 300 random databases, against 5 s.
 The section "## dbms-check" of docs/bench.md is replaced (or added at its
 end), so that bench/compare.py, which keeps what follows its own report,
 leaves it as it is.
@@ -113,16 +115,19 @@ def write_large(path):
         f.write("\n".join(lines) + "\n")
 
 
-def write_class(folder, count):
+def write_class(folder, count, search=0, key_name="key.toml"):
     rng = random.Random(count)
-    key = ['databases = ["examples/university"]', ""]
+    key = ['databases = ["examples/university"]']
+    if search:
+        key.append(f"search = {search}")
+    key.append("")
     for name, points, answer, _, as_set in EXERCISES:
         key += ["[[exercise]]", f'name = "{name}"', f"points = {points}",
                 f"answers = ['''\n{answer.format(n=name + '_')}\n''']"]
         if as_set:
             key.append("set = true")
         key.append("")
-    with open(os.path.join(folder, "key.toml"), "w") as f:
+    with open(os.path.join(folder, key_name), "w") as f:
         f.write("\n".join(key))
     names = []
     for s in range(count):
@@ -174,6 +179,16 @@ def main():
                  f"{seconds:.2f} s | 30 s |")
     if seconds > 30:
         missed.append(f"the class: {seconds:.2f} s (target 30 s)")
+    names = write_class(work, 34, search=300, key_name="search.toml")
+    seconds, status, output = timed([checker, "grade", "search.toml", *names, "--json",
+                                     "search.json"], work, max(1, options.runs // 2))
+    if status != 0:
+        sys.exit(f"grading with search failed (status {status}):\n{output}")
+    searched = output.count("different result")
+    search_row = (f"| a class with `search = 300`: 34 submissions of 10 exercises ({searched} "
+                  f"answers shrunk) | {seconds:.2f} s | 5 s |")
+    if seconds > 5:
+        missed.append(f"the class with search: {seconds:.2f} s (target 5 s)")
     shutil.rmtree(work)
 
     text = [SECTION, "",
@@ -183,7 +198,7 @@ def main():
             "Comparisons with a difference, shrunk to a 1-minimal counterexample:", "",
             "| database | mistake | tuples left | time | target |", "|---|---|---:|---:|---:|"]
     text += rows
-    text += ["", "| grading | time | target |", "|---|---:|---:|", class_row, ""]
+    text += ["", "| grading | time | target |", "|---|---:|---:|", class_row, search_row, ""]
     text += ["Missed:"] + [f"- {m}" for m in missed] if missed else ["All targets met."]
     text.append("")
     section = "\n".join(text)
