@@ -169,26 +169,20 @@ def main():
                         f"{seconds * 1000:.0f} ms | {target:g} s |")
             if seconds > target:
                 missed.append(f"{label}, {what}: {seconds:.2f} s (target {target:g} s)")
-    names = write_class(work, 100)
-    seconds, status, output = timed([checker, "grade", "key.toml", *names, "--json", "out.json"],
-                                    work, max(1, options.runs // 2))
-    if status != 0:
-        sys.exit(f"grading failed (status {status}):\n{output}")
-    wrong = output.count("different result")
-    class_row = (f"| a class: 100 submissions of 10 exercises ({wrong} answers shrunk) | "
-                 f"{seconds:.2f} s | 30 s |")
-    if seconds > 30:
-        missed.append(f"the class: {seconds:.2f} s (target 30 s)")
-    names = write_class(work, 34, search=300, key_name="search.toml")
-    seconds, status, output = timed([checker, "grade", "search.toml", *names, "--json",
-                                     "search.json"], work, max(1, options.runs // 2))
-    if status != 0:
-        sys.exit(f"grading with search failed (status {status}):\n{output}")
-    searched = output.count("different result")
-    search_row = (f"| a class with `search = 300`: 34 submissions of 10 exercises ({searched} "
-                  f"answers shrunk) | {seconds:.2f} s | 5 s |")
-    if seconds > 5:
-        missed.append(f"the class with search: {seconds:.2f} s (target 5 s)")
+    classes = [("a class: 100 submissions of 10 exercises", 100, 0, 30.0),
+               ("a class with `search = 300`: 34 submissions of 10 exercises", 34, 300, 5.0)]
+    class_rows = []
+    for what, count, search, target in classes:
+        key = f"key{count}.toml"
+        names = write_class(work, count, search=search, key_name=key)
+        seconds, status, output = timed([checker, "grade", key, *names, "--json", "out.json"],
+                                        work, max(1, options.runs // 2))
+        if status != 0:
+            sys.exit(f"{what}: grading failed (status {status}):\n{output}")
+        wrong = output.count("different result")
+        class_rows.append(f"| {what} ({wrong} answers shrunk) | {seconds:.2f} s | {target:g} s |")
+        if seconds > target:
+            missed.append(f"{what}: {seconds:.2f} s (target {target:g} s)")
     shutil.rmtree(work)
 
     text = [SECTION, "",
@@ -198,7 +192,7 @@ def main():
             "Comparisons with a difference, shrunk to a 1-minimal counterexample:", "",
             "| database | mistake | tuples left | time | target |", "|---|---|---:|---:|---:|"]
     text += rows
-    text += ["", "| grading | time | target |", "|---|---:|---:|", class_row, search_row, ""]
+    text += ["", "| grading | time | target |", "|---|---:|---:|", *class_rows, ""]
     text += ["Missed:"] + [f"- {m}" for m in missed] if missed else ["All targets met."]
     text.append("")
     section = "\n".join(text)

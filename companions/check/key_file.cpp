@@ -1,19 +1,15 @@
 // Reading a key; see key_file.h.
 #include "companions/check/key_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <toml++/toml.h>
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 
 #include "companions/check/messages.h"
+#include "companions/check/text_file.h"
 #include "engine/command_text.h"
 #include "store/grammar.h"
 
@@ -291,44 +287,6 @@ Exercise exerciseOf(const toml::table& table, Exercise exercise) {
     return exercise;
 }
 
-// The key's text, or why it cannot be read: a key is a regular file, read
-// without waiting (a FIFO would hold the run up).
-bool readText(const std::string& path, std::string& text, std::string& error) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = path + ": " +
-                (S_ISDIR(st.st_mode) ? std::string(std::strerror(EISDIR))
-                                     : std::string(m::kNotAFile));
-        ::close(fd);
-        return false;
-    }
-    char buffer[1 << 16];
-    for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
-            continue;
-        }
-        if (got <= 0) {
-            if (got < 0) {
-                error = path + ": " + std::strerror(errno);
-            }
-            ::close(fd);
-            return got == 0;
-        }
-        text.append(buffer, static_cast<std::size_t>(got));
-        if (text.size() > kMostKeyBytes) {
-            error = path + ": " + std::string(m::kKeyTooLong);
-            ::close(fd);
-            return false;
-        }
-    }
-}
-
 }  // namespace
 
 std::string_view operatorName(Form form) {
@@ -342,10 +300,18 @@ std::string_view operatorName(Form form) {
 
 bool readKey(const std::string& path, Key& key, std::string& error) {
     std::string text;
-    if (!readText(path, text, error)) {
-        return false;
+    std::string why;
+    switch (readTextFile(path, kMostKeyBytes, text, why)) {
+        case FileRead::Read:
+            return readKeyText(text, path, key, error);
+        case FileRead::Unreadable:
+            error = path + ": " + why;
+            return false;
+        case FileRead::TooLarge:
+            error = path + ": " + std::string(m::kKeyTooLong);
+            return false;
     }
-    return readKeyText(text, path, key, error);
+    return false;
 }
 
 bool readKeyText(const std::string& text, const std::string& path, Key& key, std::string& error) {

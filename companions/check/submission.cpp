@@ -1,15 +1,11 @@
 // Reading submissions; see submission.h.
 #include "companions/check/submission.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 #include "companions/check/messages.h"
+#include "companions/check/text_file.h"
 #include "engine/byte_order_mark.h"
 #include "language/token_list.h"
 
@@ -55,42 +51,16 @@ void readSubmissionText(std::string_view text, Submission& submission) {
 }
 
 bool readSubmission(const std::string& path, Submission& submission, std::string& error) {
-    // Not blocking: a FIFO named as a submission must not hold the class up
-    // waiting for a writer; it is refused below as no regular file.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : std::string(m::kNotAFile);
-        ::close(fd);
-        return false;
-    }
     std::string text;
-    char buffer[1 << 16];
-    for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
-            continue;
-        }
-        if (got < 0) {
-            error = std::strerror(errno);
-            ::close(fd);
-            return false;
-        }
-        if (got == 0) {
+    switch (readTextFile(path, kMostBytes, text, error)) {
+        case FileRead::Read:
             break;
-        }
-        text.append(buffer, static_cast<std::size_t>(got));
-        if (text.size() > kMostBytes) {
-            error = m::kSubmissionTooLarge;
-            ::close(fd);
+        case FileRead::Unreadable:
             return false;
-        }
+        case FileRead::TooLarge:
+            error = m::kSubmissionTooLarge;
+            return false;
     }
-    ::close(fd);
     submission.path = path;
     readSubmissionText(text, submission);
     return true;

@@ -336,8 +336,10 @@ def check_limits(checker, folder, memory_limit):
     write(os.path.join(folder, "slow.txt"), (slow_lines(12) + LEEDS).encode())
     key = KEY + '\n[[exercise]]\nname = "q12"\nanswers = [\'select ( id == "0" ) Pupil\']\n'
     setup(folder, key)
+    # Each statement may take long (a sanitized build is slow): only the
+    # budget of the answer is to stop it.
     status, output, _ = run([checker, "grade", "key.toml", "slow.txt", "--answer-limit", "0.2",
-                             "--json", "answer.json"], folder)
+                             "--time-limit", "60", "--json", "answer.json"], folder)
     with open(os.path.join(folder, "answer.json")) as f:
         tests = {t["name"]: t for t in json.load(f)["tests"]}
     if ("0.2 s of processor time an answer may take" not in tests["q12"]["output"] or
