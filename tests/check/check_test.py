@@ -257,6 +257,24 @@ def check_search(checker, dbms, work):
     return len(SEARCHES) - failed, failed
 
 
+def check_save_refused(checker, dbms, work):
+    """--save never replaces the --db script it reads (by any name of it)."""
+    os.symlink("fixture.txt", os.path.join(work, "alias.txt"))
+    with open(os.path.join(work, "fixture.txt"), "rb") as f:
+        before = f.read()
+    failed = 0
+    for name in ("fixture", "alias"):
+        status, output, errors = run([checker, "--db", "fixture", "--save", name,
+                                      'q <- select ( town == "Leeds" ) Pupil ;', "r <- Pupil + Pupil ;"], work)
+        with open(os.path.join(work, "fixture.txt"), "rb") as f:
+            after = f.read()
+        if status != 2 or "would write the --db script" not in errors or after != before:
+            failed += 1
+            print(f"--save {name}: status {status}\n{output}{errors}")
+    os.remove(os.path.join(work, "alias.txt"))
+    return 2 - failed, failed
+
+
 def check_grading(checker, work):
     """The key over three submissions and a missing one, to a JSON file."""
     shutil.copytree(os.path.join(HERE, "class"), os.path.join(work, "class"))
@@ -319,7 +337,7 @@ def main():
     passed = failed = 0
     with tempfile.TemporaryDirectory(prefix="dbms-check-") as work:
         shutil.copy(os.path.join(HERE, "fixture.txt"), work)
-        for check in (check_comparisons, check_search):
+        for check in (check_comparisons, check_search, check_save_refused):
             p, f = check(checker, dbms, work)
             passed, failed = passed + p, failed + f
         for check in (check_grading, check_key_errors):
