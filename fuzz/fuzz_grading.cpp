@@ -31,7 +31,8 @@ using fuzzsupport::fail;
 
 // The fixture of the grader's tests (tests/check/fixture.txt).
 constexpr std::string_view kDatabase =
-    "CREATE TABLE Pupil ( id INTEGER , name VARCHAR(10) , form INTEGER , town VARCHAR(12) ) PRIMARY KEY ( id ) ;\n"
+    "CREATE TABLE Pupil ( id INTEGER , name VARCHAR(10) , form INTEGER , town VARCHAR(12) ) "
+    "PRIMARY KEY ( id ) ;\n"
     "INSERT INTO Pupil VALUES FROM ( 1 , \"Ann\" , 3 , \"Leeds\" ) ;\n"
     "INSERT INTO Pupil VALUES FROM ( 2 , \"Bob\" , 4 , \"York\" ) ;\n"
     "INSERT INTO Pupil VALUES FROM ( 3 , \"Cy\" , 4 , \"Leeds\" ) ;\n"
@@ -107,8 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     readSubmissionText(submissionText, submission);
     Plan plan = grader.plan(submission);
     std::string notes = grader.planNotes(plan);
-    if (!plan.passed.empty() && notes.find("line " + std::to_string(plan.passed.front().number)) ==
-                                    std::string::npos) {
+    if (!plan.passed.empty() &&
+        notes.find("line " + std::to_string(plan.passed.front().number)) == std::string::npos) {
         fail("the notes do not name the first line passed over", notes);
     }
     Limits limits;
@@ -127,8 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     GradedEntry unreadable;
     unreadable.path = "gone.txt";
     unreadable.unreadable = "No such file or directory";
-    for (const auto& class_ : {std::vector<GradedEntry>{graded},
-                               std::vector<GradedEntry>{graded, unreadable}}) {
+    for (const auto& class_ :
+         {std::vector<GradedEntry>{graded}, std::vector<GradedEntry>{graded, unreadable}}) {
         std::string text = resultsJson(class_, grader.key());
         if (nlohmann::json::parse(text, nullptr, false).is_discarded()) {
             fail("the results are no JSON", text);

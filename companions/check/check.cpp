@@ -40,8 +40,8 @@ struct Pair {
     std::optional<Relation> reference;
 };
 
-Pair evaluatePair(const Evaluation& query, const Evaluation& reference,
-                  const Database& database, const Limits& limits) {
+Pair evaluatePair(const Evaluation& query, const Evaluation& reference, const Database& database,
+                  const Limits& limits) {
     Pair pair;
     pair.query = evaluateQuickly(query, database, limits);
     if (pair.query) {
@@ -109,7 +109,9 @@ Counterexample shrinkOn(const Database& database, const std::vector<std::size_t>
         [&](const std::vector<std::size_t>& kept) {
             return differs(keepingItems(base, shown, items, kept));
         },
-        [&] { return std::chrono::steady_clock::now() > deadline || pastDeadline(options.limits); });
+        [&] {
+            return std::chrono::steady_clock::now() > deadline || pastDeadline(options.limits);
+        });
     Counterexample found;
     found.database = keepingItems(base, shown, items, shrunk.kept);
     found.shown = shown;

@@ -67,8 +67,7 @@ struct RunRecord {
     bool cutShort = false;
 
     bool inDatabase(const std::string& name) const {
-        return std::find(databaseNames.begin(), databaseNames.end(), name) !=
-               databaseNames.end();
+        return std::find(databaseNames.begin(), databaseNames.end(), name) != databaseNames.end();
     }
     // The lines a read of `stored[s]` before line `before` depends on.
     void addLinesOf(std::size_t s, std::size_t before, std::vector<std::size_t>& into) const {

@@ -233,7 +233,8 @@ int gradeClass(const GradeRequest& request) {
             graded.results = std::move(done.results);
             graded.notes = std::move(done.notes);
         } else {
-            complain(msg::fill(m::kCannotReadBecause, terminalText(path, false), graded.unreadable));
+            complain(
+                msg::fill(m::kCannotReadBecause, terminalText(path, false), graded.unreadable));
             status = 1;
             for (const Exercise& exercise : grader.key().exercises) {
                 ExerciseResult result;

@@ -18,7 +18,7 @@ namespace m = msg::check;
 
 // An exercise with its databases and its accepted answers evaluated there.
 struct Grader::Prepared {
-    std::vector<std::size_t> databases;      // indexes into databases_
+    std::vector<std::size_t> databases;         // indexes into databases_
     std::vector<std::vector<Evaluation>> runs;  // [answer][database]
 };
 
@@ -322,8 +322,8 @@ const ProgramRun& Grader::runOn(std::size_t database, Runs& runs, const Limits& 
             run.seconds = std::max(run.seconds, exercise.timeLimit.value_or(0));
         }
         found = runs.byDatabase_
-                    .emplace(database, ProgramRun(runs.plan_.program, databases_[database], run,
-                                                  runs.skip_))
+                    .emplace(database,
+                             ProgramRun(runs.plan_.program, databases_[database], run, runs.skip_))
                     .first;
     }
     return found->second;
@@ -362,8 +362,8 @@ std::string storedTwice(const std::string& name, std::size_t counted, const Prog
         if (std::optional<Relation> stored = run.storedBy(line)) {
             for (const auto& [exercise, expected] : others) {
                 if (sameAttributeNames(*stored, *expected)) {
-                    text += msg::fill(m::kTwoExercises, LineText(program.numberOf(line)),
-                                      exercise, name, exercise);
+                    text += msg::fill(m::kTwoExercises, LineText(program.numberOf(line)), exercise,
+                                      name, exercise);
                     break;
                 }
             }
@@ -433,8 +433,7 @@ ExerciseResult Grader::grade(std::size_t index, Runs& runs, const Limits& limits
             if (e != index && other.databases.front() == prepared.databases.front() &&
                 !sameAttributeNames(other.runs.front().front().answer(),
                                     prepared.runs.front().front().answer())) {
-                others.emplace_back(key_.exercises[e].name,
-                                    &other.runs.front().front().answer());
+                others.emplace_back(key_.exercises[e].name, &other.runs.front().front().answer());
             }
         }
         twice = storedTwice(exercise.name, *first.storedAt(), firstRun, others);
@@ -563,22 +562,21 @@ ExerciseResult Grader::grade(std::size_t index, Runs& runs, const Limits& limits
                 told = std::move(checked);
             }
         }
-        return result(AnswerVerdict::Different,
-                      shown + describeCheck(*told, gradingLabels(), plain) +
-                          notesOn(first, m::kYourStatements, plain));
+        return result(AnswerVerdict::Different, shown +
+                                                    describeCheck(*told, gradingLabels(), plain) +
+                                                    notesOn(first, m::kYourStatements, plain));
     }
     std::size_t d = 0;
-    while (d + 1 < answers.size() &&
-           agree(answers[d].answer(), prepared.runs[best][d].answer())) {
+    while (d + 1 < answers.size() && agree(answers[d].answer(), prepared.runs[best][d].answer())) {
         ++d;
     }
     options.search = 0;
-    CheckResult checked = check(answers[d], prepared.runs[best][d],
-                                databases_[prepared.databases[d]], options);
+    CheckResult checked =
+        check(answers[d], prepared.runs[best][d], databases_[prepared.databases[d]], options);
     std::string text = shown;
     if (prepared.databases.size() > 1) {
-        text += std::string(m::kOnDatabase) + key_.shownName(scripts_[prepared.databases[d]]) +
-                ":\n";
+        text +=
+            std::string(m::kOnDatabase) + key_.shownName(scripts_[prepared.databases[d]]) + ":\n";
     }
     return result(AnswerVerdict::Different, text + describeCheck(checked, gradingLabels(), plain) +
                                                 notesOn(answers[d], m::kYourStatements, plain));

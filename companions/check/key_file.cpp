@@ -1,7 +1,6 @@
 // Reading a key; see key_file.h.
 #include "companions/check/key_file.h"
 
-
 #include <toml++/toml.h>
 #include <algorithm>
 #include <cmath>
@@ -211,8 +210,7 @@ const std::vector<KeyReader>& keyReaders() {
          [](const toml::node& node, Exercise& e) { e.databases = databasesOf(node); }},
         {"answers", kExercise,
          [](const toml::node& node, Exercise& e) { e.answers = stringsOf(node, "answers"); }},
-        {"set", kBoth,
-         [](const toml::node& node, Exercise& e) { e.asSets = flagOf(node, "set"); }},
+        {"set", kBoth, [](const toml::node& node, Exercise& e) { e.asSets = flagOf(node, "set"); }},
         {"attribute_order", kBoth,
          [](const toml::node& node, Exercise& e) {
              e.anyOrder = choiceOf(node, "attribute_order", kOrders) == "any";
@@ -262,10 +260,9 @@ void readKeys(const toml::table& table, Where where, Exercise& exercise) {
         auto reader = std::find_if(keyReaders().begin(), keyReaders().end(),
                                    [key](const KeyReader& r) { return r.key == key; });
         if (reader == keyReaders().end() || (reader->where & where) == 0) {
-            std::string shown = hasControl(key) ? std::string(m::kKeyUnprintable)
-                                                : backquoted(key);
-            fail(node, msg::fill(where == kTop ? m::kUnknownTopKey : m::kUnknownExerciseKey,
-                                 shown, keysAt(where)));
+            std::string shown = hasControl(key) ? std::string(m::kKeyUnprintable) : backquoted(key);
+            fail(node, msg::fill(where == kTop ? m::kUnknownTopKey : m::kUnknownExerciseKey, shown,
+                                 keysAt(where)));
         }
         reader->read(node, exercise);
     }

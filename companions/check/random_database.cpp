@@ -184,6 +184,7 @@ Database RandomDatabases::next(std::size_t attempt, std::size_t attempts) {
             bool free = key.empty();
             for (int tries = 0; !free && tries < kKeyTries; ++tries) {
                 std::vector<std::string> values;
+                values.reserve(key.size());
                 for (std::size_t c : key) {
                     values.push_back(cells[c]);
                 }

@@ -204,7 +204,8 @@ Heard listen(pid_t child, int fd, double quietSeconds, const Grader& grader) {
         while (pending.size() - at >= 4) {
             std::uint32_t size = 0;
             for (int i = 3; i >= 0; --i) {
-                size = (size << 8) | static_cast<unsigned char>(pending[at + static_cast<std::size_t>(i)]);
+                size = (size << 8) |
+                       static_cast<unsigned char>(pending[at + static_cast<std::size_t>(i)]);
             }
             if (size > kMostRecord) {
                 broken = true;
@@ -213,9 +214,9 @@ Heard listen(pid_t child, int fd, double quietSeconds, const Grader& grader) {
             if (pending.size() - at - 4 < size) {
                 break;
             }
-            json record = json::from_cbor(pending.begin() + static_cast<std::ptrdiff_t>(at + 4),
-                                          pending.begin() + static_cast<std::ptrdiff_t>(at + 4 + size),
-                                          true, false);
+            json record = json::from_cbor(
+                pending.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                pending.begin() + static_cast<std::ptrdiff_t>(at + 4 + size), true, false);
             at += 4 + size;
             if (record.is_object()) {
                 hear(record, grader, heard);
@@ -263,8 +264,7 @@ void limitAddressSpace(double mebibytes) {
 #endif
 }
 
-GradedSubmission gradeApart(const Grader& grader, const Submission& submission,
-                            double memoryMiB) {
+GradedSubmission gradeApart(const Grader& grader, const Submission& submission, double memoryMiB) {
     const std::vector<Exercise>& exercises = grader.key().exercises;
     GradedSubmission graded;
     Plan plan = grader.plan(submission);
@@ -312,9 +312,8 @@ GradedSubmission gradeApart(const Grader& grader, const Submission& submission,
                 try {
                     results[index] = grader.grade(index, runs, limits);
                 } catch (const std::bad_alloc&) {
-                    results[index] =
-                        resultOf(exercises[index], AnswerVerdict::OverMemory,
-                                 std::string(m::kIt) + std::string(m::kOverMemory));
+                    results[index] = resultOf(exercises[index], AnswerVerdict::OverMemory,
+                                              std::string(m::kIt) + std::string(m::kOverMemory));
                 }
             }
             break;

@@ -1,7 +1,6 @@
 // Reading submissions; see submission.h.
 #include "companions/check/submission.h"
 
-
 #include <algorithm>
 
 #include "companions/check/messages.h"
