@@ -81,13 +81,13 @@ CheckOptions optionsOf(const Shared& shared, bool asSets) {
 }
 
 int run(int argc, char** argv) {
-    std::signal(SIGPIPE, SIG_IGN);
-    out().reportFailures(false);
-    out().setBrokenHandler(onBrokenOutput);
-
     CLI::App app{std::string(m::kDescription), "dbms-check"};
     const std::string version = msg::fill(m::kProgramVersion, kDbmsVersion);
-    app.set_version_flag("--version", version);
+    startCompanion(app, version);
+    // A failed standard output is told in this program's words (grading
+    // turns the ending off: there the results file is the result).
+    out().reportFailures(false);
+    out().setBrokenHandler(onBrokenOutput);
     Shared shared;
     addShared(app, shared);
     CompareRequest compare;

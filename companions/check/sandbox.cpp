@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "companions/check/messages.h"
+#include "engine/script_file.h"
 #include "store/memory_budget.h"
 #include "store/output.h"
 
@@ -32,17 +33,9 @@ constexpr double kSignEvery = 0.05;
 // No record of a child is larger than this: a longer length is a broken pipe.
 constexpr std::uint32_t kMostRecord = std::uint32_t{1} << 30;
 
-void writeAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (wrote < 0 && errno == EINTR) {
-            continue;
-        }
-        if (wrote <= 0) {
-            ::_exit(3);  // the parent is gone
-        }
-        done += static_cast<std::size_t>(wrote);
+void writeAll(int fd, const std::string& text) {
+    if (!scriptfile::writeAll(fd, text)) {
+        ::_exit(3);  // the parent is gone
     }
 }
 
