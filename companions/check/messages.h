@@ -50,7 +50,8 @@ inline constexpr std::string_view kShrinkLimitOption =
 inline constexpr std::string_view kKeyOption =
     "the key: exercises with their points, databases and accepted answers (TOML)";
 inline constexpr std::string_view kSubmissionsOption =
-    "scripts of statements; the answer to an exercise is the query that stores its name";
+    "scripts of statements, run as the shell would; the answer to an exercise is what SHOW of "
+    "its name shows at the end";
 inline constexpr std::string_view kJsonOption =
     "write the results to FILE in the grading platforms' format (score, tests)";
 inline constexpr std::string_view kAnswerLimitOption =
