@@ -39,6 +39,7 @@ harnesses=(
     "explain     explain     4096     20       1/4    7000"
     "completion  completion  4096     20       1/4    80000"
     "state_files state       81920    20       1/4    10000"
+    "grading     grading     16384    20       1/4    6000"
 )
 # The seed of the repeatable run's random choices.
 repeatable_seed=1
