@@ -147,6 +147,7 @@ class Importer {
           reader_(options.delimiter) {}
 
     int run();
+    ImportHint hint() const { return hint_; }
 
   private:
     bool fail(std::string_view place, std::string_view text, std::string_view hint = {}) {
@@ -155,6 +156,11 @@ class Importer {
         message += text;
         message += hint;
         report(where_, message);
+        if (hint == msg::kCsvTidyHint) {
+            hint_ = ImportHint::TidyNames;
+        } else if (hint == msg::kCsvQuoteHint) {
+            hint_ = ImportHint::ReplaceQuote;
+        }
         return false;
     }
     bool takeNames(const std::vector<std::string_view>& names, std::string_view place);
@@ -165,6 +171,7 @@ class Importer {
     void tellTypes() const;
 
     const ImportOptions& options_;
+    ImportHint hint_ = ImportHint::None;
     std::string where_;
     std::vector<Column> columns_;
     std::vector<ColumnSpec> specs_;
@@ -494,7 +501,11 @@ int Importer::run() {
 
 }  // namespace
 
-int importCsv(const ImportOptions& options) {
+int importCsv(const ImportOptions& options, ImportHint* hint) {
     Importer importer(options);
-    return importer.run();
+    int status = importer.run();
+    if (hint != nullptr) {
+        *hint = importer.hint();
+    }
+    return status;
 }

@@ -40,5 +40,9 @@ struct ImportOptions {
     char delimiter = ',';
 };
 
-// Exit status: 0 written, 1 refused (a message on standard error, nothing written).
-int importCsv(const ImportOptions& options);
+// Which option would have a refused file taken, as its message suggests.
+enum class ImportHint { None, TidyNames, ReplaceQuote };
+
+// Exit status: 0 written, 1 refused (a message on standard error, nothing
+// written); `hint`, when given, is set to the option the refusal suggests.
+int importCsv(const ImportOptions& options, ImportHint* hint = nullptr);

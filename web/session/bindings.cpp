@@ -171,8 +171,8 @@ class PageSession {
     // answer's "output" names the whole output for `output`; otherwise
     // `tail` is empty and "output" 0. `saved`: a SAVE began among the
     // line's lines, so files may have changed.
-    val run(const std::string& line, double shown) {
-        session_.run(line, ran_);
+    val run(const std::string& line, double shown, bool fromLink) {
+        session_.run(line, ran_, fromLink ? WebSession::Source::Link : WebSession::Source::Typed);
         std::size_t printedSize = ran_.text.size();
         std::size_t half = static_cast<std::size_t>(shown / 2);
         bool cut = shown > 0 && static_cast<double>(printedSize) > shown;
@@ -204,6 +204,7 @@ class PageSession {
         json.field("output", kept);
         json.field("logFrom", ran_.logFrom);
         json.field("loggedLines", ran_.logLines);
+        json.field("notFromLink", ran_.notFromLink);
         json.key("relations");
         std::string relations;
         JsonText listed(relations);
@@ -268,18 +269,21 @@ class PageSession {
     }
 
     // Rebuilds the session from the command log put in the input room
-    // (lines each followed by a line break). The JSON of the outcome of a
-    // line that stopped it, or null.
+    // (lines each followed by a line break). The JSON list of the lines
+    // that could not run again: [{ number, line, ...the outcome's fields }].
     val rebuild() {
-        std::optional<LineOutcome> stopped = session_.rebuild(input_);
+        std::vector<WebSession::Unbuilt> unbuilt = session_.rebuild(input_);
         std::string().swap(input_);
-        if (!stopped) {
-            return val::null();
-        }
         JsonText json(answer_);
-        json.open('{');
-        writeOutcome(json, *stopped);
-        json.close('}');
+        json.open('[');
+        for (const WebSession::Unbuilt& line : unbuilt) {
+            json.open('{');
+            json.field("number", line.number);
+            json.field("line", line.line);
+            writeOutcome(json, line.outcome);
+            json.close('}');
+        }
+        json.close(']');
         return view(answer_);
     }
 
@@ -345,14 +349,30 @@ class PageSession {
 };
 
 // dbms-csv import of `file` into the script `output`, the relation named
-// `table` (empty: after the file). Exit status as the companion's; its
-// refusal went to standard error.
-int importCsvFile(const std::string& file, const std::string& table, const std::string& output) {
+// `table` (empty: after the file), with the importer's --tidy-names and
+// --replace-quote (empty: none). The JSON { status, hint }: the exit status
+// as the companion's (its refusal went to standard error), and the option
+// that would have the refused file taken ("tidy-names", "replace-quote"),
+// or "".
+val importCsvFile(const std::string& file, const std::string& table, const std::string& output,
+                  bool tidyNames, const std::string& replaceQuote) {
     ImportOptions options;
     options.file = file;
     options.table = table;
     options.output = output;
-    return importCsv(options);
+    options.tidyNames = tidyNames;
+    options.replaceQuote = replaceQuote;
+    ImportHint hint = ImportHint::None;
+    int status = importCsv(options, &hint);
+    static std::string answer;
+    JsonText json(answer);
+    json.open('{');
+    json.field("status", status);
+    json.field("hint", hint == ImportHint::TidyNames      ? "tidy-names"
+                       : hint == ImportHint::ReplaceQuote ? "replace-quote"
+                                                          : "");
+    json.close('}');
+    return view(answer);
 }
 
 }  // namespace

@@ -30,15 +30,22 @@ RunSettings settingsOfThePage(LineListener* listener) {
     return settings;
 }
 
-// Lines that only print, write files or replay a script: a rebuild from a
-// command log leaves them logged but does not run them.
+// Lines that only print, write files, replay a script or end the session:
+// a rebuild from a command log leaves them logged but does not run them.
 class SkipOutputAndFiles final : public LineListener {
   public:
     bool starting(std::string_view line) override {
         std::string_view word = firstToken(line);
-        return word != grammar::kShow && word != grammar::kSave && word != grammar::kOpen;
+        return word != grammar::kShow && word != grammar::kSave && word != grammar::kOpen &&
+               word != grammar::kExit;
     }
 };
+
+// What a link's line may not do: write a file, read one, end the session.
+bool linkMayRun(std::string_view line) {
+    std::string_view word = firstToken(line);
+    return word != grammar::kSave && word != grammar::kOpen && word != grammar::kExit;
+}
 
 }  // namespace
 
@@ -62,24 +69,37 @@ std::string WebSession::start() {
 }
 
 bool WebSession::starting(std::string_view line) {
+    if (source_ == Source::Link && engine_.scriptsReplaying().empty() && !linkMayRun(line)) {
+        notFromLink_ = true;
+        return false;
+    }
     if (firstToken(line) == grammar::kSave) {
         saved_ = true;
     }
     return true;
 }
 
-void WebSession::run(std::string_view line, Ran& ran) {
+void WebSession::run(std::string_view line, Ran& ran, Source source) {
     std::size_t before = engine_.commandLog().size();
     ran.explanation.clear();
     ran.notes.clear();
     ran.shown.reset();
     printed_.clear();
     saved_ = false;
+    source_ = source;
+    notFromLink_ = false;
     std::unique_ptr<Explanation> explanation;
     {
         LineWatch watch(engine_);
         ran.outcome = runLine(line, engine_);
+        source_ = Source::Typed;
         ran.saved = saved_;
+        ran.notFromLink = notFromLink_;
+        if (notFromLink_ && engine_.commandLog().size() > before) {
+            // Passed over, the line is no part of the session.
+            engine_.removeCommand(before);
+            ran.outcome.logged = false;
+        }
         out().flush();
         // The two texts trade places: each keeps the room it had, so a line
         // that prints as much as the one before allocates nothing.
@@ -138,26 +158,27 @@ std::string WebSession::explain(std::string_view line) {
     return std::exchange(printed_, {});
 }
 
-std::optional<LineOutcome> WebSession::rebuild(std::string_view logText) {
+std::vector<WebSession::Unbuilt> WebSession::rebuild(std::string_view logText) {
     SkipOutputAndFiles skip;
     engine_.settings().listener = &skip;
-    std::optional<LineOutcome> stopped;
+    std::vector<Unbuilt> unbuilt;
     {
         QuietOutput quiet;
+        std::size_t number = 0;
         while (!logText.empty()) {
             std::size_t end = logText.find('\n');
             std::string_view line = logText.substr(0, end);
             logText.remove_prefix(end == std::string_view::npos ? logText.size() : end + 1);
+            ++number;
             LineOutcome outcome = runLine(line, engine_);
-            if (outcome.end == LineEnd::OutOfMemory || outcome.end == LineEnd::SessionEnded) {
-                stopped = std::move(outcome);
-                break;
+            if (outcome.end != LineEnd::Ran && outcome.end != LineEnd::Refused) {
+                unbuilt.push_back({number, std::string(line), std::move(outcome)});
             }
         }
     }
     engine_.settings().listener = this;
     printed_.clear();
-    return stopped;
+    return unbuilt;
 }
 
 std::string WebSession::saveText() const {

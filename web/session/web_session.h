@@ -38,6 +38,7 @@ class WebSession final : private LineListener {
         std::string notes;              // the notes alone, as the explanation ends with them
         std::optional<Relation> shown;  // what a SHOW that ran displayed
         bool saved = false;             // a SAVE began among its lines (files may have changed)
+        bool notFromLink = false;       // a line of a link that was not run (Source::Link)
         // The command log's lines from `logFrom` on, as they stand after the
         // line: what it added (lines an OPEN replayed included), or, when it
         // took out an entry before that, the log from there: `logLines`
@@ -57,23 +58,38 @@ class WebSession final : private LineListener {
     // Builds the sample relations; returns the start-up display.
     std::string start();
 
+    // Where a line comes from: typed (or pasted) by the person, or out of a
+    // link someone else may have made, whose lines only build relations:
+    // one that would SAVE, OPEN or EXIT is not run and leaves no trace in
+    // the log (`Ran::notFromLink`).
+    enum class Source { Typed, Link };
+
     // Runs one line as typed at the prompt; what it did goes into `ran`,
     // whose every part is replaced.
-    void run(std::string_view line, Ran& ran);
+    void run(std::string_view line, Ran& ran, Source source = Source::Typed);
 
     // The explanation of `line` on the session's relations, without keeping
     // anything it changes: it runs on copies of them (cheap: cells are
     // shared), and a SAVE in it writes nothing.
     std::string explain(std::string_view line);
 
+    // A line of a command log that could not run again: its number in the
+    // log (from 1), its text, and how it ended.
+    struct Unbuilt {
+        std::size_t number = 0;
+        std::string line;
+        LineOutcome outcome;
+    };
+
     // Runs again, quietly, the lines of another session's command log
     // (`logText`: each line followed by a line break), in order, so that
-    // this one holds what that one held: every line stays in the log, and
-    // those that only print, write files or replay a script (SHOW, SAVE,
-    // OPEN) are not run, since the lines an OPEN replayed follow it in the
-    // log. Stops at a line that runs out of memory or ends the session, and
-    // returns its outcome; nothing when every line ran.
-    std::optional<LineOutcome> rebuild(std::string_view logText);
+    // this one holds what that one held: the lines stay in the log, and
+    // those that only print, write files, replay a script or end the
+    // session (SHOW, SAVE, OPEN, EXIT) are not run, since the lines an OPEN
+    // replayed follow it in the log. A line that cannot run (out of memory,
+    // a fatal error) leaves the log, as it would have when typed, and the
+    // rest run on; those lines are returned, in order.
+    std::vector<Unbuilt> rebuild(std::string_view logText);
 
     // What SAVE would write now.
     std::string saveText() const;
@@ -89,4 +105,6 @@ class WebSession final : private LineListener {
     DBEngine engine_;
     std::string printed_;  // what out() captures
     bool saved_ = false;   // a SAVE began since the line began
+    Source source_ = Source::Typed;
+    bool notFromLink_ = false;  // the line of a link was passed over
 };

@@ -58,13 +58,25 @@ function scan(folder = HOME, found = new Map()) {
   return found;
 }
 
+const strictUtf8 = new TextDecoder('utf-8', { fatal: true });
+
+// A file's content as the page keeps it: its text when its bytes are
+// UTF-8, else the bytes themselves.
+function content(bytes) {
+  try {
+    return strictUtf8.decode(bytes);
+  } catch {
+    return bytes;
+  }
+}
+
 // The files that changed since the last report, and those that went.
 function changedFiles() {
   const now = scan();
   const changed = [];
   for (const [path, mark] of now) {
     if (known.get(path) !== mark) {
-      changed.push({ path, text: decoder.decode(engine.FS.readFile(`${HOME}/${path}`)) });
+      changed.push({ path, text: content(engine.FS.readFile(`${HOME}/${path}`)) });
     }
   }
   const removed = [...known.keys()].filter((path) => !now.has(path));
@@ -72,7 +84,10 @@ function changedFiles() {
   return { changed, removed };
 }
 
-function writeFile(path, text) {
+// Writes `text` (a string, or bytes kept as they are) at `path`, with the
+// folders it needs. `readOnly`: the file and its folders cannot be
+// written, nor files added beside it (the bundled examples).
+function writeFile(path, text, readOnly = false) {
   const FS = engine.FS;
   const parts = path.split('/');
   let folder = HOME;
@@ -80,13 +95,41 @@ function writeFile(path, text) {
     folder += `/${part}`;
     if (!FS.analyzePath(folder).exists) FS.mkdir(folder);
   }
-  FS.writeFile(`${HOME}/${path}`, encoder.encode(text));
+  const file = `${HOME}/${path}`;
+  FS.writeFile(file, typeof text === 'string' ? encoder.encode(text) : text);
+  if (readOnly) {
+    FS.chmod(file, 0o444);
+    for (let up = file.slice(0, file.lastIndexOf('/')); up !== HOME; up = up.slice(0, up.lastIndexOf('/'))) {
+      FS.chmod(up, 0o555);
+    }
+  }
+}
+
+// Writes the files the page gives at the start; one the runtime cannot
+// hold (a name that is also a folder, ...) is left out and said.
+function writeFiles(files) {
+  const skipped = [];
+  for (const { path, text, readOnly } of files) {
+    try {
+      writeFile(path, text, readOnly);
+    } catch (error) {
+      skipped.push({ path, reason: fileError(error) });
+    }
+  }
+  return skipped;
+}
+
+function fileError(error) {
+  const errno = error && error.errno !== undefined ? error.errno : null;
+  const reasons = { 20: 'a folder has that name', 31: 'a folder has that name', 54: 'a file has the name of a folder it needs' };
+  if (reasons[errno]) return reasons[errno];
+  return errno !== null ? `it cannot be written (errno ${errno})` : String(error && error.message ? error.message : error);
 }
 
 // Rebuilds the session from a command log: the UTF-8 bytes of its lines,
 // each followed by a line break, written straight into the engine's memory.
 function rebuild(log) {
-  if (!log || log.length === 0) return null;
+  if (!log || log.length === 0) return [];
   const at = session.inputRoom(log.length);
   engine.HEAPU8.set(log, at);
   return parsed(session.rebuild());
@@ -104,33 +147,34 @@ async function init({ module, files, log, generation: given }) {
   });
   engine.FS.mkdir(HOME);
   engine.FS.chdir(HOME);
-  for (const { path, text } of files) writeFile(path, text);
+  const skipped = writeFiles(files);
   known = scan();
   session = new engine.Session();
   const startup = session.start();
   const rebuilt = rebuild(log);
-  return { startup, rebuilt, relations: parsed(session.relations()) };
+  return { startup, rebuilt, relations: parsed(session.relations()), skipped };
 }
 
-// dbms-csv's import of an uploaded file into the script TABLE.txt; its
-// messages name the file as the person named it.
-function importCsv({ name, text }) {
+// dbms-csv's import of an uploaded file (its bytes, or a string) into the
+// script TABLE.txt; its messages name the file as the person named it.
+// `options` as the importer's: tidyNames, replaceQuote (a character).
+// { status, table, message, refusal }: refusal names the option that
+// would have the file taken ('tidy-names', 'replace-quote') when one would.
+function importCsv({ name: base, table, text, options = {} }) {
   const FS = engine.FS;
-  const base = name.replace(/^.*\//, '');
-  const table = base.replace(/\.[^.]*$/, '') || base;
   const folder = '/upload';
   if (!FS.analyzePath(folder).exists) FS.mkdir(folder);
-  FS.writeFile(`${folder}/${base}`, encoder.encode(text));
+  FS.writeFile(`${folder}/${base}`, typeof text === 'string' ? encoder.encode(text) : text);
   errors = [];
   FS.chdir(folder);
-  let status;
+  let result;
   try {
-    status = engine.importCsv(base, '', `${HOME}/${table}.txt`);
+    result = parsed(engine.importCsv(base, table, `${HOME}/${table}.txt`, !!options.tidyNames, options.replaceQuote || ''));
   } finally {
     FS.chdir(HOME);
     FS.unlink(`${folder}/${base}`);
   }
-  return { status, table, message: errors.join('\n') };
+  return { ...result, table, message: errors.join('\n') };
 }
 
 // Copies views onto the engine's memory into one buffer of its own; null
@@ -155,9 +199,9 @@ function joined(views) {
 // bytes, and the lines it logged, as bytes or null for none. The times, in
 // milliseconds: of the session's call alone, and of all the worker did for
 // the line (the answer made into JavaScript values included).
-function run({ line, shown }) {
+function run({ line, shown, fromLink }) {
   const started = performance.now();
-  const views = session.run(line, shown || 0);
+  const views = session.run(line, shown || 0, !!fromLink);
   const ran = performance.now();
   const result = {
     answer: decoder.decode(views.answer),
@@ -194,6 +238,20 @@ const handlers = {
   table: [({ name, rows }) => parsed(session.table(name, rows)), false],
   writeFile: [({ path, text }) => writeFile(path, text), true],
   removeFile: [({ path }) => engine.FS.unlink(`${HOME}/${path}`), true],
+  // Files another page wrote: taken in without being reported back.
+  takeFiles: [({ changed, removed }) => {
+    for (const { path, text } of changed) {
+      try {
+        writeFile(path, text);
+      } catch {
+        // left as it is here; that page keeps it
+      }
+    }
+    for (const path of removed) {
+      if (engine.FS.analyzePath(`${HOME}/${path}`).exists) engine.FS.unlink(`${HOME}/${path}`);
+    }
+    known = scan();
+  }, false],
   importCsv: [importCsv, true],
 };
 

@@ -13,6 +13,12 @@ import { openDB } from 'idb';
 
 const VERSION = 2;
 
+// Pages of one storage tell each other of the scripts they wrote, so that
+// every open page lists and opens what another saved.
+function filesChannel(name) {
+  return typeof BroadcastChannel === 'function' ? new BroadcastChannel(`${name}-files`) : null;
+}
+
 export async function openStorage(name) {
   const db = await openDB(name, VERSION, {
     upgrade(db, oldVersion) {
@@ -23,7 +29,7 @@ export async function openStorage(name) {
       if (oldVersion < 2) db.createObjectStore('logs', { keyPath: ['session', 'piece'] });
     },
   });
-  return new Storage(db);
+  return new Storage(db, name);
 }
 
 // The pieces of one session's log.
@@ -32,11 +38,13 @@ function piecesOf(id, from = 0) {
 }
 
 class Storage {
-  constructor(db) {
+  constructor(db, name) {
     this.db = db;
+    this.channel = filesChannel(name);
   }
 
-  // [{path, text, modified}], by path.
+  // [{path, text, modified}], by path; `text` a string, or the bytes of a
+  // file that is not UTF-8.
   async files() {
     return this.db.getAll('files');
   }
@@ -48,6 +56,28 @@ class Storage {
     for (const { path, text } of changed) tx.store.put({ path, text, modified });
     for (const path of removed) tx.store.delete(path);
     await tx.done;
+    if (this.channel) this.channel.postMessage({ changed: changed.map(({ path }) => path), removed });
+  }
+
+  // Removes the record of a file the page could not take (its key as the
+  // record holds it), when the person asks.
+  async removeRecord(key) {
+    await this.db.delete('files', key);
+  }
+
+  // `listener(changed, removed)` hears of the scripts another page wrote
+  // (records { path, text }) or removed (paths).
+  watchFiles(listener) {
+    if (!this.channel) return;
+    this.channel.onmessage = async ({ data }) => {
+      if (!data || !Array.isArray(data.changed) || !Array.isArray(data.removed)) return;
+      const changed = [];
+      for (const path of data.changed) {
+        const record = await this.db.get('files', path);
+        if (record) changed.push({ path: record.path, text: record.text });
+      }
+      listener(changed, data.removed.filter((path) => typeof path === 'string'));
+    };
   }
 
   // Keeps `record` ({ id, started, updated, lines }) with its log: the
@@ -64,8 +94,8 @@ class Storage {
   // A record's command log: its lines, or, as an earlier page kept it, a
   // list of lines in the record itself.
   async sessionLog(record) {
-    if (Array.isArray(record.log)) return record.log;
-    const pieces = await this.db.getAll('logs', piecesOf(record.id));
+    if (Array.isArray(record.log)) return record.log.filter((line) => typeof line === 'string');
+    const pieces = (await this.db.getAll('logs', piecesOf(record.id))).filter(({ bytes }) => bytes instanceof Uint8Array);
     const all = new Uint8Array(pieces.reduce((n, { bytes }) => n + bytes.length, 0));
     let at = 0;
     for (const { bytes } of pieces) {
@@ -90,7 +120,7 @@ class Storage {
       const { held: locks } = await navigator.locks.query();
       for (const lock of locks) held.add(lock.name);
     }
-    const records = await this.db.getAll('sessions');
+    const records = (await this.db.getAll('sessions')).filter(usableRecord);
     const left = [];
     for (const record of records) {
       if (held.has(lockName(record.id))) continue;
@@ -102,6 +132,13 @@ class Storage {
     }
     return left.sort((a, b) => b.updated - a.updated);
   }
+}
+
+// A session's record as a page writes it (a record of another kind is left
+// where it is, and alone).
+function usableRecord(record) {
+  return record && typeof record.id === 'string' && Number.isFinite(record.updated)
+    && (Array.isArray(record.log) || Number.isInteger(record.lines));
 }
 
 // How many lines a record's log holds.
