@@ -101,7 +101,10 @@ async function bundled(entry, extra = {}) {
 const inScript = (text) => text.replace(/<\/(script)/gi, '<\\/$1').replace(/<!--/g, '<\\!--');
 const workerSource = await bundled(path.join(here, 'src', 'engine-worker.js'), {
   alias: engineAlias,
-  define: { 'import.meta.url': 'self.location.href' },
+  // The runtime names the engine's file from where it is; it never fetches
+  // it (the page hands it the engine compiled), and a blob's address is no
+  // base for a name.
+  define: { 'import.meta.url': '"file:///dbms-worker.js"' },
   logOverride: { 'empty-import-meta': 'silent' },
 });
 const appSource = await bundled(path.join(here, 'src', 'page.js'), { define: { 'import.meta.url': 'location.href' } });
@@ -111,11 +114,11 @@ const helpTexts = Object.entries(help.bodies)
   .map(([name, body]) => `<template id="help-${name}-text">${body}</template>`).join('\n');
 const single = html
   .replace('<html lang="en">', '<html lang="en" data-single-file="1">')
-  .replace(/<link rel="stylesheet" href="style.css">\n/, `<style>\n${css}</style>\n`)
+  .replace(/<link rel="stylesheet" href="style.css">\n/, () => `<style>\n${css}</style>\n`)
   .replace(/<link rel="modulepreload"[^>]*>\n/, '')
   .replace(/<link rel="preload"[^>]*>\n/, '')
   .replace(/<script type="module" src="app.js"><\/script>\n/, '')
-  .replace('</body>', `${helpTexts}\n<script>window.dbmsEmbedded = ${inScript(JSON.stringify({ wasm, worker: workerSource }))};</script>\n<script>${inScript(appSource)}</script>\n</body>`);
+  .replace('</body>', () => `${helpTexts}\n<script>window.dbmsEmbedded = ${inScript(JSON.stringify({ wasm, worker: workerSource }))};</script>\n<script>${inScript(appSource)}</script>\n</body>`);
 await writeFile(path.join(outDir, 'dbms.html'), single);
 
 // The service worker, named after what it keeps: a new build is a new
@@ -125,6 +128,6 @@ const kept = ['index.html', 'app.js', 'dbms.js', 'dbms-worker.js', 'dbms-engine.
 const digest = createHash('sha256');
 for (const file of kept) digest.update(await readFile(path.join(outDir, file)));
 const sw = (await readFile(path.join(here, 'src', 'sw.js'), 'utf8'))
-  .replace('__VERSION__', digest.digest('hex').slice(0, 16))
-  .replace("['__FILES__']", JSON.stringify(['./', ...kept]));
+  .replace('__VERSION__', () => digest.digest('hex').slice(0, 16))
+  .replace("['__FILES__']", () => JSON.stringify(['./', ...kept]));
 await writeFile(path.join(outDir, 'sw.js'), sw);

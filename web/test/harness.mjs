@@ -37,10 +37,11 @@ export function missingPrerequisite() {
   return null;
 }
 
-// The server and the browser, for one test file (`options` go to serve).
+// The server and the browser, for one test file (`options` go to serve;
+// `options.browserArgs`, to the browser).
 export async function start(options = {}) {
   const server = await serve(pageFolder(), 0, options);
-  const url = `http://127.0.0.1:${server.address().port}/`;
+  const url = `http://127.0.0.1:${server.address().port}${options.under || '/'}`;
   // Chromium's own sandbox cannot run as root; a user keeps it.
   const root = typeof process.getuid === 'function' && process.getuid() === 0;
   const browser = await chromium.launch({
@@ -53,10 +54,12 @@ export async function start(options = {}) {
       '--disable-background-networking',
       '--disable-component-update',
       '--disable-sync',
+      ...(options.browserArgs || []),
     ],
   });
   return {
     url,
+    port: server.address().port,
     browser,
     async stop() {
       await browser.close();
