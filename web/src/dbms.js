@@ -200,6 +200,17 @@ class LogText {
     return { from, pieces: this.#pieces.slice(from).map(({ bytes }) => bytes), lines: this.#lines };
   }
 
+  // Takes out the lines numbered `numbers` (from 1, ascending).
+  drop(numbers) {
+    if (numbers.length === 0) return;
+    const gone = new Set(numbers);
+    const kept = this.list().filter((line, i) => !gone.has(i + 1));
+    this.#pieces = [];
+    this.#lines = 0;
+    this.#kept = 0;
+    this.append(kept);
+  }
+
   // All of it, in one buffer of its own.
   bytes() {
     const all = new Uint8Array(this.#pieces.reduce((n, { bytes }) => n + bytes.length, 0));
@@ -295,13 +306,17 @@ class Dbms {
     const files = [...this.#files]
       .filter(([path]) => !this.#examples.has(path))
       .map(([path, text]) => ({ path, text }));
-    files.unshift(...[...this.#examples].map(([path, text]) => ({ path, text })));
+    files.unshift(...[...this.#examples].map(([path, text]) => ({ path, text, readOnly: true })));
     const spawning = this.#request('init', {
       module: this.#module, files, log: this.#log.bytes(), generation: this.#generation,
     }, true).then((ready) => {
       this.#relations = ready.relations;
-      for (const { path } of ready.skipped) this.#files.delete(path);
-      if (ready.skipped.length > 0) this.skipped.push(...ready.skipped);
+      // The lines that could not run again left the engine's log.
+      this.#log.drop(ready.rebuilt.filter((line) => !line.logged).map((line) => line.number));
+      for (const { path } of ready.skipped) {
+        this.#files.delete(path);
+        this.skipped.push({ path, key: path, reason: ready.skipped.find((s) => s.path === path).reason });
+      }
       return ready;
     });
     this.#spawning = spawning;
@@ -642,7 +657,7 @@ export async function createDbms(options = {}) {
   const skipped = [];
   const take = (path, text, from) => {
     if (!usablePath(path) || (typeof text !== 'string' && !(text instanceof Uint8Array))) {
-      skipped.push({ path: String(path), reason: `not a script's name and text (${from})` });
+      skipped.push({ path: String(path), key: path, reason: `it is not a script's name and text (${from})` });
     } else {
       files.set(path, text);
     }
@@ -657,8 +672,11 @@ export async function createDbms(options = {}) {
       examples.set(`examples/${name}.txt`, text);
     }
   }
-  for (const path of files.keys()) {
-    if (examples.has(path)) skipped.push({ path, reason: 'the bundled example keeps that name' });
+  for (const path of [...files.keys()]) {
+    if (examples.has(path)) {
+      skipped.push({ path, key: path, reason: 'the bundled example keeps that name' });
+      files.delete(path);
+    }
   }
   const limit = options.outputLimit > 0 && Number.isFinite(options.outputLimit) ? options.outputLimit : 0;
   const db = new Dbms(parts, storage, limit, options.beforeReplacing);

@@ -85,9 +85,8 @@ function changedFiles() {
 }
 
 // Writes `text` (a string, or bytes kept as they are) at `path`, with the
-// folders it needs. `readOnly`: the file and its folders cannot be
-// written, nor files added beside it (the bundled examples).
-function writeFile(path, text, readOnly = false) {
+// folders it needs.
+function writeFile(path, text) {
   const FS = engine.FS;
   const parts = path.split('/');
   let folder = HOME;
@@ -95,13 +94,17 @@ function writeFile(path, text, readOnly = false) {
     folder += `/${part}`;
     if (!FS.analyzePath(folder).exists) FS.mkdir(folder);
   }
+  FS.writeFile(`${HOME}/${path}`, typeof text === 'string' ? encoder.encode(text) : text);
+}
+
+// Makes the file at `path` and its folders such that nothing can be
+// written there, nor files added beside it (the bundled examples).
+function readOnly(path) {
+  const FS = engine.FS;
   const file = `${HOME}/${path}`;
-  FS.writeFile(file, typeof text === 'string' ? encoder.encode(text) : text);
-  if (readOnly) {
-    FS.chmod(file, 0o444);
-    for (let up = file.slice(0, file.lastIndexOf('/')); up !== HOME; up = up.slice(0, up.lastIndexOf('/'))) {
-      FS.chmod(up, 0o555);
-    }
+  FS.chmod(file, 0o444);
+  for (let up = file.slice(0, file.lastIndexOf('/')); up !== HOME; up = up.slice(0, up.lastIndexOf('/'))) {
+    FS.chmod(up, 0o555);
   }
 }
 
@@ -109,12 +112,15 @@ function writeFile(path, text, readOnly = false) {
 // hold (a name that is also a folder, ...) is left out and said.
 function writeFiles(files) {
   const skipped = [];
-  for (const { path, text, readOnly } of files) {
+  for (const { path, text } of files) {
     try {
-      writeFile(path, text, readOnly);
+      writeFile(path, text);
     } catch (error) {
       skipped.push({ path, reason: fileError(error) });
     }
+  }
+  for (const file of files) {
+    if (file.readOnly) readOnly(file.path);
   }
   return skipped;
 }

@@ -353,7 +353,8 @@ async function stop() {
 function startConsole() {
   consoleElement.replaceChildren();
   state.transcript = [];
-  const names = state.db.relations().map((r) => r.name);
+  if (!state.startupNames) state.startupNames = state.db.relations().map((r) => r.name);
+  const names = state.startupNames;
   const what = names.length > 0 ? `the relations ${names.join(' and ')}` : 'no relations';
   consoleElement.append(folded(`Start-up: ${what}`, transcriptPiece(state.db.startup, 'startup')));
 }
@@ -512,8 +513,8 @@ async function openLink({ lines, input, own }) {
     }
   }
   pageNote(`Opened a shared session: ${count}.`);
-  await runLines(lines, { fromLink: true });
   state.editor.setText(input);
+  await runLines(lines, { fromLink: true });
 }
 
 // A file's name as a script's: one token, ending in .txt.
@@ -638,12 +639,12 @@ function watchOtherPages() {
 
 // Records of the browser's storage the session could not take.
 function noteSkipped() {
-  for (const { path, reason } of state.db.skipped) {
+  for (const { path, key, reason } of state.db.skipped) {
     const note = pageNote(`The saved script ${path} was left out: ${reason}. `, 'failure');
     note.append(element('button', {
       type: 'button',
       onclick: async () => {
-        await state.storage.removeRecord(path);
+        await state.storage.removeRecord(key);
         note.replaceWith(element('p', { class: 'page-note' }, `Removed ${path} from this browser's storage.`));
       },
     }, `Remove it from this browser`));
@@ -698,6 +699,11 @@ async function main() {
   document.body.dataset.ready = '1';
   state.editor.focus();
   if (link && !link.own) await openLink(link);
+  // A link put into the address bar of the open page.
+  window.addEventListener('hashchange', async () => {
+    const put = await linkInAddress();
+    if (put) await openLink(put);
+  });
 }
 
 // For tests and for a person curious at the browser's console.

@@ -29,8 +29,9 @@ async function pressTab(page, text) {
   await page.keyboard.press('Tab');
 }
 
+// Each relation of the side panel: its button's text, then its attributes.
 function relations(page) {
-  return page.evaluate(() => [...document.querySelectorAll('#relations button')].map((b) => b.textContent));
+  return page.evaluate(() => [...document.querySelectorAll('#relations li')].map((li) => li.textContent));
 }
 
 // Drops `files` ([{ name, text }]) on the page as a person drops them.
@@ -203,7 +204,9 @@ describe('the page', () => {
     const link = await page.evaluate(() => location.href);
     await page.context().close();
 
+    // Another browser's link is shown before it runs.
     const opened = await openPage(env, { url: link });
+    await opened.click('dialog.ask button[value="run"]');
     await opened.waitForFunction(() => [...document.querySelectorAll('#relations button')].some((b) => b.textContent.startsWith('t — 150 tuples')));
     assert.equal(await input(opened), 'SHOW t ;\nSHOW Food ;');
     assert.equal(await entries(opened), 151);
