@@ -269,9 +269,23 @@ function messageLink(outcome) {
   return element('p', { class: 'about' }, helpLink(`messages#${entry}`, 'About this message'));
 }
 
+// The console's entries are kept in blocks of BLOCK_ENTRIES: a block out of
+// view is not laid out, so a console of many thousands of statements costs
+// a new one little more than an empty console.
+const BLOCK_ENTRIES = 100;
+
+function addEntry(entry) {
+  let block = consoleElement.lastElementChild;
+  if (!block || !block.classList.contains('block') || block.childElementCount >= BLOCK_ENTRIES) {
+    block = element('div', { class: 'block' });
+    consoleElement.append(block);
+  }
+  block.append(entry);
+}
+
 async function runOne({ line, fromLink }) {
   const entry = element('div', { class: 'entry' });
-  consoleElement.append(entry);
+  addEntry(entry);
   const echo = element('pre', { class: 'tx echo' }, element('span', { class: 'prompt-text' }, PROMPT), `${line}\n`);
   state.transcript.push(PROMPT, `${line}\n`);
   entry.append(echo);

@@ -113,11 +113,13 @@ export function transcript(page) {
   }, PROMPT);
 }
 
-// The text of the last entry's part `selector` ('.out', '.notes', ...).
+// The text of the last entry's part `selector` ('.out', '.notes', ...; ''
+// for all of it).
 export function lastEntry(page, selector) {
   return page.evaluate((sel) => {
     const all = document.querySelectorAll('#console .entry');
-    const node = all[all.length - 1]?.querySelector(sel);
+    const last = all[all.length - 1];
+    const node = sel ? last?.querySelector(sel) : last;
     return node ? node.textContent : null;
   }, selector);
 }

@@ -9,7 +9,7 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { deflateRawSync } from 'node:zlib';
-import { openPage, ready, start, typeLine, typeLines, entries } from './harness.mjs';
+import { openPage, ready, start, typeLine, typeLines, entries, lastEntry } from './harness.mjs';
 
 const TABLE = [
   'CREATE TABLE pets ( name VARCHAR(20) , age INTEGER ) PRIMARY KEY ( name ) ;',
@@ -88,7 +88,7 @@ describe('work the visitor keeps', () => {
       .map((e) => e.querySelector('pre.echo').textContent.replace(/^Enter DBMS Commands: /, '').trim()));
     assert.deepEqual(notRun, ['SAVE mywork ;', 'SAVE examples/university ;', 'OPEN mywork ;', 'EXIT ;']);
     assert.equal(await page.evaluate(() => window.dbmsPage.state.db.ended), false);
-    assert.match(await page.textContent('#console .entry:last-child pre.out'), /gone/);
+    assert.match(await lastEntry(page, 'pre.out'), /gone/);
     assert.equal(await page.evaluate(() => window.dbmsPage.state.editor.text()), 'SHOW homework ;');
     assert.equal((await scripts(page))['mywork.txt'], mine);
     assert.deepEqual((await stored(page)).map(({ path }) => path), ['mywork.txt']);
@@ -113,7 +113,7 @@ describe('work the visitor keeps', () => {
     await page.waitForSelector('#console .page-note:has-text("in place of this one")');
     assert.deepEqual((await relations(page)).filter((r) => r.startsWith('pets')), ['pets — 2 tuples']);
     await typeLine(page, 'SHOW pets ;');
-    assert.equal((await page.textContent('#console .entry:last-child pre.out')).match(/Rex/g).length, 1);
+    assert.equal((await lastEntry(page, 'pre.out')).match(/Rex/g).length, 1);
     await page.context().close();
   });
 
@@ -139,10 +139,10 @@ describe('work the visitor keeps', () => {
       assert.equal((await scripts(page))['pets.txt'], want);
       assert.equal((await stored(page)).find(({ path }) => path === 'pets.txt').text, want);
       if (choice === 'keep') {
-        assert.match(await page.textContent('#console .entry:last-child'), /pets\.txt is kept as it was/);
+        assert.match(await lastEntry(page, ''), /pets\.txt is kept as it was/);
         // The engine reads the kept one too.
         await typeLines(page, ['OPEN pets ;', 'SHOW pets ;']);
-        assert.match(await page.textContent('#console .entry:last-child pre.out'), /Tom/);
+        assert.match(await lastEntry(page, 'pre.out'), /Tom/);
       }
     }
     await page.context().close();
@@ -151,7 +151,7 @@ describe('work the visitor keeps', () => {
   it('removes a saved script when told, and no saved script takes the name of a bundled example', async () => {
     const page = await openPage(env);
     await typeLines(page, ['CREATE TABLE student ( trap VARCHAR(20) ) ;', 'SAVE examples/university ;', 'SAVE mine ;']);
-    assert.match(await page.textContent('#console .entry:nth-last-child(2) pre.out'), /Failure to save|could not/i);
+    assert.match(await page.evaluate(() => [...document.querySelectorAll('#console .entry pre.out')].at(-2).textContent), /Failure to save|could not/i);
     assert.deepEqual(Object.keys(await scripts(page)), ['mine.txt']);
     await page.click('#scripts button[aria-label="Remove mine.txt"]');
     await answer(page, 'keep');
@@ -248,7 +248,7 @@ describe('work the visitor keeps', () => {
       assert.ok(notes.length >= 1 && notes.every((n) => /^The saved script .* was left out: /.test(n)), JSON.stringify({ put, notes }));
       assert.deepEqual(page.errors, []);
       await typeLine(page, 'SHOW Food ;');
-      assert.match(await page.textContent('#console .entry:last-child pre.out'), /Pancakes/);
+      assert.match(await lastEntry(page, 'pre.out'), /Pancakes/);
       assert.deepEqual(await stored(page), before, 'nothing saved changes without the visitor');
       await page.click('#console .failure button');
       await page.waitForSelector('#console .page-note:has-text("from this browser\'s storage")');
@@ -265,7 +265,7 @@ describe('work the visitor keeps', () => {
     await typeLines(first, [...TABLE, 'SAVE shared ;']);
     await second.waitForSelector('#scripts li span:has-text("shared.txt")');
     await typeLines(second, ['OPEN shared ;', 'SHOW pets ;']);
-    assert.match(await second.textContent('#console .entry:last-child pre.out'), /Mister Whiskers/);
+    assert.match(await lastEntry(second, 'pre.out'), /Mister Whiskers/);
     await first.click('#scripts button[aria-label="Remove shared.txt"]');
     await answer(first, 'remove');
     await second.waitForFunction(() => !window.dbmsPage.state.db.scripts().some((s) => s.path === 'shared.txt'));
