@@ -29,7 +29,7 @@ void readType(std::string_view token, PAttribute& column) {
         size = readInteger(token.substr(open + 1));
     }
     if (!size) {
-        refuseWith({msg::kBadTypeHead, token, msg::kBadTypeTail});
+        refuseWith(msg::kBadType, token);
     }
     column.setPAttributeType(std::string(token.substr(0, open)));
     column.setPAttributeSize(*size);
@@ -65,16 +65,13 @@ void printExpectedTypes(const std::vector<ColumnType>& columns) {
     failFatalPrinted(std::string(first));
 }
 
-// head, the column count, tail, then the expected types; returns the
+// `message` around the column count, then the expected types; returns the
 // message up to the types.
-std::string printCount(std::string_view head, std::string_view tail,
-                       const std::vector<ColumnType>& columns) {
-    std::string message(head);
-    message += std::to_string(columns.size());
-    message += tail;
-    out().write(message);
+std::string printCount(const msg::Template<1>& message, const std::vector<ColumnType>& columns) {
+    std::string text = msg::fill(message, columns.size());
+    out().write(text);
     printExpectedTypes(columns);
-    return message;
+    return text;
 }
 
 TokenList insertLiterals(TokenList t, const std::string& target, DBEngine& engine,
@@ -84,7 +81,7 @@ TokenList insertLiterals(TokenList t, const std::string& target, DBEngine& engin
     values.reserve(columns.size());
     for (const ColumnType& column : columns) {
         if (t.empty()) {
-            refusePrinted(printCount(msg::kTooFewHead, msg::kTooFewTail, columns));
+            refusePrinted(printCount(msg::kTooFew, columns));
         }
         LiteralValue value = literalFor(column.type, t.front());
         if (!value.mismatch.empty()) {
@@ -101,7 +98,7 @@ TokenList insertLiterals(TokenList t, const std::string& target, DBEngine& engin
         refuse(msg::kMissingParenthesis);
     }
     if (t.front() != ")") {
-        failFatalPrinted(printCount(msg::kTooManyHead, msg::kTooManyTail, columns));
+        failFatalPrinted(printCount(msg::kTooMany, columns));
     }
     engine.insertValues(target, values);
     t.pop();
