@@ -83,6 +83,8 @@ const html = await readFile(path.join(here, 'src', 'index.html'), 'utf8');
 await writeFile(path.join(outDir, 'index.html'), html);
 for (const [name, text] of Object.entries(help.pages)) {
   await writeFile(path.join(outDir, 'help', `${name}.html`), text);
+  // .help names the Markdown, as at a terminal.
+  await copyFile(path.join(here, '..', 'docs', `${name}.md`), path.join(outDir, 'help', `${name}.md`));
 }
 // libcsv is compiled into the engine: its licence goes with the page.
 await copyFile(path.join(engineDir, 'libcsv', 'COPYING.LESSER'), path.join(outDir, 'libcsv.LICENSE.txt'));

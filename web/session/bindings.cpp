@@ -205,6 +205,17 @@ class PageSession {
         json.field("logFrom", ran_.logFrom);
         json.field("loggedLines", ran_.logLines);
         json.field("notFromLink", ran_.notFromLink);
+        json.field("shellCommand", ran_.shellCommand);
+        json.key("settings");
+        if (ran_.settingsChanged) {
+            json.open('[');
+            for (const std::string& line : session_.settingLines()) {
+                json.value(line);
+            }
+            json.close(']');
+        } else {
+            json.null();
+        }
         json.key("relations");
         std::string relations;
         JsonText listed(relations);
@@ -312,6 +323,17 @@ class PageSession {
         return view(answer_);
     }
 
+    // Puts the setting lines (each followed by a line break) in force.
+    void applySettings(const std::string& text) {
+        std::vector<std::string> lines;
+        std::size_t from = 0;
+        for (std::size_t end = text.find('\n'); end != std::string::npos;
+             from = end + 1, end = text.find('\n', from)) {
+            lines.push_back(text.substr(from, end - from));
+        }
+        session_.applySettingLines(lines);
+    }
+
     // A view of what SAVE would write now.
     val saveText() {
         answer_ = session_.saveText();
@@ -389,6 +411,7 @@ EMSCRIPTEN_BINDINGS(dbms) {
         .function("relations", &PageSession::relations)
         .function("table", &PageSession::table)
         .function("complete", &PageSession::complete)
-        .function("saveText", &PageSession::saveText);
+        .function("saveText", &PageSession::saveText)
+        .function("applySettings", &PageSession::applySettings);
     emscripten::function("importCsv", &importCsvFile);
 }

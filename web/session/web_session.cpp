@@ -17,6 +17,7 @@
 #include "shell/quiet_replay.h"
 #include "shell/sample_catalogue.h"
 #include "store/grammar.h"
+#include "store/messages.h"
 #include "store/output.h"
 
 namespace {
@@ -49,7 +50,19 @@ bool linkMayRun(std::string_view line) {
 
 }  // namespace
 
-WebSession::WebSession() : engine_(settingsOfThePage(this)) {
+// The folder .help names, beside the page: the guide and the catalogue of
+// messages are there (as Markdown, and as the pages the page links to).
+constexpr std::string_view kHelpFolder = "help";
+
+WebSession::WebSession()
+    : engine_(settingsOfThePage(this)),
+      commands_(engine_, settings_,
+                SettingsKeeper{[this](ShellSettings::Name, const ShellSettings&) {
+                                   settingsChanged_ = true;
+                                   return true;
+                               },
+                               "this browser"},
+                false, kHelpFolder) {
     // The runtime starts with a mask that leaves a new file no permission at
     // all; SAVE gives a new script what a plain create would give it, so
     // take the mask a system starts a user with.
@@ -79,12 +92,57 @@ bool WebSession::starting(std::string_view line) {
     return true;
 }
 
+void WebSession::runShellCommand(std::string_view line, Ran& ran, Source source) {
+    ran.outcome = LineOutcome{};
+    ran.outcome.logged = false;
+    ran.notFromLink = source == Source::Link;
+    ran.shellCommand = firstToken(line);
+    ran.saved = !ran.notFromLink;  // .export writes a file
+    settingsChanged_ = false;
+    if (!ran.notFromLink) {
+        try {
+            if (!commands_.run(line)) {
+                ran.outcome.end = LineEnd::SessionEnded;  // .quit, as EXIT
+                ran.outcome.endsRun = true;
+            }
+        } catch (const std::bad_alloc&) {
+            out().line(msg::kOutOfMemory);
+        }
+    }
+    ran.settingsChanged = settingsChanged_;
+    out().flush();
+    ran.text.swap(printed_);
+    printed_.clear();
+    const CommandLog& log = engine_.commandLog();
+    ran.logFrom = log.size();
+    ran.logLines = 0;
+    ran.logRuns = log.runsFrom(ran.logFrom);
+}
+
+void WebSession::applySettingLines(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        settings_.read(line);
+    }
+    applySettings(settings_, engine_);
+}
+
+std::vector<std::string> WebSession::settingLines() const {
+    return {settings_.line(ShellSettings::Name::Notes), settings_.line(ShellSettings::Name::Mode),
+            settings_.line(ShellSettings::Name::Traces)};
+}
+
 void WebSession::run(std::string_view line, Ran& ran, Source source) {
-    std::size_t before = engine_.commandLog().size();
     ran.explanation.clear();
     ran.notes.clear();
     ran.shown.reset();
+    ran.shellCommand.clear();
+    ran.settingsChanged = false;
     printed_.clear();
+    if (DotCommands::isDotCommand(line)) {
+        runShellCommand(line, ran, source);
+        return;
+    }
+    std::size_t before = engine_.commandLog().size();
     saved_ = false;
     source_ = source;
     notFromLink_ = false;
@@ -115,7 +173,10 @@ void WebSession::run(std::string_view line, Ran& ran, Source source) {
         if (explanation) {
             std::string message;
             Verdict verdict = verdictOf(ran.outcome, message);
-            std::vector<Note> notes = findNotes(*explanation, ran.outcome, engine_);
+            std::vector<Note> notes;
+            if (settings_.notes) {
+                notes = findNotes(*explanation, ran.outcome, engine_);
+            }
             Output rendered;
             rendered.captureInto(&ran.explanation);
             renderExplanation(rendered, *explanation, verdict, message, notes, false);

@@ -10,6 +10,12 @@
 // the tree with the tuple count of every node and the notes, and for SHOW
 // the relation it displayed.
 //
+// A line whose first token begins with "." is one of the shell's own
+// commands (shell/dot_commands.h: .help, .tables, .traces, .notes, .mode,
+// .explain, .export, .quit), run by the same module as at a terminal; it
+// never reaches the command log. The session's settings (.notes, .mode,
+// .traces) start as the shell's and are kept by the page.
+//
 // Files are the runtime's in-memory files; the page copies them to and from
 // the browser's storage. Stopping a statement is done by the page, which
 // ends the worker and builds the session again in a new one from the lines
@@ -24,7 +30,9 @@
 
 #include "engine/db_engine.h"
 #include "shell/completion.h"
+#include "shell/dot_commands.h"
 #include "shell/line_runner.h"
+#include "shell/shell_settings.h"
 #include "store/relation.h"
 
 class WebSession final : private LineListener {
@@ -39,6 +47,8 @@ class WebSession final : private LineListener {
         std::optional<Relation> shown;  // what a SHOW that ran displayed
         bool saved = false;             // a SAVE began among its lines (files may have changed)
         bool notFromLink = false;       // a line of a link that was not run (Source::Link)
+        std::string shellCommand;       // the word of one of the shell's own commands (".help")
+        bool settingsChanged = false;   // it changed a setting (settings() has them)
         // The command log's lines from `logFrom` on, as they stand after the
         // line: what it added (lines an OPEN replayed included), or, when it
         // took out an entry before that, the log from there: `logLines`
@@ -91,6 +101,12 @@ class WebSession final : private LineListener {
     // rest run on; those lines are returned, in order.
     std::vector<Unbuilt> rebuild(std::string_view logText);
 
+    // Puts the setting lines in force (".traces off", as typed); a line that
+    // sets nothing is passed over.
+    void applySettingLines(const std::vector<std::string>& lines);
+    // The settings as the lines that give them.
+    std::vector<std::string> settingLines() const;
+
     // What SAVE would write now.
     std::string saveText() const;
 
@@ -101,8 +117,12 @@ class WebSession final : private LineListener {
 
   private:
     bool starting(std::string_view line) override;
+    void runShellCommand(std::string_view line, Ran& ran, Source source);
 
     DBEngine engine_;
+    ShellSettings settings_;
+    bool settingsChanged_ = false;
+    DotCommands commands_;
     std::string printed_;  // what out() captures
     bool saved_ = false;   // a SAVE began since the line began
     Source source_ = Source::Typed;

@@ -138,7 +138,10 @@ function interrupted() {
     notes: '',
     shown: null,
     notFromLink: false,
+    shellCommand: false,
+    settings: null,
     kept: [],
+    downloads: [],
   }, new Uint8Array(0));
 }
 
@@ -256,10 +259,12 @@ class Dbms {
   #onFiles = null;
   #beforeReplacing = null;
   #written = new Set(); // the scripts this session wrote, which it replaces without asking
+  #settings = []; // the setting lines in force (".traces off"), which every new worker takes
 
   #workerType;
 
-  constructor({ module, workerUrl, classic }, storage, outputLimit, beforeReplacing) {
+  constructor({ module, workerUrl, classic }, storage, outputLimit, beforeReplacing, settings) {
+    this.#settings = settings;
     this.#beforeReplacing = beforeReplacing || null;
     this.#module = module;
     this.#workerUrl = workerUrl;
@@ -308,7 +313,7 @@ class Dbms {
       .map(([path, text]) => ({ path, text }));
     files.unshift(...[...this.#examples].map(([path, text]) => ({ path, text, readOnly: true })));
     const spawning = this.#request('init', {
-      module: this.#module, files, log: this.#log.bytes(), generation: this.#generation,
+      module: this.#module, files, log: this.#log.bytes(), settings: this.#settings, generation: this.#generation,
     }, true).then((ready) => {
       this.#relations = ready.relations;
       // The lines that could not run again left the engine's log.
@@ -384,7 +389,10 @@ class Dbms {
         this.#onFiles({ changed: changed.map(({ path }) => path), removed: files.removed });
       }
     }
-    if (result && typeof result === 'object' && job.type === 'run') result.kept = kept;
+    if (result && typeof result === 'object' && job.type === 'run') {
+      result.kept = kept;
+      result.downloads = files ? files.downloads : [];
+    }
     if (worker !== this.#worker || this.#current !== job) return;
     this.#current = null;
     this.running = false;
@@ -444,7 +452,8 @@ class Dbms {
     if (result.logged) this.#log.append(result.logged, ran.loggedLines);
     if (ran.relations) this.#relations = ran.relations;
     if (ran.endsRun) this.ended = true;
-    const { explanation, notes, shown, notFromLink } = ran;
+    const { explanation, notes, shown, notFromLink, shellCommand } = ran;
+    if (ran.settings) this.#settings = ran.settings;
     const outcome = {
       end: ran.end,
       endsRun: ran.endsRun,
@@ -457,7 +466,18 @@ class Dbms {
     };
     const { engineTime, workerTime } = result;
     const fields = {
-      outcome, explanation, notes, shown, notFromLink, kept: result.kept || [], loggedLines: ran.loggedLines, engineTime, workerTime,
+      outcome,
+      explanation,
+      notes,
+      shown,
+      notFromLink,
+      shellCommand,
+      settings: ran.settings,
+      kept: result.kept || [],
+      downloads: result.downloads || [],
+      loggedLines: ran.loggedLines,
+      engineTime,
+      workerTime,
     };
     const printed = result.printed || new Uint8Array(0);
     if (!ran.output) return answer(fields, printed);
@@ -503,6 +523,11 @@ class Dbms {
 
   #dropQueued(why) {
     for (const job of this.#queue.splice(0)) job.reject(abandoned(why));
+  }
+
+  // The settings in force, as the lines that give them (".traces off").
+  settings() {
+    return [...this.#settings];
   }
 
   // The names of the bundled examples: OPEN examples/NAME ; loads one.
@@ -679,7 +704,8 @@ export async function createDbms(options = {}) {
     }
   }
   const limit = options.outputLimit > 0 && Number.isFinite(options.outputLimit) ? options.outputLimit : 0;
-  const db = new Dbms(parts, storage, limit, options.beforeReplacing);
+  const settings = Array.isArray(options.settings) ? options.settings.filter((line) => typeof line === 'string' && !line.includes('\n')) : [];
+  const db = new Dbms(parts, storage, limit, options.beforeReplacing, settings);
   db.skipped.push(...skipped);
   db.rebuilt = await db.start(files, examples, options.restore);
   return db;

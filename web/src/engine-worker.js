@@ -70,18 +70,28 @@ function content(bytes) {
   }
 }
 
-// The files that changed since the last report, and those that went.
+// The files that changed since the last report, and those that went. The
+// session's files are its scripts: a CSV file it writes (.export) is the
+// person's to download, handed over and taken out of the session
+// (`downloads`).
 function changedFiles() {
   const now = scan();
   const changed = [];
+  const downloads = [];
   for (const [path, mark] of now) {
-    if (known.get(path) !== mark) {
-      changed.push({ path, text: content(engine.FS.readFile(`${HOME}/${path}`)) });
+    if (known.get(path) === mark) continue;
+    const bytes = engine.FS.readFile(`${HOME}/${path}`);
+    if (/\.csv$/i.test(path)) {
+      downloads.push({ name: path.replace(/^.*\//, ''), bytes });
+      engine.FS.unlink(`${HOME}/${path}`);
+      now.delete(path);
+    } else {
+      changed.push({ path, text: content(bytes) });
     }
   }
   const removed = [...known.keys()].filter((path) => !now.has(path));
   known = now;
-  return { changed, removed };
+  return { changed, removed, downloads };
 }
 
 // Writes `text` (a string, or bytes kept as they are) at `path`, with the
@@ -141,7 +151,7 @@ function rebuild(log) {
   return parsed(session.rebuild());
 }
 
-async function init({ module, files, log, generation: given }) {
+async function init({ module, files, log, settings, generation: given }) {
   generation = given;
   engine = await createEngine({
     instantiateWasm(imports, done) {
@@ -157,6 +167,7 @@ async function init({ module, files, log, generation: given }) {
   known = scan();
   session = new engine.Session();
   const startup = session.start();
+  if (settings && settings.length > 0) session.applySettings(settings.map((line) => `${line}\n`).join(''));
   const rebuilt = rebuild(log);
   return { startup, rebuilt, relations: parsed(session.relations()), skipped };
 }
@@ -261,7 +272,7 @@ const handlers = {
   importCsv: [importCsv, true],
 };
 
-const unchanged = { changed: [], removed: [] };
+const unchanged = { changed: [], removed: [], downloads: [] };
 
 self.onmessage = async ({ data: { id, type, ...request } }) => {
   try {

@@ -311,8 +311,19 @@ async function runOne({ line, fromLink }) {
   const about = messageLink(outcome);
   if (about) entry.append(about);
   if (ran.notFromLink) {
-    entry.append(element('p', { class: 'page-note' }, 'Not run: the lines of a link never SAVE, OPEN or EXIT.'));
+    entry.append(element('p', { class: 'page-note' }, ran.shellCommand
+      ? 'Not run: the lines of a link are statements only.'
+      : 'Not run: the lines of a link never SAVE, OPEN or EXIT.'));
   }
+  if (ran.shellCommand === '.help') {
+    entry.append(element('p', { class: 'about' }, 'On this page: ', helpLink('guide', 'the guide'), ', ',
+      helpLink('answers', 'the answers'), ', ', helpLink('messages', 'the messages'), '.'));
+  }
+  for (const { name, bytes } of ran.downloads) {
+    download(name, bytes, 'text/csv');
+    entry.append(element('p', { class: 'page-note' }, `${name} is downloaded; this browser keeps no copy of it.`));
+  }
+  if (ran.settings) keepSettings(ran.settings);
   for (const path of ran.kept) {
     entry.append(element('p', { class: 'page-note' }, `${path} is kept as it was: nothing was saved over it.`));
   }
@@ -665,6 +676,29 @@ function noteSkipped() {
   }
 }
 
+// The settings of the shell (.notes, .mode, .traces), kept in this browser
+// as the lines that give them; the page's console starts without the
+// insertion traces.
+const SETTINGS = 'dbms.settings';
+const PAGE_SETTINGS = ['.traces off'];
+
+function keptSettings() {
+  try {
+    const lines = JSON.parse(localStorage.getItem(SETTINGS) || 'null');
+    return Array.isArray(lines) ? lines.filter((line) => typeof line === 'string') : PAGE_SETTINGS;
+  } catch {
+    return PAGE_SETTINGS;
+  }
+}
+
+function keepSettings(lines) {
+  try {
+    localStorage.setItem(SETTINGS, JSON.stringify(lines));
+  } catch {
+    // kept for this visit only
+  }
+}
+
 async function main() {
   setBusy(true);
   const offline = startOffline();
@@ -672,6 +706,7 @@ async function main() {
   state.db = await createDbms({
     storage: STORAGE,
     outputLimit: SHOWN_OUTPUT,
+    settings: keptSettings(),
     beforeReplacing: async (paths) => (await ask(`This replaces the saved script${paths.length > 1 ? 's' : ''} ${paths.join(', ')}, which this session did not write. Replace ${paths.length > 1 ? 'them' : 'it'}?`,
       [['replace', 'Replace'], ['keep', 'Keep the saved one']])) === 'replace',
   });
