@@ -14,7 +14,7 @@ import { openStorage, lockName, linesOf } from './storage.js';
 import { shareLink, readLink, LINK_LIMIT } from './share.js';
 import { ask } from './ask.js';
 import { startOffline } from './offline.js';
-import { helpLink, messageEntry, exampleChapter } from './help.js';
+import { helpLink, messageEntry, exampleChapter, watchHelpLinks } from './help.js';
 
 const PROMPT = 'Enter DBMS Commands: ';
 const STORAGE = 'dbms';
@@ -739,6 +739,7 @@ async function main() {
   });
   watchDrops();
   watchOtherPages();
+  watchHelpLinks();
   await offerRestore();
   setBusy(false);
   const link = await linkInAddress();
