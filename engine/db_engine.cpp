@@ -58,7 +58,7 @@ void DBEngine::insertValues(std::string_view name, const std::vector<std::string
         // One relation: its own insertion is all or nothing already.
         Relation& target = relations[found->second.front()];
         checkSize(target.tupleCount() + 1, 0);
-        target.insertTupleViews(values);
+        target.insertTupleViews(values, settings_.traces);
         return;
     }
     std::vector<Relation*> targets;
@@ -69,7 +69,7 @@ void DBEngine::insertValues(std::string_view name, const std::vector<std::string
     AppendRollback rollback(targets);
     for (Relation* target : targets) {
         checkSize(target->tupleCount() + 1, 0);
-        target->insertTupleViews(values);
+        target->insertTupleViews(values, settings_.traces);
     }
     rollback.dismiss();
 }

@@ -116,9 +116,6 @@ void Relation::truncate(std::size_t tuples) {
 void Relation::printTrace(std::string_view name, std::size_t attributeCount, std::size_t values,
                           std::size_t times) {
     Output& o = out();
-    if (!o.tracesShown()) {
-        return;
-    }
     if (times == 1) {
         // One trace for each replayed INSERT: straight into the writer.
         o.write(name);
@@ -156,8 +153,10 @@ void Relation::insertTuple(const std::vector<std::string>& values) {
     insertTupleViews(views);
 }
 
-void Relation::insertTupleViews(const std::vector<std::string_view>& values) {
-    printTrace(tableName, attributes.size(), values.size());
+void Relation::insertTupleViews(const std::vector<std::string_view>& values, bool traced) {
+    if (traced) {
+        printTrace(tableName, attributes.size(), values.size());
+    }
     if (values.size() != attributes.size()) {
         out().report(msg::kInsertSizes);
         return;

@@ -40,9 +40,18 @@ struct ImportOptions {
     char delimiter = ',';
 };
 
+// How an import went: its exit status (0 written; 1 refused, nothing
+// written) and what it has to say to a person, the lines of its messages
+// (report.h), each with its line break: the notes on the types it chose, or
+// the refusal. The program writes them to standard error; the web page
+// shows them.
 // Which option would have a refused file taken, as its message suggests.
 enum class ImportHint { None, TidyNames, ReplaceQuote };
 
-// Exit status: 0 written, 1 refused (a message on standard error, nothing
-// written); `hint`, when given, is set to the option the refusal suggests.
-int importCsv(const ImportOptions& options, ImportHint* hint = nullptr);
+struct ImportOutcome {
+    int status = 1;
+    std::string said;
+    ImportHint hint = ImportHint::None;  // of a refusal
+};
+
+ImportOutcome importCsv(const ImportOptions& options);

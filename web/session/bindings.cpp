@@ -160,7 +160,7 @@ class PageSession {
   public:
     std::string start() { return session_.start(); }
 
-    // Runs `line`. Returns { answer, printed, tail, logged, saved }: views of the
+    // Runs `line`. Returns { answer, printed, tail, logged, written }: views of the
     // JSON answer (the outcome's fields, explanation, notes, shown,
     // printedSize, output, logFrom, loggedLines and relations, which is
     // null when the relations are as the last answer gave them), of what
@@ -169,8 +169,10 @@ class PageSession {
     // line printed more than `shown` bytes (0: no limit), `printed` is
     // only its first shown/2 bytes and `tail` its last shown/2, and the
     // answer's "output" names the whole output for `output`; otherwise
-    // `tail` is empty and "output" 0. `saved`: a SAVE began among the
-    // line's lines, so files may have changed.
+    // `tail` is empty and "output" 0. `written`: the scripts its SAVEs
+    // wrote, the only files a statement changes (one of the shell's own
+    // commands may write others: .export). `fromLink`: the line comes from
+    // a link (WebSession::Source::Link).
     val run(const std::string& line, double shown, bool fromLink) {
         session_.run(line, ran_, fromLink ? WebSession::Source::Link : WebSession::Source::Typed);
         std::size_t printedSize = ran_.text.size();
@@ -232,7 +234,12 @@ class PageSession {
         v.set("printed", view(cut ? head_ : ran_.text));
         v.set("tail", view(tail_));
         v.set("logged", views(ran_.logRuns));
-        v.set("saved", ran_.saved);
+        val written = val::array();
+        for (const std::string& script : ran_.outcome.acted.written) {
+            written.call<void>("push", script);
+        }
+        v.set("written", written);
+        v.set("shellCommand", !ran_.shellCommand.empty());
         return v;
     }
 
@@ -372,10 +379,10 @@ class PageSession {
 
 // dbms-csv import of `file` into the script `output`, the relation named
 // `table` (empty: after the file), with the importer's --tidy-names and
-// --replace-quote (empty: none). The JSON { status, hint }: the exit status
-// as the companion's (its refusal went to standard error), and the option
-// that would have the refused file taken ("tidy-names", "replace-quote"),
-// or "".
+// --replace-quote (empty: none): { status, message, hint }, the exit status
+// as the companion's, its messages, one a line (without the last line
+// break), and the option that would have a refused file taken
+// ("tidy-names", "replace-quote"), or "".
 val importCsvFile(const std::string& file, const std::string& table, const std::string& output,
                   bool tidyNames, const std::string& replaceQuote) {
     ImportOptions options;
@@ -384,17 +391,17 @@ val importCsvFile(const std::string& file, const std::string& table, const std::
     options.output = output;
     options.tidyNames = tidyNames;
     options.replaceQuote = replaceQuote;
-    ImportHint hint = ImportHint::None;
-    int status = importCsv(options, &hint);
-    static std::string answer;
-    JsonText json(answer);
-    json.open('{');
-    json.field("status", status);
-    json.field("hint", hint == ImportHint::TidyNames      ? "tidy-names"
-                       : hint == ImportHint::ReplaceQuote ? "replace-quote"
-                                                          : "");
-    json.close('}');
-    return view(answer);
+    ImportOutcome imported = importCsv(options);
+    if (imported.said.ends_with('\n')) {
+        imported.said.pop_back();
+    }
+    val result = val::object();
+    result.set("status", imported.status);
+    result.set("message", imported.said);
+    result.set("hint", imported.hint == ImportHint::TidyNames      ? "tidy-names"
+                       : imported.hint == ImportHint::ReplaceQuote ? "replace-quote"
+                                                                   : "");
+    return result;
 }
 
 }  // namespace

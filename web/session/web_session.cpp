@@ -23,10 +23,9 @@
 namespace {
 
 // The page behaves as a terminal: a fatal error abandons just its line.
-RunSettings settingsOfThePage(LineListener* listener) {
+RunSettings settingsOfThePage() {
     RunSettings settings;
     settings.errorPolicy = ErrorPolicy::AbandonLine;
-    settings.listener = listener;
     settings.atTerminal = true;
     return settings;
 }
@@ -42,20 +41,28 @@ class SkipOutputAndFiles final : public LineListener {
     }
 };
 
-// What a link's line may not do: write a file, read one, end the session.
-bool linkMayRun(std::string_view line) {
-    std::string_view word = firstToken(line);
-    return word != grammar::kSave && word != grammar::kOpen && word != grammar::kExit;
-}
-
-}  // namespace
+// The lines of a link: a statement that would write a file, read one or
+// end the session is passed over (the lines a replay hands on are not
+// asked about: a link's line opens no script).
+class LinkLines final : public LineListener {
+  public:
+    bool starting(std::string_view line) override {
+        std::string_view word = firstToken(line);
+        bool may = word != grammar::kSave && word != grammar::kOpen && word != grammar::kExit;
+        passedOver = passedOver || !may;
+        return may;
+    }
+    bool passedOver = false;
+};
 
 // The folder .help names, beside the page: the guide and the catalogue of
 // messages are there (as Markdown, and as the pages the page links to).
 constexpr std::string_view kHelpFolder = "help";
 
+}  // namespace
+
 WebSession::WebSession()
-    : engine_(settingsOfThePage(this)),
+    : engine_(settingsOfThePage()),
       commands_(engine_, settings_,
                 SettingsKeeper{[this](ShellSettings::Name, const ShellSettings&) {
                                    settingsChanged_ = true;
@@ -81,23 +88,11 @@ std::string WebSession::start() {
     return std::exchange(printed_, {});
 }
 
-bool WebSession::starting(std::string_view line) {
-    if (source_ == Source::Link && engine_.scriptsReplaying().empty() && !linkMayRun(line)) {
-        notFromLink_ = true;
-        return false;
-    }
-    if (firstToken(line) == grammar::kSave) {
-        saved_ = true;
-    }
-    return true;
-}
-
 void WebSession::runShellCommand(std::string_view line, Ran& ran, Source source) {
     ran.outcome = LineOutcome{};
     ran.outcome.logged = false;
     ran.notFromLink = source == Source::Link;
     ran.shellCommand = firstToken(line);
-    ran.saved = !ran.notFromLink;  // .export writes a file
     settingsChanged_ = false;
     if (!ran.notFromLink) {
         try {
@@ -137,25 +132,28 @@ void WebSession::run(std::string_view line, Ran& ran, Source source) {
     ran.shown.reset();
     ran.shellCommand.clear();
     ran.settingsChanged = false;
+    ran.notFromLink = false;
     printed_.clear();
     if (DotCommands::isDotCommand(line)) {
         runShellCommand(line, ran, source);
         return;
     }
     std::size_t before = engine_.commandLog().size();
-    saved_ = false;
-    source_ = source;
-    notFromLink_ = false;
     std::unique_ptr<Explanation> explanation;
     {
         LineWatch watch(engine_);
+        LinkLines link;
+        if (source == Source::Link) {
+            engine_.settings().listener = &link;
+        }
         ran.outcome = runLine(line, engine_);
-        source_ = Source::Typed;
-        ran.saved = saved_;
-        ran.notFromLink = notFromLink_;
-        if (notFromLink_ && engine_.commandLog().size() > before) {
+        engine_.settings().listener = nullptr;
+        if (link.passedOver) {
             // Passed over, the line is no part of the session.
-            engine_.removeCommand(before);
+            ran.notFromLink = true;
+            if (engine_.commandLog().size() > before) {
+                engine_.removeCommand(before);
+            }
             ran.outcome.logged = false;
         }
         out().flush();
@@ -187,13 +185,12 @@ void WebSession::run(std::string_view line, Ran& ran, Source source) {
             if (!explanation->explains() && ran.notes.empty()) {
                 ran.explanation.clear();
             }
-            TokenList tokens = explanation->tokens();
-            if (ran.outcome.end == LineEnd::Ran && tokens.front() == grammar::kShow &&
-                tokens.hasAtLeast(2)) {
-                if (const Relation* named = engine_.findRelation(tokens.at(1))) {
-                    ran.shown = *named;
-                } else {
+            const ActedOn& acted = ran.outcome.acted;
+            if (ran.outcome.end == LineEnd::Ran && acted.statement == ActedOn::Statement::Show) {
+                if (acted.relation.empty()) {
                     ran.shown = explanation->result();
+                } else if (const Relation* named = engine_.findRelation(acted.relation)) {
+                    ran.shown = *named;
                 }
             }
         }
@@ -237,7 +234,7 @@ std::vector<WebSession::Unbuilt> WebSession::rebuild(std::string_view logText) {
             }
         }
     }
-    engine_.settings().listener = this;
+    engine_.settings().listener = nullptr;
     printed_.clear();
     return unbuilt;
 }

@@ -35,7 +35,7 @@
 #include "shell/shell_settings.h"
 #include "store/relation.h"
 
-class WebSession final : private LineListener {
+class WebSession {
   public:
     // What one line did. A caller that runs many lines hands the same Ran
     // to each, so that its texts keep their room from line to line.
@@ -45,10 +45,11 @@ class WebSession final : private LineListener {
         std::string explanation;        // the tree and the notes; empty when there are none
         std::string notes;              // the notes alone, as the explanation ends with them
         std::optional<Relation> shown;  // what a SHOW that ran displayed
-        bool saved = false;             // a SAVE began among its lines (files may have changed)
-        bool notFromLink = false;       // a line of a link that was not run (Source::Link)
-        std::string shellCommand;       // the word of one of the shell's own commands (".help")
-        bool settingsChanged = false;   // it changed a setting (settings() has them)
+        // The files its SAVEs wrote (outcome.acted.written) are the only
+        // ones a statement changes.
+        bool notFromLink = false;      // a line of a link that was not run (Source::Link)
+        std::string shellCommand;      // the word of one of the shell's own commands (".help")
+        bool settingsChanged = false;  // it changed a setting (settingLines() has them)
         // The command log's lines from `logFrom` on, as they stand after the
         // line: what it added (lines an OPEN replayed included), or, when it
         // took out an entry before that, the log from there: `logLines`
@@ -69,9 +70,10 @@ class WebSession final : private LineListener {
     std::string start();
 
     // Where a line comes from: typed (or pasted) by the person, or out of a
-    // link someone else may have made, whose lines only build relations:
-    // one that would SAVE, OPEN or EXIT is not run and leaves no trace in
-    // the log (`Ran::notFromLink`).
+    // link someone else may have made, whose lines only build relations: a
+    // statement that would SAVE, OPEN or EXIT, or one of the shell's own
+    // commands, is not run and leaves no trace in the log
+    // (`Ran::notFromLink`).
     enum class Source { Typed, Link };
 
     // Runs one line as typed at the prompt; what it did goes into `ran`,
@@ -116,7 +118,6 @@ class WebSession final : private LineListener {
     const DBEngine& engine() const { return engine_; }
 
   private:
-    bool starting(std::string_view line) override;
     void runShellCommand(std::string_view line, Ran& ran, Source source);
 
     DBEngine engine_;
@@ -124,7 +125,4 @@ class WebSession final : private LineListener {
     bool settingsChanged_ = false;
     DotCommands commands_;
     std::string printed_;  // what out() captures
-    bool saved_ = false;   // a SAVE began since the line began
-    Source source_ = Source::Typed;
-    bool notFromLink_ = false;  // the line of a link was passed over
 };
