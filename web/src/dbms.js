@@ -14,7 +14,8 @@
 //
 // createDbms(options), every option optional:
 //   storage   name of an IndexedDB database that keeps the scripts SAVE
-//             writes across visits (the page uses 'dbms'); without it they
+//             writes across visits (the page uses 'dbms'); without it, or
+//             when the browser gives none (`storageFailure` says why), they
 //             live as long as the object
 //   files     { 'NAME.txt': text, ... }: scripts to start with
 //   examples  false leaves out the example databases (examples/NAME.txt)
@@ -71,7 +72,7 @@
 //   ended                   true after EXIT; restart() starts a new session
 //   close()                 ends the worker
 import { examples as bundledExamples } from 'dbms-examples';
-import { openStorage } from './storage.js';
+import { openStorage, visitStorage } from './storage.js';
 
 const compiled = new Map();
 
@@ -677,7 +678,16 @@ function usablePath(path) {
 
 export async function createDbms(options = {}) {
   const parts = await engineParts(() => (options.baseUrl ? new URL(options.baseUrl, location.href) : new URL('.', import.meta.url)));
-  const storage = options.storage ? await openStorage(options.storage) : null;
+  let storage = null;
+  let storageFailure = null;
+  if (options.storage) {
+    try {
+      storage = await openStorage(options.storage);
+    } catch (error) {
+      storageFailure = error.message || String(error);
+      storage = visitStorage();
+    }
+  }
   const files = new Map();
   const skipped = [];
   const take = (path, text, from) => {
@@ -707,6 +717,7 @@ export async function createDbms(options = {}) {
   const settings = Array.isArray(options.settings) ? options.settings.filter((line) => typeof line === 'string' && !line.includes('\n')) : [];
   const db = new Dbms(parts, storage, limit, options.beforeReplacing, settings);
   db.skipped.push(...skipped);
+  db.storageFailure = storageFailure;
   db.rebuilt = await db.start(files, examples, options.restore);
   return db;
 }

@@ -10,7 +10,7 @@
 // own, their text one click away.
 import { createDbms, oneToken } from './dbms.js';
 import { createEditor } from './editor.js';
-import { openStorage, lockName, linesOf } from './storage.js';
+import { openStorage, visitStorage, lockName, linesOf } from './storage.js';
 import { shareLink, readLink, LINK_LIMIT } from './share.js';
 import { ask } from './ask.js';
 import { startOffline } from './offline.js';
@@ -702,7 +702,13 @@ function keepSettings(lines) {
 async function main() {
   setBusy(true);
   const offline = startOffline();
-  state.storage = await openStorage(STORAGE);
+  let storageFailure = null;
+  try {
+    state.storage = await openStorage(STORAGE);
+  } catch (error) {
+    storageFailure = error.message || String(error);
+    state.storage = visitStorage();
+  }
   state.db = await createDbms({
     storage: STORAGE,
     outputLimit: SHOWN_OUTPUT,
@@ -717,6 +723,9 @@ async function main() {
     onCandidates: (candidates) => { $('candidates').textContent = candidates.join('  '); },
   });
   startConsole();
+  if (storageFailure || state.db.storageFailure) {
+    pageNote(`This browser's storage could not be had (${storageFailure || state.db.storageFailure}): saved scripts last as long as this visit.`, 'failure');
+  }
   noteSkipped();
   showRelations();
   showScripts();
@@ -759,6 +768,8 @@ async function main() {
 // For tests and for a person curious at the browser's console.
 window.dbmsPage = {
   state,
+  readLink,
+  share: { shareLink },
   setInput: (text) => state.editor.setText(text),
   transcript: () => state.transcript.join('') + (state.db && !state.db.ended ? PROMPT : ''),
 };

@@ -19,7 +19,11 @@ function filesChannel(name) {
   return typeof BroadcastChannel === 'function' ? new BroadcastChannel(`${name}-files`) : null;
 }
 
+// The page's storage, or, when the browser gives it none (a private
+// window, a page opened from disk, a database of that name made by
+// something else), an error that says why.
 export async function openStorage(name) {
+  if (typeof indexedDB === 'undefined') throw new Error('this browser keeps nothing for the page');
   const db = await openDB(name, VERSION, {
     upgrade(db, oldVersion) {
       if (oldVersion < 1) {
@@ -29,7 +33,33 @@ export async function openStorage(name) {
       if (oldVersion < 2) db.createObjectStore('logs', { keyPath: ['session', 'piece'] });
     },
   });
+  for (const store of ['files', 'sessions', 'logs']) {
+    if (!db.objectStoreNames.contains(store)) {
+      db.close();
+      throw new Error(`its database ${name} is not the page's`);
+    }
+  }
   return new Storage(db, name);
+}
+
+// Storage that keeps nothing past the visit, for a browser that gives the
+// page none.
+export function visitStorage() {
+  const files = new Map();
+  const sessions = new Map();
+  return {
+    files: async () => [...files.values()],
+    writeFiles: async (changed, removed = []) => {
+      for (const { path, text } of changed) files.set(path, { path, text });
+      for (const path of removed) files.delete(path);
+    },
+    removeRecord: async (key) => { files.delete(key); },
+    watchFiles: () => {},
+    saveSession: async (record) => { sessions.set(record.id, record); },
+    sessionLog: async () => new Uint8Array(0),
+    removeSession: async (id) => { sessions.delete(id); },
+    leftBehind: async () => [],
+  };
 }
 
 // The pieces of one session's log.
@@ -112,8 +142,10 @@ class Storage {
     await tx.done;
   }
 
-  // The records of sessions no page holds any more, newest first; those
-  // whose log is empty are removed on the way (they hold nothing).
+  // The records of sessions no page holds any more, newest first, but for
+  // those whose log is empty (they hold nothing). Nothing is changed:
+  // records are removed only when the person says so, or when their page
+  // ends them.
   async leftBehind() {
     const held = new Set();
     if (navigator.locks) {
@@ -121,16 +153,8 @@ class Storage {
       for (const lock of locks) held.add(lock.name);
     }
     const records = (await this.db.getAll('sessions')).filter(usableRecord);
-    const left = [];
-    for (const record of records) {
-      if (held.has(lockName(record.id))) continue;
-      if (linesOf(record) === 0) {
-        await this.removeSession(record.id);
-      } else {
-        left.push(record);
-      }
-    }
-    return left.sort((a, b) => b.updated - a.updated);
+    return records.filter((record) => !held.has(lockName(record.id)) && linesOf(record) > 0)
+      .sort((a, b) => b.updated - a.updated);
   }
 }
 
