@@ -158,15 +158,19 @@ async function webTimes(env, script) {
   };
 }
 
+// The files a visit loads (the help pages only when asked for, and the
+// page in one file, dbms.html, are apart).
 function pageSize() {
   let raw = 0;
   let gzipped = 0;
-  for (const name of readdirSync(page)) {
-    const data = readFileSync(path.join(page, name));
+  for (const name of readdirSync(page, { withFileTypes: true })) {
+    if (!name.isFile() || name.name === 'dbms.html' || name.name.endsWith('.txt')) continue;
+    const data = readFileSync(path.join(page, name.name));
     raw += data.length;
     gzipped += gzipSync(data, { level: 9 }).length;
   }
-  return { raw, gzipped };
+  const single = readFileSync(path.join(page, 'dbms.html'));
+  return { raw, gzipped, single: single.length, singleGzipped: gzipSync(single, { level: 9 }).length };
 }
 
 const ms = (s) => `${(s * 1000).toFixed(1)} ms`;
@@ -190,7 +194,7 @@ function report(native, web, size) {
     '',
     `\`make bench-web\` (bench/web_bench.mjs), in headless ${execFileSync(env.chromium, ['--version'], { encoding: 'utf8' }).trim()} on the page served from 127.0.0.1 (cross-origin isolated, for timers of microseconds), beside the native program in the same run; ${N.toLocaleString('en')} tuples (bench/generate.py). Load average ${os.loadavg().map((l) => l.toFixed(1)).join(', ')}.`,
     '',
-    `Ready (navigation to a usable prompt, median of five visits): ${web.ready.toFixed(0)} ms. The page: ${(size.raw / 1024).toFixed(0)} KiB, ${(size.gzipped / 1024).toFixed(0)} KiB gzipped (all files).`,
+    `Ready (navigation to a usable prompt, median of five visits): ${web.ready.toFixed(0)} ms. The page: ${(size.raw / 1024).toFixed(0)} KiB, ${(size.gzipped / 1024).toFixed(0)} KiB gzipped (the files a visit loads); the page in one file (dbms.html): ${(size.single / 1024).toFixed(0)} KiB, ${(size.singleGzipped / 1024).toFixed(0)} KiB gzipped.`,
     '',
     'What each column measures:',
     '',

@@ -16,6 +16,7 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -130,6 +131,11 @@ void writeRelations(JsonText& json, const DBEngine& engine) {
     json.close(']');
 }
 
+// An address of the WebAssembly memory, as the worker reads it (32 bits).
+std::uint32_t address(const void* at) {
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(at));
+}
+
 val view(std::string_view text) {
     return val(emscripten::typed_memory_view(text.size(), text.data()));
 }
@@ -146,34 +152,33 @@ constexpr std::size_t kShownRows = 100;
 // output written into memory never touched before.
 constexpr std::size_t kKeptOutputBytes = std::size_t{8} << 20;
 
-val views(const std::vector<std::string_view>& texts) {
-    val array = val::array();
-    for (std::string_view text : texts) {
-        array.call<void>("push", view(text));
-    }
-    return array;
-}
-
 // One session as the worker holds it: the session and the texts of the
 // last answer, which the views it handed out point into.
 class PageSession {
   public:
     std::string start() { return session_.start(); }
 
-    // Runs `line`. Returns { answer, printed, tail, logged, written }: views of the
-    // JSON answer (the outcome's fields, explanation, notes, shown,
-    // printedSize, output, logFrom, loggedLines and relations, which is
-    // null when the relations are as the last answer gave them), of what
-    // the line printed, and a list of views that together hold the
-    // loggedLines lines it logged, each followed by a line break. When the
-    // line printed more than `shown` bytes (0: no limit), `printed` is
-    // only its first shown/2 bytes and `tail` its last shown/2, and the
-    // answer's "output" names the whole output for `output`; otherwise
-    // `tail` is empty and "output" 0. `written`: the scripts its SAVEs
-    // wrote, the only files a statement changes (one of the shell's own
-    // commands may write others: .export). `fromLink`: the line comes from
-    // a link (WebSession::Source::Link).
-    val run(const std::string& line, double shown, bool fromLink) {
+    // Runs `line`. Returns the address of a table of 32-bit words, valid
+    // until the next call: the address and length of the JSON answer (the
+    // outcome's fields, explanation, notes, shown, printedSize, output,
+    // logFrom, loggedLines, notFromLink, shellCommand, settings and
+    // relations, which is null when the relations are as the last answer
+    // gave them), of what the line printed, of its tail, of the scripts
+    // its SAVEs wrote (each followed by a line break: the only files a
+    // statement changes), then whether it was one of the shell's own
+    // commands (which may write others: .export), and the count and
+    // address of the (address, length) pairs of the runs that together
+    // hold the loggedLines lines it logged, each followed by a line break.
+    // When the line printed more than `shown` bytes (0: no limit), what it
+    // printed is only its first shown/2 bytes and the tail its last
+    // shown/2, and the answer's "output" names the whole output for
+    // `output`; otherwise the tail is empty and "output" 0. `fromLink`:
+    // the line comes from a link (WebSession::Source::Link).
+    //
+    // A table rather than an object of views: each property of an object
+    // made here is a call out into JavaScript, and a line's every answer
+    // would pay for them.
+    std::uintptr_t run(const std::string& line, double shown, bool fromLink) {
         session_.run(line, ran_, fromLink ? WebSession::Source::Link : WebSession::Source::Typed);
         std::size_t printedSize = ran_.text.size();
         std::size_t half = static_cast<std::size_t>(shown / 2);
@@ -219,28 +224,35 @@ class PageSession {
             json.null();
         }
         json.key("relations");
-        std::string relations;
-        JsonText listed(relations);
+        relations_.clear();
+        JsonText listed(relations_);
         writeRelations(listed, session_.engine());
-        if (relations == lastRelations_) {
+        if (relations_ == lastRelations_) {
             json.null();
         } else {
-            json.raw(relations);
-            lastRelations_.swap(relations);
+            json.raw(relations_);
+            lastRelations_.swap(relations_);
         }
         json.close('}');
-        val v = val::object();
-        v.set("answer", view(answer_));
-        v.set("printed", view(cut ? head_ : ran_.text));
-        v.set("tail", view(tail_));
-        v.set("logged", views(ran_.logRuns));
-        val written = val::array();
+        written_.clear();
         for (const std::string& script : ran_.outcome.acted.written) {
-            written.call<void>("push", script);
+            written_ += script;
+            written_ += '\n';
         }
-        v.set("written", written);
-        v.set("shellCommand", !ran_.shellCommand.empty());
-        return v;
+        const std::string& printed = cut ? head_ : ran_.text;
+        runs_.clear();
+        for (std::string_view run : ran_.logRuns) {
+            runs_.push_back(address(run.data()));
+            runs_.push_back(static_cast<std::uint32_t>(run.size()));
+        }
+        table_ = {address(answer_.data()),  static_cast<std::uint32_t>(answer_.size()),
+                  address(printed.data()),  static_cast<std::uint32_t>(printed.size()),
+                  address(tail_.data()),    static_cast<std::uint32_t>(tail_.size()),
+                  address(written_.data()), static_cast<std::uint32_t>(written_.size()),
+                  ran_.shellCommand.empty() ? 0U : 1U,
+                  static_cast<std::uint32_t>(ran_.logRuns.size()),
+                  address(runs_.data())};
+        return reinterpret_cast<std::uintptr_t>(table_.data());
     }
 
     // A view of the whole output `id` that run cut, or null when it is no
@@ -373,7 +385,11 @@ class PageSession {
     std::size_t keptBytes_ = 0;
     std::uint32_t lastKept_ = 0;
     std::string answer_;
+    std::string relations_;
     std::string lastRelations_;
+    std::string written_;
+    std::vector<std::uint32_t> runs_;
+    std::array<std::uint32_t, 11> table_{};
     std::string input_;
 };
 

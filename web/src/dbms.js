@@ -377,7 +377,8 @@ class Dbms {
     const job = this.#current;
     if (worker !== this.#worker || !job || job.id !== id) return;
     let kept = [];
-    if (files) {
+    // Most lines write nothing: those go on without waiting for anything.
+    if (files && (files.changed.length > 0 || files.removed.length > 0)) {
       let changed = files.changed.filter(({ path }) => !this.#examples.has(path));
       kept = await this.#keepOrReplace(changed);
       changed = changed.filter(({ path }) => !kept.includes(path));

@@ -243,16 +243,26 @@ function joined(views) {
 // the line (the answer made into JavaScript values included).
 function run({ line, shown, fromLink }) {
   const started = performance.now();
-  const views = session.run(line, shown || 0, !!fromLink);
+  // The session answers with the address of a table of words (bindings.cpp):
+  // address and length of the answer, what was printed, its tail and the
+  // scripts written; whether the line was a shell command; the count and
+  // address of the runs of logged bytes.
+  const at = session.run(line, shown || 0, !!fromLink) >>> 2;
   const ran = performance.now();
+  const words = engine.HEAPU32;
+  const bytes = engine.HEAPU8;
+  const view = (i) => bytes.subarray(words[at + i], words[at + i] + words[at + i + 1]);
+  const runs = [];
+  for (let k = 0, r = words[at + 10] >>> 2; k < words[at + 9]; k += 1, r += 2) runs.push(bytes.subarray(words[r], words[r] + words[r + 1]));
   const result = {
-    answer: decoder.decode(views.answer),
-    printed: joined([views.printed]),
-    tail: joined([views.tail]),
-    logged: joined(views.logged),
+    answer: decoder.decode(view(0)),
+    printed: joined([view(2)]),
+    tail: joined([view(4)]),
+    logged: joined(runs),
     engineTime: ran - started,
   };
-  written = views.shellCommand ? null : views.written;
+  const scripts = decoder.decode(view(6));
+  written = words[at + 8] ? null : (scripts ? scripts.slice(0, -1).split('\n') : []);
   result.workerTime = performance.now() - started;
   const buffers = [result.printed, result.tail, result.logged].filter((b) => b).map((b) => b.buffer);
   return new Moved(result, buffers);
