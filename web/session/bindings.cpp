@@ -213,6 +213,15 @@ class PageSession {
         json.field("loggedLines", ran_.logLines);
         json.field("notFromLink", ran_.notFromLink);
         json.field("shellCommand", ran_.shellCommand);
+        json.key("opened");
+        if (ran_.outcome.acted.statement == ActedOn::Statement::Open) {
+            json.open('{');
+            json.field("script", ran_.outcome.acted.scriptName);
+            json.field("lines", ran_.outcome.acted.linesReplayed);
+            json.close('}');
+        } else {
+            json.null();
+        }
         json.key("settings");
         if (ran_.settingsChanged) {
             json.open('[');

@@ -139,7 +139,8 @@ function interrupted() {
     notes: '',
     shown: null,
     notFromLink: false,
-    shellCommand: false,
+    shellCommand: '',
+    opened: null,
     settings: null,
     kept: [],
     downloads: [],
@@ -478,6 +479,7 @@ class Dbms {
       kept: result.kept || [],
       downloads: result.downloads || [],
       loggedLines: ran.loggedLines,
+      opened: ran.opened,
       engineTime,
       workerTime,
     };

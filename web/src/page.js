@@ -292,10 +292,10 @@ async function runOne({ line, fromLink }) {
   const ran = await state.db.run(line, { fromLink });
   const { outcome, explanation, notes, shown } = ran;
   let output = transcriptPiece(ran);
-  const replayed = outcome.logged ? Math.max(0, (ran.loggedLines || 0) - 1) : 0;
-  if (replayed > 0 && lineCount(ran) > FOLDED_LINES) {
-    const opened = line.trim().replace(/\s*;$/, '');
-    output = folded(`${opened}: ${replayed === 1 ? '1 statement' : `${replayed.toLocaleString()} statements`}`, output);
+  // An OPEN's replay, folded to the script it opened and the statements it ran.
+  if (ran.opened && ran.opened.lines > 0 && lineCount(ran) > FOLDED_LINES) {
+    const { script, lines } = ran.opened;
+    output = folded(`OPEN ${script}: ${lines === 1 ? '1 statement' : `${lines.toLocaleString()} statements`}`, output);
   }
   if (shown) {
     entry.append(element('div', { class: 'shown' }, output, relationTable(shown, `SHOW: ${shown.name}`)));
