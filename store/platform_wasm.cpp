@@ -21,7 +21,9 @@
 // The frames of those calls take about 100 bytes each (more before the
 // browser compiles them).
 EM_JS(int, browser_stack_nearly_full, (int calls), {
-    function probe(n, a, b, c) { return n <= 0 ? a + b + c : probe(n - 1, b, c, a) + 1; }
+    function probe(n, a, b, c) {
+        return n <= 0 ? a + b + c : probe(n - 1, b, c, a) + 1;
+    }
     try {
         probe(calls, 1, 2, 3);
         return 0;

@@ -254,10 +254,14 @@ class PageSession {
             runs_.push_back(address(run.data()));
             runs_.push_back(static_cast<std::uint32_t>(run.size()));
         }
-        table_ = {address(answer_.data()),  static_cast<std::uint32_t>(answer_.size()),
-                  address(printed.data()),  static_cast<std::uint32_t>(printed.size()),
-                  address(tail_.data()),    static_cast<std::uint32_t>(tail_.size()),
-                  address(written_.data()), static_cast<std::uint32_t>(written_.size()),
+        table_ = {address(answer_.data()),
+                  static_cast<std::uint32_t>(answer_.size()),
+                  address(printed.data()),
+                  static_cast<std::uint32_t>(printed.size()),
+                  address(tail_.data()),
+                  static_cast<std::uint32_t>(tail_.size()),
+                  address(written_.data()),
+                  static_cast<std::uint32_t>(written_.size()),
                   ran_.shellCommand.empty() ? 0U : 1U,
                   static_cast<std::uint32_t>(ran_.logRuns.size()),
                   address(runs_.data())};

@@ -185,6 +185,22 @@ describe('the console', () => {
     }
   });
 
+  it('drops the lines of a paste still waiting when Stop is pressed', async () => {
+    const page = await openPage(env);
+    await page.evaluate(() => {
+      window.dbmsPage.state.editor.setText(Array.from({ length: 5000 }, () => 'SHOW Food ;').join('\n'));
+      document.getElementById('run').click();
+    });
+    await page.waitForFunction(() => document.querySelectorAll('#console .entry').length > 20);
+    await page.click('#stop');
+    await page.waitForFunction(() => document.body.dataset.busy === '0', null, { timeout: 10000 });
+    const ran = await entries(page);
+    assert.ok(ran < 5000, `${ran} lines ran`);
+    await typeLine(page, 'SHOW MoarFood ;');
+    assert.equal(await entries(page), ran + 1);
+    await page.context().close();
+  });
+
   it('refuses nesting deeper than the browser\'s stack holds, as the program does beyond its own, and stays whole', async () => {
     const page = await openPage(env);
     const got = await page.evaluate(async () => {
@@ -231,10 +247,25 @@ describe('the console', () => {
       db.close();
       ends.closed = await closing;
       ends.afterClose = await db.run('SHOW Food ;').then(() => 'ran', (e) => e.message);
+      // A request that fails in the worker builds the session again from
+      // the page's log: what ran before it is all there.
+      const other = await createDbms({ examples: false });
+      await other.run('CREATE TABLE kept ( a INTEGER ) ;');
+      ends.failedRequest = await other.writeScript('', 'x').then(() => 'written', () => 'failed');
+      ends.afterFailure = [(await other.run('SHOW kept ;')).outcome.end, other.relations().map((r) => r.name).join(' '), other.log().join('|')];
+      other.close();
       return { ends, unbuilt, after, names };
     });
     assert.deepEqual(got, {
-      ends: { slow: 'interrupted', next: 'interrupted', restarted: ['interrupted', 'interrupted'], closed: 'interrupted', afterClose: 'the session is closed' },
+      ends: {
+        slow: 'interrupted',
+        next: 'interrupted',
+        restarted: ['interrupted', 'interrupted'],
+        closed: 'interrupted',
+        afterClose: 'the session is closed',
+        failedRequest: 'failed',
+        afterFailure: ['ran', 'Food MoarFood kept', 'CREATE TABLE kept ( a INTEGER ) ;|SHOW kept ;'],
+      },
       unbuilt: [],
       after: 'ran',
       names: ['Food', 'MoarFood', 'restored'],
