@@ -173,13 +173,16 @@ class PageSession {
     // printed is only its first shown/2 bytes and the tail its last
     // shown/2, and the answer's "output" names the whole output for
     // `output`; otherwise the tail is empty and "output" 0. `fromLink`:
-    // the line comes from a link (WebSession::Source::Link).
+    // the line comes from a link (WebSession::Source::Link). `answer`: to
+    // the question a shell command asks, 1 yes, 0 no, -1 none given
+    // (WebSession::run).
     //
     // A table rather than an object of views: each property of an object
     // made here is a call out into JavaScript, and a line's every answer
     // would pay for them.
-    std::uintptr_t run(const std::string& line, double shown, bool fromLink) {
-        session_.run(line, ran_, fromLink ? WebSession::Source::Link : WebSession::Source::Typed);
+    std::uintptr_t run(const std::string& line, double shown, bool fromLink, int answer) {
+        session_.run(line, ran_, fromLink ? WebSession::Source::Link : WebSession::Source::Typed,
+                     answer < 0 ? std::nullopt : std::optional<bool>(answer > 0));
         std::size_t printedSize = ran_.text.size();
         std::size_t half = static_cast<std::size_t>(shown / 2);
         bool cut = shown > 0 && static_cast<double>(printedSize) > shown;
@@ -213,6 +216,12 @@ class PageSession {
         json.field("loggedLines", ran_.logLines);
         json.field("notFromLink", ran_.notFromLink);
         json.field("shellCommand", ran_.shellCommand);
+        json.key("asked");
+        if (ran_.asked.empty()) {
+            json.null();
+        } else {
+            json.value(ran_.asked);
+        }
         json.key("opened");
         if (ran_.outcome.acted.statement == ActedOn::Statement::Open) {
             json.open('{');

@@ -70,6 +70,13 @@ WebSession::WebSession()
                                },
                                "this browser"},
                 false, kHelpFolder) {
+    commands_.askWith([this](std::string_view question) {
+        if (answer_) {
+            return *answer_;
+        }
+        asked_ = question;
+        return false;
+    });
     // The runtime starts with a mask that leaves a new file no permission at
     // all; SAVE gives a new script what a plain create would give it, so
     // take the mask a system starts a user with.
@@ -88,12 +95,15 @@ std::string WebSession::start() {
     return std::exchange(printed_, {});
 }
 
-void WebSession::runShellCommand(std::string_view line, Ran& ran, Source source) {
+void WebSession::runShellCommand(std::string_view line, Ran& ran, Source source,
+                                 std::optional<bool> answer) {
     ran.outcome = LineOutcome{};
     ran.outcome.logged = false;
     ran.notFromLink = source == Source::Link;
     ran.shellCommand = firstToken(line);
     settingsChanged_ = false;
+    answer_ = answer;
+    asked_.clear();
     if (!ran.notFromLink) {
         try {
             if (!commands_.run(line)) {
@@ -105,6 +115,8 @@ void WebSession::runShellCommand(std::string_view line, Ran& ran, Source source)
         }
     }
     ran.settingsChanged = settingsChanged_;
+    ran.asked.swap(asked_);
+    answer_.reset();
     out().flush();
     ran.text.swap(printed_);
     printed_.clear();
@@ -126,16 +138,17 @@ std::vector<std::string> WebSession::settingLines() const {
             settings_.line(ShellSettings::Name::Traces)};
 }
 
-void WebSession::run(std::string_view line, Ran& ran, Source source) {
+void WebSession::run(std::string_view line, Ran& ran, Source source, std::optional<bool> answer) {
     ran.explanation.clear();
     ran.notes.clear();
     ran.shown.reset();
     ran.shellCommand.clear();
     ran.settingsChanged = false;
     ran.notFromLink = false;
+    ran.asked.clear();
     printed_.clear();
     if (DotCommands::isDotCommand(line)) {
-        runShellCommand(line, ran, source);
+        runShellCommand(line, ran, source, answer);
         return;
     }
     std::size_t before = engine_.commandLog().size();

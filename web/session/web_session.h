@@ -50,6 +50,9 @@ class WebSession {
         bool notFromLink = false;      // a line of a link that was not run (Source::Link)
         std::string shellCommand;      // the word of one of the shell's own commands (".help")
         bool settingsChanged = false;  // it changed a setting (settingLines() has them)
+        // The question a shell command asked (.new, when work is unsaved),
+        // answered no because the run had no answer for it; empty for none.
+        std::string asked;
         // The command log's lines from `logFrom` on, as they stand after the
         // line: what it added (lines an OPEN replayed included), or, when it
         // took out an entry before that, the log from there: `logLines`
@@ -77,8 +80,12 @@ class WebSession {
     enum class Source { Typed, Link };
 
     // Runs one line as typed at the prompt; what it did goes into `ran`,
-    // whose every part is replaced.
-    void run(std::string_view line, Ran& ran, Source source = Source::Typed);
+    // whose every part is replaced. A shell command that asks a question
+    // gets `answer`; without one it is answered no and `Ran::asked` holds
+    // the question, so that the page can ask the person and run the line
+    // again with theirs (a no changes nothing).
+    void run(std::string_view line, Ran& ran, Source source = Source::Typed,
+             std::optional<bool> answer = std::nullopt);
 
     // The explanation of `line` on the session's relations, without keeping
     // anything it changes: it runs on copies of them (cheap: cells are
@@ -118,11 +125,14 @@ class WebSession {
     const DBEngine& engine() const { return engine_; }
 
   private:
-    void runShellCommand(std::string_view line, Ran& ran, Source source);
+    void runShellCommand(std::string_view line, Ran& ran, Source source,
+                         std::optional<bool> answer);
 
     DBEngine engine_;
     ShellSettings settings_;
     bool settingsChanged_ = false;
     DotCommands commands_;
+    std::optional<bool> answer_;  // for the question a shell command asks
+    std::string asked_;
     std::string printed_;  // what out() captures
 };

@@ -140,6 +140,7 @@ function interrupted() {
     shown: null,
     notFromLink: false,
     shellCommand: '',
+    asked: null,
     opened: null,
     settings: null,
     kept: [],
@@ -436,13 +437,17 @@ class Dbms {
 
   // `options.fromLink`: the line comes from a link (or another source its
   // reader has not read): it is not run when it would SAVE, OPEN or EXIT
-  // (`notFromLink` in the answer).
+  // (`notFromLink` in the answer). `options.answer`: true or false, to the
+  // question a shell command asks (.new when work is unsaved); without it
+  // the question is answered no, and `asked` in the answer holds it.
   async run(line, options = {}) {
     if (this.#closed) throw new Error('the session is closed');
     if (this.ended) throw new Error('the session has ended; restart() starts a new one');
     let result;
     try {
-      result = await this.#request('run', { line, shown: this.#outputLimit, fromLink: !!options.fromLink });
+      result = await this.#request('run', {
+        line, shown: this.#outputLimit, fromLink: !!options.fromLink, answer: options.answer,
+      });
     } catch (error) {
       if (error.interrupted) return interrupted();
       const failed = interrupted();
@@ -475,6 +480,7 @@ class Dbms {
       shown,
       notFromLink,
       shellCommand,
+      asked: ran.asked,
       settings: ran.settings,
       kept: result.kept || [],
       downloads: result.downloads || [],

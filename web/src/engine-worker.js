@@ -241,13 +241,13 @@ function joined(views) {
 // bytes, and the lines it logged, as bytes or null for none. The times, in
 // milliseconds: of the session's call alone, and of all the worker did for
 // the line (the answer made into JavaScript values included).
-function run({ line, shown, fromLink }) {
+function run({ line, shown, fromLink, answer }) {
   const started = performance.now();
   // The session answers with the address of a table of words (bindings.cpp):
   // address and length of the answer, what was printed, its tail and the
   // scripts written; whether the line was a shell command; the count and
   // address of the runs of logged bytes.
-  const at = session.run(line, shown || 0, !!fromLink) >>> 2;
+  const at = session.run(line, shown || 0, !!fromLink, answer === undefined ? -1 : Number(answer)) >>> 2;
   const ran = performance.now();
   const words = engine.HEAPU32;
   const bytes = engine.HEAPU8;

@@ -289,7 +289,13 @@ async function runOne({ line, fromLink }) {
   const echo = element('pre', { class: 'tx echo' }, element('span', { class: 'prompt-text' }, PROMPT), `${line}\n`);
   state.transcript.push(PROMPT, `${line}\n`);
   entry.append(echo);
-  const ran = await state.db.run(line, { fromLink });
+  let ran = await state.db.run(line, { fromLink });
+  if (ran.asked) {
+    // A shell command's question (.new with work unsaved): asked here, and
+    // the line run again with the answer; the first run changed nothing.
+    const choice = await ask(ran.asked.replace(/\s*\(y\/n\)\s*$/, ''), [['yes', 'Yes'], ['no', 'No']]);
+    ran = await state.db.run(line, { fromLink, answer: choice === 'yes' });
+  }
   const { outcome, explanation, notes, shown } = ran;
   let output = transcriptPiece(ran);
   // An OPEN's replay, folded to the script it opened and the statements it ran.

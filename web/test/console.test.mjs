@@ -68,6 +68,28 @@ describe('the console', () => {
     await page.context().close();
   });
 
+  it('starts afresh at .new, asking first when work is unsaved, and keeps the work when told', async () => {
+    const page = await openPage(env);
+    await typeLines(page, ['CREATE TABLE t ( a INTEGER ) ;', 'INSERT INTO t VALUES FROM ( 1 ) ;']);
+    for (const [choice, output, relations] of [
+      ['no', 'Nothing changed: SAVE name ; keeps the work, and .new then starts afresh.\n', ['Food', 'MoarFood', 't']],
+      ['yes', 'A new session: the sample relations Food and MoarFood only, and nothing typed before.\n', ['Food', 'MoarFood']],
+    ]) {
+      const typed = typeLine(page, '.new');
+      await page.waitForSelector('dialog.ask[open]');
+      assert.equal(await page.textContent('dialog.ask .question'), '2 lines typed since the last SAVE are not saved; drop them?');
+      await page.click(`dialog.ask button[value="${choice}"]`);
+      await typed;
+      assert.equal(await lastEntry(page, 'pre.out'), output);
+      assert.deepEqual(await page.evaluate(() => window.dbmsPage.state.db.relations().map((r) => r.name)), relations);
+    }
+    assert.deepEqual(await page.evaluate(() => window.dbmsPage.state.db.log()), []);
+    // Nothing unsaved: no question.
+    await typeLine(page, '.new');
+    assert.equal(await page.locator('dialog.ask').count(), 0);
+    await page.context().close();
+  });
+
   it('ends the session at .quit, as at EXIT', async () => {
     const page = await openPage(env);
     await typeLine(page, '.quit');
