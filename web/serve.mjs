@@ -18,7 +18,9 @@ import sirv from 'sirv';
 //   wasmType  the type the engine's file is sent as, as a host that does
 //             not know it sends it ('application/octet-stream')
 //   log       a list every request's path is added to
-export function serve(folder, port = 0, { isolated = false, under = '/', wasmType = null, log = null } = {}) {
+//   host      the loopback address it listens on (127.0.0.1; another, such
+//             as 127.0.0.2, stands for a host of its own)
+export function serve(folder, port = 0, { isolated = false, under = '/', wasmType = null, log = null, host = '127.0.0.1' } = {}) {
   const files = sirv(path.resolve(folder), {
     dev: true,
     etag: true,
@@ -44,7 +46,7 @@ export function serve(folder, port = 0, { isolated = false, under = '/', wasmTyp
     files(request, response, () => notFound(response));
   });
   return new Promise((resolve) => {
-    server.listen(port, '127.0.0.1', () => resolve(server));
+    server.listen(port, host, () => resolve(server));
   });
 }
 

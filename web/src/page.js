@@ -76,7 +76,9 @@ function setStatus(text) {
 
 // After a statement the view shows its start when it is taller than the
 // console (SHOW's table header, an error's first line), else the bottom.
-function showEntry(entry) {
+// Entries that come into view are laid out only then, and may grow: the
+// place is taken again once they have been.
+function showEntry(entry, again = true) {
   const view = consoleElement.getBoundingClientRect();
   const box = entry.getBoundingClientRect();
   if (box.height > view.height) {
@@ -84,6 +86,7 @@ function showEntry(entry) {
   } else {
     consoleElement.scrollTop = consoleElement.scrollHeight;
   }
+  if (again) requestAnimationFrame(() => showEntry(entry, false));
 }
 
 function scrollDown() {
@@ -563,7 +566,7 @@ async function replaceAllowed(path, what) {
 
 async function uploadScript(file) {
   const path = scriptName(file.name);
-  if (path.startsWith('examples/') || !(await replaceAllowed(path, `Uploading ${file.name}`))) return;
+  if (!(await replaceAllowed(path, `Uploading ${file.name}`))) return;
   await state.db.writeScript(path, new Uint8Array(await file.arrayBuffer()));
   showScripts();
   const renamed = path !== file.name && `${path.slice(0, -4)}` !== file.name ? ` (as ${path}, a name OPEN reads)` : '';
@@ -571,15 +574,13 @@ async function uploadScript(file) {
 }
 
 // The importer's options a person can choose when a file is refused for
-// want of them: [option, label, options to import with].
-function offersFor(hint, file) {
-  if (hint === 'tidy-names') {
-    return [['tidy', 'Tidy the names and import', { tidyNames: true }]];
-  }
+// want of one: [label, options to import with].
+function offersFor(hint) {
+  if (hint === 'tidy-names') return [['Tidy the names and import', { tidyNames: true }]];
   if (hint === 'replace-quote') {
-    return ["'", '`', '_'].map((c) => [`quote-${c}`, `Write ${c} for each double quote and import`, { replaceQuote: c }]);
+    return ["'", '`', '_'].map((c) => [`Write ${c} for each double quote and import`, { replaceQuote: c }]);
   }
-  return file ? [] : [];
+  return [];
 }
 
 async function importCsv(file, options = {}) {
@@ -588,10 +589,10 @@ async function importCsv(file, options = {}) {
   const bytes = new Uint8Array(await file.arrayBuffer());
   const result = await state.db.importCsv(file.name, bytes, options);
   if (result.status !== 0) {
-    const offers = offersFor(result.hint, file);
+    const offers = offersFor(result.hint);
     const note = pageNote(`${file.name} was not imported: ${result.message}`, 'failure');
     if (offers.length > 0) {
-      note.append(element('span', { class: 'offers' }, ...offers.map(([, label, chosen]) =>
+      note.append(element('span', { class: 'offers' }, ...offers.map(([label, chosen]) =>
         element('button', { type: 'button', onclick: () => importCsv(file, { ...options, ...chosen }) }, label))));
     }
     return;

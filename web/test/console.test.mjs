@@ -154,7 +154,7 @@ describe('the console', () => {
     assert.ok(place.header[0] >= place.view[0] && place.header[1] <= place.view[1], JSON.stringify(place));
     // A short output leaves the view at the bottom, as a terminal does.
     await typeLine(page, 'SHOW MoarFood ;');
-    assert.ok(await page.evaluate(() => { const c = document.getElementById('console'); return c.scrollHeight - c.scrollTop - c.clientHeight < 2; }));
+    await page.waitForFunction(() => { const c = document.getElementById('console'); return c.scrollHeight - c.scrollTop - c.clientHeight < 2; }, null, { timeout: 3000 });
     await page.context().close();
   });
 

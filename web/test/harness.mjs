@@ -41,7 +41,7 @@ export function missingPrerequisite() {
 // `options.browserArgs`, to the browser).
 export async function start(options = {}) {
   const server = await serve(pageFolder(), 0, options);
-  const url = `http://127.0.0.1:${server.address().port}${options.under || '/'}`;
+  const url = `http://${options.host || '127.0.0.1'}:${server.address().port}${options.under || '/'}`;
   // Chromium's own sandbox cannot run as root; a user keeps it.
   const root = typeof process.getuid === 'function' && process.getuid() === 0;
   const browser = await chromium.launch({

@@ -30,7 +30,8 @@ describe('where the page is served from', () => {
   let plain;
   before(async () => {
     env = await start({ under: '/course/db/', log });
-    plain = await start({ browserArgs: ['--host-resolver-rules=MAP dbms-course.test 127.0.0.1'], wasmType: 'application/octet-stream' });
+    // A host of its own: a second loopback address, with a name.
+    plain = await start({ host: '127.0.0.2', browserArgs: ['--host-resolver-rules=MAP dbms-course.test 127.0.0.2'], wasmType: 'application/octet-stream' });
   });
   after(async () => {
     await env.stop();
