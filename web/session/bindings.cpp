@@ -140,6 +140,22 @@ val view(std::string_view text) {
     return val(emscripten::typed_memory_view(text.size(), text.data()));
 }
 
+// Whether the line may have changed the relations: not a line that was
+// refused (it changed nothing), nor one that only printed or wrote a file.
+bool mayChangeRelations(const WebSession::Ran& ran) {
+    using Statement = ActedOn::Statement;
+    if (!ran.shellCommand.empty()) {
+        return true;  // .new starts afresh
+    }
+    if (ran.outcome.end == LineEnd::Refused) {
+        return false;
+    }
+    Statement statement = ran.outcome.acted.statement;
+    return !(ran.outcome.end == LineEnd::Ran &&
+             (statement == Statement::Show || statement == Statement::Save ||
+              statement == Statement::None));
+}
+
 // The rows of the table beside a SHOW's output: what a person looks at
 // there (the whole relation is a choice in the side panel), and no more to
 // lay out after every SHOW of a large relation.
@@ -242,14 +258,18 @@ class PageSession {
             json.null();
         }
         json.key("relations");
-        relations_.clear();
-        JsonText listed(relations_);
-        writeRelations(listed, session_.engine());
-        if (relations_ == lastRelations_) {
+        if (!mayChangeRelations(ran_)) {
             json.null();
         } else {
-            json.raw(relations_);
-            lastRelations_.swap(relations_);
+            relations_.clear();
+            JsonText listed(relations_);
+            writeRelations(listed, session_.engine());
+            if (relations_ == lastRelations_) {
+                json.null();
+            } else {
+                json.raw(relations_);
+                lastRelations_.swap(relations_);
+            }
         }
         json.close('}');
         written_.clear();
