@@ -277,7 +277,14 @@ function messageLink(outcome) {
 // a new one little more than an empty console.
 const BLOCK_ENTRIES = 100;
 
+// The newest entry is always laid out (the view is placed by its height);
+// the one before it goes back to being laid out only in view.
+let newest = null;
+
 function addEntry(entry) {
+  if (newest) newest.style.removeProperty('content-visibility');
+  newest = entry;
+  entry.style.contentVisibility = 'visible';
   let block = consoleElement.lastElementChild;
   if (!block || !block.classList.contains('block') || block.childElementCount >= BLOCK_ENTRIES) {
     block = element('div', { class: 'block' });

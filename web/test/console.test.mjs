@@ -153,7 +153,7 @@ describe('the console', () => {
     assert.ok(Math.abs(place.entryTop - place.view[0]) < 2, JSON.stringify(place));
     assert.ok(place.header[0] >= place.view[0] && place.header[1] <= place.view[1], JSON.stringify(place));
     // A short output leaves the view at the bottom, as a terminal does.
-    await typeLine(page, 'SHOW MoarFood ;');
+    await typeLine(page, 'y <- Food + Food ;');
     await page.waitForFunction(() => { const c = document.getElementById('console'); return c.scrollHeight - c.scrollTop - c.clientHeight < 2; }, null, { timeout: 3000 });
     await page.context().close();
   });
