@@ -23,6 +23,8 @@
 #             own archive, so that the page's build can fetch the source
 #             package of libcsv (apt-get source, which unpacks it with
 #             dpkg-dev's dpkg-source), which it compiles to WebAssembly
+#   engines   Firefox ESR, WebKitGTK's WebKitWebDriver and Xvfb, for the page's
+#             main path in the other two browser engines (CI)
 #
 # With no SET: programs. Packages install without the ones they only
 # recommend (chromium's would bring services that a build does not want).
@@ -60,8 +62,11 @@ wanted=(
     "web /usr/bin/npm npm"
     "web /usr/bin/chromium chromium"
     "web /usr/bin/dpkg-source dpkg-dev"
+    "engines /usr/bin/firefox-esr firefox-esr"
+    "engines /usr/bin/WebKitWebDriver webkit2gtk-driver"
+    "engines /usr/bin/Xvfb xvfb"
 )
-all_sets="programs package tests clang lintian web"
+all_sets="programs package tests clang lintian web engines"
 root=${INSTALL_DEPS_ROOT:-}
 
 # The first file of the machine that matches `pattern`, if any.
@@ -76,7 +81,7 @@ for argument in "$@"; do
     case $argument in
         --list) mode=list ;;
         --missing) mode=missing ;;
-        programs | package | tests | clang | lintian | web) sets+=("$argument") ;;
+        programs | package | tests | clang | lintian | web | engines) sets+=("$argument") ;;
         -*)
             echo "usage: $0 [--list | --missing] [SET...] [BUILD_FOLDER] (SET: $all_sets)" >&2
             exit 2
