@@ -49,6 +49,9 @@ NEEDS = [
     ("make clang's standard library", "/usr/lib/*/libc++.so", "CI"),
     ("make clang's unit tests", "/usr/src/googletest/CMakeLists.txt", "CI"),
     ("install.package's check with lintian", "/usr/bin/lintian", "CI"),
+    ("the page's main path in Firefox", "/usr/bin/firefox-esr", "CI"),
+    ("the page's main path in WebKit", "/usr/bin/WebKitWebDriver", "CI"),
+    ("WebKit's display", "/usr/bin/Xvfb", "CI"),
 ]
 
 failures = []
