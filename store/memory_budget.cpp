@@ -8,12 +8,44 @@
 
 namespace memory {
 
+namespace {
+
+int readingsHeld = 0;            // ReadOnce objects alive
+bool haveReading = false;        // `reading` was taken while one lives
+std::size_t reading = SIZE_MAX;  // what was available then
+
+}  // namespace
+
+ReadOnce::ReadOnce() {
+    ++readingsHeld;
+}
+
+ReadOnce::~ReadOnce() {
+    if (--readingsHeld == 0) {
+        haveReading = false;
+    }
+}
+
 std::size_t available() {
     return platform::memoryAvailable();
 }
 
 void require(std::size_t bytes) {
-    if (bytes > available()) {
+    std::size_t left = 0;
+    if (readingsHeld > 0 && bytes < kCheckedAllocation) {
+        if (!haveReading) {
+            reading = available();
+            haveReading = true;
+        }
+        left = reading;
+    } else {
+        left = available();
+        if (readingsHeld > 0) {
+            reading = left;
+            haveReading = true;
+        }
+    }
+    if (bytes > left) {
         throw std::bad_alloc();
     }
 }

@@ -2,11 +2,16 @@
 // 127.0.0.1, a headless Chromium driven by playwright-core, and the console
 // driven as a person drives it (the statement put in the input line, Enter
 // pressed), waiting for conditions the page shows, never for a time.
+//
+// playwright-core is pinned in web/package-lock.json to a version that runs on
+// the oldest Node the page supports (package.json's engines: Debian 12's
+// Node 18), and drives the system's Chromium: it downloads no browser. It is
+// loaded by start(), so that missingPrerequisite() can say that the packages
+// are not installed instead of failing to load them.
 import { execFileSync } from 'node:child_process';
-import { existsSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
 import { serve } from '../serve.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -31,16 +36,30 @@ export function findChromium() {
   return null;
 }
 
+// The oldest Node the page's packages run on (package.json's engines, ">=N").
+export function oldestNode() {
+  const manifest = JSON.parse(readFileSync(path.join(root, 'web', 'package.json'), 'utf8'));
+  return Number(/^>=\s*(\d+)/.exec(manifest.engines?.node ?? '')?.[1] ?? 0);
+}
+
+// Why the page's tests cannot run here, or null when they can.
 export function missingPrerequisite() {
+  const major = Number(process.versions.node.split('.')[0]);
+  if (major < oldestNode()) return `node ${process.versions.node} is older than the page's packages need (${oldestNode()})`;
   if (!existsSync(path.join(pageFolder(), 'index.html'))) return `no page in ${pageFolder()} (make web builds it)`;
+  if (!existsSync(path.join(root, 'web', 'node_modules', 'playwright-core', 'package.json'))) {
+    return "the page's npm packages are not installed (make web installs them from web/package-lock.json)";
+  }
   if (!findChromium()) return 'no chromium on PATH (tools/install-deps.sh web installs it)';
   return null;
 }
 
-// The server and the browser, for one test file (`options` go to serve).
+// The server and the browser, for one test file (`options` go to serve;
+// `options.browserArgs`, to the browser).
 export async function start(options = {}) {
+  const { chromium } = await import('playwright-core');
   const server = await serve(pageFolder(), 0, options);
-  const url = `http://127.0.0.1:${server.address().port}/`;
+  const url = `http://${options.host || '127.0.0.1'}:${server.address().port}${options.under || '/'}`;
   // Chromium's own sandbox cannot run as root; a user keeps it.
   const root = typeof process.getuid === 'function' && process.getuid() === 0;
   const browser = await chromium.launch({
@@ -53,10 +72,12 @@ export async function start(options = {}) {
       '--disable-background-networking',
       '--disable-component-update',
       '--disable-sync',
+      ...(options.browserArgs || []),
     ],
   });
   return {
     url,
+    port: server.address().port,
     browser,
     async stop() {
       await browser.close();
@@ -110,11 +131,13 @@ export function transcript(page) {
   }, PROMPT);
 }
 
-// The text of the last entry's part `selector` ('.out', '.notes', ...).
+// The text of the last entry's part `selector` ('.out', '.notes', ...; ''
+// for all of it).
 export function lastEntry(page, selector) {
   return page.evaluate((sel) => {
     const all = document.querySelectorAll('#console .entry');
-    const node = all[all.length - 1]?.querySelector(sel);
+    const last = all[all.length - 1];
+    const node = sel ? last?.querySelector(sel) : last;
     return node ? node.textContent : null;
   }, selector);
 }
