@@ -693,7 +693,7 @@ function noteSkipped() {
   }
 }
 
-// The settings of the shell (.notes, .mode, .traces), kept in this browser
+// The settings of the shell (.notes, .mode, .traces, .algebra), kept in this browser
 // as the lines that give them; the page's console starts without the
 // insertion traces.
 const SETTINGS = 'dbms.settings';
@@ -715,24 +715,6 @@ function keepSettings(lines) {
     // kept for this visit only
   }
 }
-
-async function main() {
-  setBusy(true);
-  const offline = startOffline();
-  let storageFailure = null;
-  try {
-    state.storage = await openStorage(STORAGE);
-  } catch (error) {
-    storageFailure = error.message || String(error);
-    state.storage = visitStorage();
-  }
-  state.db = await createDbms({
-    storage: STORAGE,
-    outputLimit: SHOWN_OUTPUT,
-    settings: keptSettings(),
-    beforeReplacing: async (paths) => (await ask(`This replaces the saved script${paths.length > 1 ? 's' : ''} ${paths.join(', ')}, which this session did not write. Replace ${paths.length > 1 ? 'them' : 'it'}?`,
-      [['replace', 'Replace'], ['keep', 'Keep the saved one']])) === 'replace',
-  });
 
 // The switch of algebra: `.algebra course` or `.algebra spec` run as if
 // typed, so that the setting is kept with the others; and the palette of the
@@ -760,6 +742,25 @@ function setUpAlgebra() {
     runLines([$('course').checked ? '.algebra course' : '.algebra spec']);
   });
 }
+
+async function main() {
+  setBusy(true);
+  const offline = startOffline();
+  let storageFailure = null;
+  try {
+    state.storage = await openStorage(STORAGE);
+  } catch (error) {
+    storageFailure = error.message || String(error);
+    state.storage = visitStorage();
+  }
+  state.db = await createDbms({
+    storage: STORAGE,
+    outputLimit: SHOWN_OUTPUT,
+    settings: keptSettings(),
+    beforeReplacing: async (paths) => (await ask(`This replaces the saved script${paths.length > 1 ? 's' : ''} ${paths.join(', ')}, which this session did not write. Replace ${paths.length > 1 ? 'them' : 'it'}?`,
+      [['replace', 'Replace'], ['keep', 'Keep the saved one']])) === 'replace',
+  });
+
   holdSessionLock();
   state.editor = createEditor($('input'), {
     onRun: (lines) => runLines(lines),

@@ -169,9 +169,8 @@ describe('the page', () => {
   it('switches to the course algebra, keeps the switch across a reload, and types its symbols', async () => {
     const page = await openPage(env);
     await page.click('#course');
-    await page.waitForFunction(() => [...document.querySelectorAll('#console p')]
-      .some((p) => p.textContent.startsWith('Algebra: course.')));
-    assert.equal(await page.isVisible('#symbols'), true);
+    await page.waitForFunction(() => window.dbmsPage.transcript().includes('Algebra: course.'));
+    await page.waitForFunction(() => !document.getElementById('symbols').hidden);
     await page.evaluate(() => window.dbmsPage.setInput('x <- Food'));
     await page.click('#symbols button[title="join"]');
     assert.equal(await input(page), 'x <- Food \u22c8 ');
