@@ -76,8 +76,8 @@ std::optional<std::int32_t> readInteger(std::string_view text) {
     return static_cast<std::int32_t>(value);
 }
 
-std::optional<std::vector<std::uint32_t>> chooseTuples(TokenList tokens, const Relation& relation,
-                                                       EvaluationObserver* watcher) {
+std::optional<RowList> chooseTuples(TokenList tokens, const Relation& relation,
+                                    EvaluationObserver* watcher) {
     if (watcher != nullptr) {
         watcher->conditionStarted(tokens, relation);
     }
@@ -111,7 +111,7 @@ std::optional<std::vector<std::uint32_t>> chooseTuples(TokenList tokens, const R
     std::size_t tuples = relation.tupleCount();
     const CellColumn& leftCells = left.column();
     const CellColumn* rightCells = right != nullptr ? &right->column() : nullptr;
-    std::vector<std::uint32_t> rows;
+    RowList rows;
 
     // Each loop reads the left column's cells in order (CellColumn::read),
     // a slice at a time with a poll before each.
@@ -160,7 +160,7 @@ std::optional<std::vector<std::uint32_t>> chooseTuples(TokenList tokens, const R
 }
 
 Relation condition(TokenList tokens, const Relation& relation, EvaluationObserver* observer) {
-    std::optional<std::vector<std::uint32_t>> rows = chooseTuples(tokens, relation, observer);
+    std::optional<RowList> rows = chooseTuples(tokens, relation, observer);
     if (!rows) {
         return relation;
     }

@@ -33,8 +33,8 @@ Relation condition(TokenList tokens, const Relation& relation,
 
 // The indexes of the tuples for which the comparison holds, ascending;
 // nullopt when the operator token is none of the six (nothing is chosen).
-std::optional<std::vector<std::uint32_t>> chooseTuples(TokenList tokens, const Relation& relation,
-                                                       EvaluationObserver* observer);
+std::optional<RowList> chooseTuples(TokenList tokens, const Relation& relation,
+                                    EvaluationObserver* observer);
 
 // The text of a literal token: what stands between its opening double quote
 // and its last double quote (everything after the opening quote when it is the

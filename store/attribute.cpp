@@ -40,7 +40,7 @@ void Attribute::appendCells(const CellColumn& from, std::size_t first, std::size
     ownColumn().appendRange(from, first, last);
 }
 
-void Attribute::appendRows(const CellColumn& from, const std::vector<std::uint32_t>& rows) {
+void Attribute::appendRows(const CellColumn& from, std::span<const std::uint32_t> rows) {
     ownColumn().appendRows(from, rows);
 }
 

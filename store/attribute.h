@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,7 +79,7 @@ class Attribute {
     // Appends cells first..last-1 of `from`.
     void appendCells(const CellColumn& from, std::size_t first, std::size_t last);
     // Appends the cells of `from` at `rows`, in that order.
-    void appendRows(const CellColumn& from, const std::vector<std::uint32_t>& rows);
+    void appendRows(const CellColumn& from, std::span<const std::uint32_t> rows);
     // Appends cell `index` of `from` `times` times.
     void appendRepeated(const CellColumn& from, std::size_t index, std::size_t times);
     // Makes room for `cells` cells of `bytes` bytes in all, so that appends

@@ -115,7 +115,7 @@ void CellColumn::appendRange(const CellColumn& other, std::size_t first, std::si
     undo.commit();
 }
 
-std::size_t CellColumn::bytesAt(const std::vector<std::uint32_t>& rows) const {
+std::size_t CellColumn::bytesAt(std::span<const std::uint32_t> rows) const {
     return withEnds([&](const auto* ends) {
         std::size_t bytes = 0;
         for (std::uint32_t r : rows) {
@@ -130,7 +130,7 @@ namespace {
 // Copies the cells at `rows` of a column (its bytes and end offsets) to
 // `out` from byte `at` on, and their new ends, counted from out, to `ends`.
 template <typename From, typename To>
-void gatherRows(const char* bytes, const From* from, const std::vector<std::uint32_t>& rows,
+void gatherRows(const char* bytes, const From* from, std::span<const std::uint32_t> rows,
                 char* out, std::uint64_t at, To* ends) {
     for (std::size_t k = 0; k < rows.size(); ++k) {
         std::uint32_t r = rows[k];
@@ -144,7 +144,7 @@ void gatherRows(const char* bytes, const From* from, const std::vector<std::uint
 
 }  // namespace
 
-void CellColumn::appendRows(const CellColumn& other, const std::vector<std::uint32_t>& rows) {
+void CellColumn::appendRows(const CellColumn& other, std::span<const std::uint32_t> rows) {
     std::size_t bytes = other.bytesAt(rows);
     checkRoom(rows.size());
     Undo undo(*this);

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -71,7 +72,7 @@ class CellColumn {
     // Appends cells first..last-1 of `other`.
     void appendRange(const CellColumn& other, std::size_t first, std::size_t last);
     // Appends the cells of `other` at the given indexes, in that order.
-    void appendRows(const CellColumn& other, const std::vector<std::uint32_t>& rows);
+    void appendRows(const CellColumn& other, std::span<const std::uint32_t> rows);
     // Appends cell `index` of `other` `times` times.
     void appendRepeated(const CellColumn& other, std::size_t index, std::size_t times);
     // Replaces cell `index`. Precondition: index < size().
@@ -84,7 +85,7 @@ class CellColumn {
     void reserve(std::size_t cells, std::size_t bytes);
     std::size_t byteSize() const { return bytes_.size(); }
     // The bytes of the cells at `rows`, together.
-    std::size_t bytesAt(const std::vector<std::uint32_t>& rows) const;
+    std::size_t bytesAt(std::span<const std::uint32_t> rows) const;
 
   private:
     class Undo;

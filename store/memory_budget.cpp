@@ -4,18 +4,28 @@
 #include <cstdint>
 #include <new>
 
+#include "store/block_cache.h"
 #include "store/platform.h"
 
 namespace memory {
 
 std::size_t available() {
-    return platform::memoryAvailable();
+    return saturatingAdd(platform::memoryAvailable(), keptBytes());
 }
 
 void require(std::size_t bytes) {
-    if (bytes > available()) {
-        throw std::bad_alloc();
+    // The kept blocks count as available: they are given back, and the
+    // system asked again, before a request is refused.
+    if (bytes <= platform::memoryAvailable()) {
+        return;
     }
+    if (keptBytes() > 0) {
+        giveBackKept();
+        if (bytes <= platform::memoryAvailable()) {
+            return;
+        }
+    }
+    throw std::bad_alloc();
 }
 
 std::size_t saturatingMulAdd(std::size_t a, std::size_t b, std::size_t c) {

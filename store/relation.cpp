@@ -228,7 +228,7 @@ void Relation::display() const {
     o.line(kRelationRule);
 }
 
-void Relation::requireRoomFor(const Relation& from, const std::vector<std::uint32_t>& rows) {
+void Relation::requireRoomFor(const Relation& from, std::span<const std::uint32_t> rows) {
     // All of each column is a bound for the cells at `rows`: when even that
     // is small, the cells need not be measured.
     std::size_t bound = 0;
@@ -255,7 +255,7 @@ void Relation::requireRoomFor(const Relation& from, const std::vector<std::uint3
     }
 }
 
-Relation Relation::withRows(const std::vector<std::uint32_t>& rows) const {
+Relation Relation::withRows(std::span<const std::uint32_t> rows) const {
     if (rows.size() != tupleCount()) {
         requireRoomFor(*this, rows);
     }
