@@ -15,6 +15,7 @@ void DBEngine::indexRelation(std::size_t position) {
         entry->second.push_back(position);
     } catch (...) {
         if (added) {
+            lastFound_ = nullptr;
             byName.erase(entry);  // no name without a position
         }
         throw;
@@ -49,21 +50,33 @@ void DBEngine::checkSize(std::size_t tuples, std::size_t attributes) const {
     }
 }
 
-void DBEngine::insertValues(std::string_view name, const std::vector<std::string_view>& values) {
+const std::vector<std::size_t>* DBEngine::positionsOf(std::string_view name) const {
+    if (lastFound_ != nullptr && lastFound_->first == name) {
+        return &lastFound_->second;
+    }
     auto found = byName.find(name);
     if (found == byName.end()) {
+        return nullptr;
+    }
+    lastFound_ = &*found;
+    return &found->second;
+}
+
+void DBEngine::insertValues(std::string_view name, std::span<const std::string_view> values) {
+    const std::vector<std::size_t>* positions = positionsOf(name);
+    if (positions == nullptr) {
         return;
     }
-    if (found->second.size() == 1) {
+    if (positions->size() == 1) {
         // One relation: its own insertion is all or nothing already.
-        Relation& target = relations[found->second.front()];
+        Relation& target = relations[positions->front()];
         checkSize(target.tupleCount() + 1, 0);
         target.insertTupleViews(values);
         return;
     }
     std::vector<Relation*> targets;
-    targets.reserve(found->second.size());
-    for (std::size_t i : found->second) {
+    targets.reserve(positions->size());
+    for (std::size_t i : *positions) {
         targets.push_back(&relations[i]);
     }
     AppendRollback rollback(targets);
@@ -99,6 +112,7 @@ void DBEngine::deleteRelation(std::string_view name) {
         removed_[i] = true;
     }
     removedCount_ += removing;
+    lastFound_ = nullptr;
     byName.erase(found);
     while (firstLive_ < relations.size() && removed_[firstLive_]) {
         ++firstLive_;
@@ -129,6 +143,7 @@ void DBEngine::closeGapsWithout(std::string_view name) {
     std::fill(removed_.begin(), removed_.end(), false);
     removedCount_ = 0;
     firstLive_ = 0;
+    lastFound_ = nullptr;
     byName.swap(index);
 }
 
@@ -144,20 +159,19 @@ std::vector<Relation> DBEngine::getRelations() const {
 }
 
 Relation* DBEngine::findRelation(std::string_view name) {
-    auto found = byName.find(name);
-    return found == byName.end() ? nullptr : &relations[found->second.front()];
+    const std::vector<std::size_t>* positions = positionsOf(name);
+    return positions == nullptr ? nullptr : &relations[positions->front()];
 }
 
 const Relation* DBEngine::findRelation(std::string_view name) const {
-    auto found = byName.find(name);
-    return found == byName.end() ? nullptr : &relations[found->second.front()];
+    const std::vector<std::size_t>* positions = positionsOf(name);
+    return positions == nullptr ? nullptr : &relations[positions->front()];
 }
 
 std::vector<Relation*> DBEngine::relationsNamed(std::string_view name) {
     std::vector<Relation*> named;
-    auto found = byName.find(name);
-    if (found != byName.end()) {
-        for (std::size_t i : found->second) {
+    if (const std::vector<std::size_t>* positions = positionsOf(name)) {
+        for (std::size_t i : *positions) {
             named.push_back(&relations[i]);
         }
     }

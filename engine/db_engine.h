@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -50,7 +51,7 @@ class DBEngine {
     void createTable(std::string name, std::vector<Attribute> attributes);
     void createTable(Relation relation);
     // `Relation::insertTuple` on every relation of the name, in catalogue order.
-    void insertValues(std::string_view name, const std::vector<std::string_view>& values);
+    void insertValues(std::string_view name, std::span<const std::string_view> values);
     void insertValues(std::string_view name, const std::vector<std::string>& values);
     void deleteRelation(std::string_view name);
     std::vector<Relation> getRelations() const;
@@ -172,6 +173,12 @@ class DBEngine {
         }
     };
     std::unordered_map<std::string, std::vector<std::size_t>, NameHash, std::equal_to<>> byName;
+    // The positions of the relations of `name`, oldest first, or nullptr.
+    // The entry found last is remembered: a script's INSERT lines name the
+    // same relation one after another. An entry of the index stays where it
+    // is until it is erased, which forgets the remembered one.
+    const std::vector<std::size_t>* positionsOf(std::string_view name) const;
+    mutable const decltype(byName)::value_type* lastFound_ = nullptr;
 };
 
 // Equality selection: the tuples of `relation` whose cell in `attributeName`

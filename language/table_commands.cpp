@@ -1,5 +1,6 @@
 // CREATE TABLE and INSERT INTO; see commands.h.
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,31 +36,29 @@ void readType(std::string_view token, PAttribute& column) {
     column.setPAttributeSize(*size);
 }
 
-struct ColumnType {
-    std::string type;
-    int length;
-    const Attribute* attribute;  // the target's, unchanged until the values go in
-};
+// The target's columns, in place: their types are read where they are, and
+// nothing changes them until the values go in.
+using Columns = std::span<const Attribute>;
 
 // Tells an observer which value does not fit which column.
-void reportRefused(std::string_view token, const Attribute* from, const ColumnType& column,
+void reportRefused(std::string_view token, const Attribute* from, const Attribute& column,
                    const DBEngine& engine) {
     if (EvaluationObserver* watcher = engine.evaluationObserver()) {
-        watcher->valueRefused(token, from, *column.attribute);
+        watcher->valueRefused(token, from, column);
     }
 }
 
 // "The values should be: " and one line per column type.
-void printExpectedTypes(const std::vector<ColumnType>& columns) {
+void printExpectedTypes(Columns columns) {
     Output& o = out();
     o.write(msg::kValuesShouldBe);
-    for (const ColumnType& c : columns) {
-        Attribute::writeType(c.type, c.length);
+    for (const Attribute& c : columns) {
+        Attribute::writeType(c.typeRef(), c.getVarcharLength());
         o.put('\n');
     }
 }
 
-[[noreturn]] void failInsert(std::string_view first, const std::vector<ColumnType>& columns) {
+[[noreturn]] void failInsert(std::string_view first, Columns columns) {
     out().line(first);
     printExpectedTypes(columns);
     failFatalPrinted(std::string(first));
@@ -67,8 +66,7 @@ void printExpectedTypes(const std::vector<ColumnType>& columns) {
 
 // head, the column count, tail, then the expected types; returns the
 // message up to the types.
-std::string printCount(std::string_view head, std::string_view tail,
-                       const std::vector<ColumnType>& columns) {
+std::string printCount(std::string_view head, std::string_view tail, Columns columns) {
     std::string message(head);
     message += std::to_string(columns.size());
     message += tail;
@@ -77,21 +75,30 @@ std::string printCount(std::string_view head, std::string_view tail,
     return message;
 }
 
-TokenList insertLiterals(TokenList t, const std::string& target, DBEngine& engine,
-                         const std::vector<ColumnType>& columns) {
+TokenList insertLiterals(TokenList t, std::string_view target, DBEngine& engine,
+                         Columns columns) {
     t.pop();  // "("
-    std::vector<std::string_view> values;
-    values.reserve(columns.size());
-    for (const ColumnType& column : columns) {
+    // The values are views into the line, held on the stack for the usual
+    // few columns: a replayed script inserts without an allocation a line.
+    constexpr std::size_t kHeld = 16;
+    std::string_view held[kHeld];
+    std::vector<std::string_view> many;
+    std::string_view* values = held;
+    if (columns.size() > kHeld) {
+        many.resize(columns.size());
+        values = many.data();
+    }
+    std::size_t count = 0;
+    for (const Attribute& column : columns) {
         if (t.empty()) {
             refusePrinted(printCount(msg::kTooFewHead, msg::kTooFewTail, columns));
         }
-        LiteralValue value = literalFor(column.type, t.front());
+        LiteralValue value = literalFor(column.typeRef(), t.front());
         if (!value.mismatch.empty()) {
             reportRefused(t.front(), nullptr, column, engine);
             failInsert(value.mismatch, columns);
         }
-        values.push_back(value.text);
+        values[count++] = value.text;
         t.pop();
         if (t.front() == ",") {
             t.pop();
@@ -103,7 +110,7 @@ TokenList insertLiterals(TokenList t, const std::string& target, DBEngine& engin
     if (t.front() != ")") {
         failFatalPrinted(printCount(msg::kTooManyHead, msg::kTooManyTail, columns));
     }
-    engine.insertValues(target, values);
+    engine.insertValues(target, std::span<const std::string_view>(values, count));
     t.pop();
     return t;
 }
@@ -112,22 +119,23 @@ TokenList insertLiterals(TokenList t, const std::string& target, DBEngine& engin
 // target's in number but would put a non-INTEGER attribute into an INTEGER
 // column: the ordering comparisons on that column could never read its cells
 // again. Judged by the types alone, so a result without tuples is refused too.
-void checkResultTypes(const Relation& from, const std::vector<ColumnType>& columns,
-                      std::string_view keyword, const DBEngine& engine) {
+void checkResultTypes(const Relation& from, Columns columns, std::string_view keyword,
+                      const DBEngine& engine) {
     const auto& attributes = from.attributeList();
     if (attributes.size() != columns.size()) {
         return;  // each tuple is refused by the insertion itself
     }
     for (std::size_t c = 0; c < columns.size(); ++c) {
-        if (columns[c].type == grammar::kInteger && attributes[c].typeRef() != grammar::kInteger) {
+        if (columns[c].typeRef() == grammar::kInteger &&
+            attributes[c].typeRef() != grammar::kInteger) {
             reportRefused(keyword, &attributes[c], columns[c], engine);
             failInsert(msg::kInsertedString, columns);
         }
     }
 }
 
-TokenList insertFromExpression(TokenList t, const std::string& target, DBEngine& engine,
-                               const std::vector<ColumnType>& columns) {
+TokenList insertFromExpression(TokenList t, std::string target, DBEngine& engine,
+                               Columns columns) {
     std::string_view keyword = t.front();  // RELATION
     t.pop();
     ExpressionResult result = expression(t, engine);
@@ -229,7 +237,6 @@ TokenList insertCMD(TokenList t, DBEngine& engine) {
         return t;
     }
     t.pop();
-    PRelation relation(std::string(t.front()));
     const Relation* target = engine.findRelation(t.front());
     if (target == nullptr) {
         out().report(msg::kNoSuchRelation);
@@ -242,18 +249,12 @@ TokenList insertCMD(TokenList t, DBEngine& engine) {
         return t;
     }
     t = from.rest();
-    // The target's column types, read in place: its cells are not copied.
-    std::vector<ColumnType> columns;
-    columns.reserve(target->attributeList().size());
-    for (const Attribute& a : target->attributeList()) {
-        columns.push_back({a.typeRef(), a.getVarcharLength(), &a});
-    }
-    std::string name = target->nameRef();
+    Columns columns = target->attributeList();
     if (t.front() == "(") {
-        return insertLiterals(t, name, engine, columns);
+        return insertLiterals(t, target->nameRef(), engine, columns);
     }
     if (t.front() == grammar::kRelation) {
-        return insertFromExpression(t, name, engine, columns);
+        return insertFromExpression(t, target->nameRef(), engine, columns);
     }
     out().reportLine(msg::kSyntaxError3);
     out().line(msg::kSyntaxError2);

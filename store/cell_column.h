@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "store/huge_page_allocator.h"
+#include "store/large_array.h"
+#include "store/short_bytes.h"
 
 class CellColumn {
   public:
@@ -68,7 +70,18 @@ class CellColumn {
         return f(Reader<std::uint32_t>(bytes_.data(), ends_.data(), first));
     }
 
-    void push_back(std::string_view cell);
+    void push_back(std::string_view cell) {
+        // With room for the cell and its offset, narrow offsets that stay
+        // narrow, and room in the count, nothing can fail: no undo is set up.
+        std::size_t start = bytes_.size();
+        if (!wide_ && bytes_.hasRoomFor(cell.size()) && ends_.hasRoomFor(1) &&
+            cell.size() <= kNarrowEnd - start && ends_.size() < kMaxCells) {
+            copyBytes(bytes_.extendInRoom(cell.size()), cell.data(), cell.size());
+            *ends_.extendInRoom(1) = static_cast<std::uint32_t>(start + cell.size());
+            return;
+        }
+        pushGrowing(cell);
+    }
     // Appends cells first..last-1 of `other`.
     void appendRange(const CellColumn& other, std::size_t first, std::size_t last);
     // Appends the cells of `other` at the given indexes, in that order.
@@ -102,13 +115,14 @@ class CellColumn {
         return f(ends_.data());
     }
 
+    static constexpr std::uint64_t kNarrowEnd = UINT32_MAX;
+    // push_back when a buffer must grow or the offsets widen.
+    void pushGrowing(std::string_view cell);
     void pushEnd(std::uint64_t end);
     void widen();
 
-    template <typename T>
-    using Array = std::vector<T, HugePageAllocator<T>>;
-    Array<char> bytes_;
-    Array<std::uint32_t> ends_;
-    Array<std::uint64_t> wideEnds_;
+    LargeArray<char> bytes_;
+    LargeArray<std::uint32_t> ends_;
+    LargeArray<std::uint64_t> wideEnds_;
     bool wide_ = false;
 };

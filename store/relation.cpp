@@ -156,7 +156,7 @@ void Relation::insertTuple(const std::vector<std::string>& values) {
     insertTupleViews(views);
 }
 
-void Relation::insertTupleViews(const std::vector<std::string_view>& values) {
+void Relation::insertTupleViews(std::span<const std::string_view> values) {
     printTrace(tableName, attributes.size(), values.size());
     if (values.size() != attributes.size()) {
         out().report(msg::kInsertSizes);

@@ -64,7 +64,7 @@ class Relation {
     // Prints the insertion trace, then appends the tuple when the sizes match
     // (the program calls the form with views).
     void insertTuple(const std::vector<std::string>& values);
-    void insertTupleViews(const std::vector<std::string_view>& values);
+    void insertTupleViews(std::span<const std::string_view> values);
     // Appends the tuples of `other` when its attributes have the same names
     // in the same order (not called by the program).
     void insertFromRelation(Relation other);
