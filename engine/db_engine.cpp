@@ -8,6 +8,7 @@
 #include "engine/statement_error.h"
 #include "store/messages.h"
 #include "store/output.h"
+#include "store/short_bytes.h"
 
 void DBEngine::indexRelation(std::size_t position) {
     auto [entry, added] = byName.try_emplace(relations[position].nameRef());
@@ -51,7 +52,7 @@ void DBEngine::checkSize(std::size_t tuples, std::size_t attributes) const {
 }
 
 const std::vector<std::size_t>* DBEngine::positionsOf(std::string_view name) const {
-    if (lastFound_ != nullptr && lastFound_->first == name) {
+    if (lastFound_ != nullptr && sameText(lastFound_->first, name)) {
         return &lastFound_->second;
     }
     auto found = byName.find(name);

@@ -80,10 +80,14 @@ TokenList insertLiterals(TokenList t, std::string_view target, DBEngine& engine,
     t.pop();  // "("
     // The values are views into the line, held on the stack for the usual
     // few columns: a replayed script inserts without an allocation a line.
+    // (Left uninitialised: each is written before it is read.)
     constexpr std::size_t kHeld = 16;
-    std::string_view held[kHeld];
+    union Held {
+        Held() {}
+        std::string_view views[kHeld];
+    } held;
     std::vector<std::string_view> many;
-    std::string_view* values = held;
+    std::string_view* values = held.views;
     if (columns.size() > kHeld) {
         many.resize(columns.size());
         values = many.data();

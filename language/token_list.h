@@ -51,7 +51,11 @@ class TokenList {
     // Token `i` counted from the current one; the empty text past the end.
     std::string_view at(std::size_t i) const;
     // Removes the current token; does nothing on an empty list.
-    void pop();
+    void pop() {
+        if (!empty()) {
+            settle(firstEnd_);
+        }
+    }
     // The list without its first token.
     TokenList rest() const {
         TokenList r = *this;
@@ -73,7 +77,23 @@ class TokenList {
     // `first` is at a token or at white space before one (or at limit).
     TokenList(const char* first, const char* limit, const char* lineEnd);
     // Moves onto the token at or after `from`, or to the end of the list.
-    void settle(const char* from);
+    // Inline, like pop: a handler walks its line token by token, and the
+    // list then stays in registers.
+    void settle(const char* from) {
+        const char* p = from;
+        while (p != limit_ && isWhiteSpace(*p)) {
+            ++p;
+        }
+        first_ = p;
+        if (p == limit_) {
+            firstEnd_ = p;
+            return;
+        }
+        // Read against the whole line, as when the line was first split (a
+        // quote may close far on): a window ends where a token begins, so no
+        // token of it runs past its limit.
+        firstEnd_ = p + tokenEnd(std::string_view(p, static_cast<std::size_t>(lineEnd_ - p)), 0);
+    }
 
     const char* first_ = nullptr;     // start of the current token, or limit_
     const char* firstEnd_ = nullptr;  // one past its last byte

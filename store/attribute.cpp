@@ -23,17 +23,13 @@ const CellColumn& Attribute::column() const {
     return cells ? *cells : emptyColumn();
 }
 
-CellColumn& Attribute::ownColumn() {
+CellColumn& Attribute::detachColumn() {
     if (!cells) {
         cells = std::make_shared<CellColumn>();
     } else if (cells.use_count() > 1) {
         cells = std::make_shared<CellColumn>(*cells);
     }
     return *cells;
-}
-
-void Attribute::addCell(std::string_view value) {
-    ownColumn().push_back(value);
 }
 
 void Attribute::appendCells(const CellColumn& from, std::size_t first, std::size_t last) {

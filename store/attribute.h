@@ -42,7 +42,7 @@ class Attribute {
     Attribute(std::string name, std::string type, bool key, int length);
 
     // The interface of copies.
-    void addCell(std::string_view value);
+    void addCell(std::string_view value) { ownColumn().push_back(value); }
     // Precondition: 0 <= index < getSize(); out of range does nothing
     // (called only by Relation's removals, which the program does not call).
     void removeCell(int index);
@@ -95,8 +95,15 @@ class Attribute {
     void shareCellsOf(const Attribute& other);
 
   private:
-    // The cells for changing, detached from copies first.
-    CellColumn& ownColumn();
+    // The cells for changing, detached from copies first (inline when they
+    // are this attribute's alone: every appended cell asks).
+    CellColumn& ownColumn() {
+        if (cells && cells.use_count() == 1) {
+            return *cells;
+        }
+        return detachColumn();
+    }
+    CellColumn& detachColumn();
 
     std::shared_ptr<CellColumn> cells;
     std::string name;

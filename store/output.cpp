@@ -18,7 +18,7 @@ Output::~Output() {
     delete[] buffer_;
 }
 
-void Output::writeInt(std::int64_t value) {
+void Output::writeNumber(std::int64_t value) {
     char digits[24];
     auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
     (void)ec;

@@ -54,7 +54,14 @@ class Output {
         }
         buffer_[used_++] = c;
     }
-    void writeInt(std::int64_t value);
+    void writeInt(std::int64_t value) {
+        // A digit alone (the counts of an insertion trace) without a call.
+        if (value >= 0 && value < 10) {
+            put(static_cast<char>('0' + value));
+            return;
+        }
+        writeNumber(value);
+    }
     void line(std::string_view text) {
         std::size_t n = text.size();
         if (n <= kShortCopy && n < kCapacity - used_) {
@@ -175,6 +182,7 @@ class Output {
   private:
     static constexpr std::size_t kCapacity = 1 << 16;
     void writeSlow(std::string_view text);
+    void writeNumber(std::int64_t value);
     void drain();
     void writeOut();
     void tell(std::initializer_list<std::string_view> parts) {
