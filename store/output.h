@@ -54,6 +54,20 @@ class Output {
         }
         buffer_[used_++] = c;
     }
+    // Room for `n` (at most kCapacity) bytes, written in place: the caller
+    // writes up to n bytes from the pointer returned, then hands the end of
+    // what it wrote to `commit`, with no other output in between. For a
+    // message of a few parts, which are then written without the buffer's
+    // state being read again after every byte.
+    static constexpr std::size_t kCapacity = 1 << 16;
+    char* claim(std::size_t n) {
+        if (n > kCapacity - used_) {
+            drain();
+        }
+        return buffer_ + used_;
+    }
+    void commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_); }
+
     void writeInt(std::int64_t value) {
         // A digit alone (the counts of an insertion trace) without a call.
         if (value >= 0 && value < 10) {
@@ -180,7 +194,6 @@ class Output {
     void reportFailures(bool on) { reportFailures_ = on; }
 
   private:
-    static constexpr std::size_t kCapacity = 1 << 16;
     void writeSlow(std::string_view text);
     void writeNumber(std::int64_t value);
     void drain();

@@ -2,6 +2,7 @@
 #include "store/relation.h"
 
 #include <algorithm>
+#include <charconv>
 #include <new>
 
 #include "store/interrupt.h"
@@ -119,14 +120,19 @@ void Relation::printTrace(std::string_view name, std::size_t attributeCount, std
     if (!o.tracesShown()) {
         return;
     }
-    if (times == 1) {
-        // One trace for each replayed INSERT: straight into the writer.
-        o.write(name);
-        o.put(' ');
-        o.writeInt(static_cast<std::int64_t>(attributeCount));
-        o.put('\n');
-        o.writeInt(static_cast<std::int64_t>(values));
-        o.put('\n');
+    // Two numbers of at most 20 digits and three separators.
+    constexpr std::size_t kNumbers = 43;
+    if (times == 1 && name.size() <= Output::kCapacity - kNumbers) {
+        // One trace for each replayed INSERT, written in place.
+        char* at = o.claim(name.size() + kNumbers);
+        copyBytes(at, name.data(), name.size());
+        at += name.size();
+        *at++ = ' ';
+        at = std::to_chars(at, at + 20, attributeCount).ptr;
+        *at++ = '\n';
+        at = std::to_chars(at, at + 20, values).ptr;
+        *at++ = '\n';
+        o.commit(at);
         return;
     }
     std::string trace(name);
