@@ -51,10 +51,7 @@ void DBEngine::checkSize(std::size_t tuples, std::size_t attributes) const {
     }
 }
 
-const std::vector<std::size_t>* DBEngine::positionsOf(std::string_view name) const {
-    if (lastFound_ != nullptr && sameText(lastFound_->first, name)) {
-        return &lastFound_->second;
-    }
+const std::vector<std::size_t>* DBEngine::findPositions(std::string_view name) const {
     auto found = byName.find(name);
     if (found == byName.end()) {
         return nullptr;
@@ -157,16 +154,6 @@ std::vector<Relation> DBEngine::getRelations() const {
         }
     }
     return live;
-}
-
-Relation* DBEngine::findRelation(std::string_view name) {
-    const std::vector<std::size_t>* positions = positionsOf(name);
-    return positions == nullptr ? nullptr : &relations[positions->front()];
-}
-
-const Relation* DBEngine::findRelation(std::string_view name) const {
-    const std::vector<std::size_t>* positions = positionsOf(name);
-    return positions == nullptr ? nullptr : &relations[positions->front()];
 }
 
 std::vector<Relation*> DBEngine::relationsNamed(std::string_view name) {

@@ -26,6 +26,7 @@
 #include "engine/command_log.h"
 #include "engine/run_settings.h"
 #include "store/relation.h"
+#include "store/short_bytes.h"
 
 // Watches the evaluators of expressions and conditions
 // (language/evaluation_observer.h); the engine only carries it to them.
@@ -71,8 +72,14 @@ class DBEngine {
     // with an empty catalogue, a blank relation that belongs to no catalogue.
     Relation& getTableFromName(std::string_view name);
     // The oldest relation of the name, or nullptr; prints nothing.
-    Relation* findRelation(std::string_view name);
-    const Relation* findRelation(std::string_view name) const;
+    Relation* findRelation(std::string_view name) {
+        const std::vector<std::size_t>* positions = positionsOf(name);
+        return positions == nullptr ? nullptr : &relations[positions->front()];
+    }
+    const Relation* findRelation(std::string_view name) const {
+        const std::vector<std::size_t>* positions = positionsOf(name);
+        return positions == nullptr ? nullptr : &relations[positions->front()];
+    }
     // Every relation of the name, oldest first (valid until the catalogue changes).
     std::vector<Relation*> relationsNamed(std::string_view name);
     // How many relations createTable has added since the engine was made,
@@ -177,7 +184,13 @@ class DBEngine {
     // The entry found last is remembered: a script's INSERT lines name the
     // same relation one after another. An entry of the index stays where it
     // is until it is erased, which forgets the remembered one.
-    const std::vector<std::size_t>* positionsOf(std::string_view name) const;
+    const std::vector<std::size_t>* positionsOf(std::string_view name) const {
+        if (lastFound_ != nullptr && sameText(lastFound_->first, name)) {
+            return &lastFound_->second;
+        }
+        return findPositions(name);
+    }
+    const std::vector<std::size_t>* findPositions(std::string_view name) const;
     mutable const decltype(byName)::value_type* lastFound_ = nullptr;
 };
 

@@ -40,14 +40,6 @@ bool holds(Comparison ordering, std::int32_t left, std::int32_t right) {
 
 }  // namespace
 
-std::string_view literalText(std::string_view token) {
-    if (token.empty() || token.front() != '"') {
-        return std::string_view();
-    }
-    std::size_t last = token.rfind('"');
-    return last == 0 ? token.substr(1) : token.substr(1, last - 1);
-}
-
 std::optional<std::int32_t> readInteger(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && isWhiteSpace(text[i])) {

@@ -107,11 +107,6 @@ void Output::discard(bool on) {
     discard_ = on;
 }
 
-Output& out() {
-    static Output writer;
-    return writer;
-}
-
 void reportOnStandardError(std::string_view head, int error) {
     // One writev, no allocation: this also runs when memory is short. A
     // partial or failed write is left as it is; there is nowhere else to say it.

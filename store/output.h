@@ -218,8 +218,11 @@ class Output {
     ReportListener* reportListener_ = nullptr;
 };
 
-// The process-wide writer.
-Output& out();
+// The process-wide writer (inline: a statement asks for it many times).
+inline Output& out() {
+    static Output writer;
+    return writer;
+}
 
 // Writes `head`, the system's text for `error` (an errno value) and a line
 // break to standard error, at once. For failures of the standard streams,
