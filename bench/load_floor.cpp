@@ -49,8 +49,7 @@ int main(int argc, char** argv) {
         if (grammar::commandNamed(first) != nullptr) {
             o.put('\n');
             o.line(msg::kPassingArguments);
-            o.write(msg::kCommandEcho);
-            o.line(first);
+            o.lineOf(msg::kCommandEcho, first);
         } else if (list.at(1) == grammar::kAssign) {
             o.line(msg::kPassingQuery);
         }

@@ -23,8 +23,8 @@
 #include "engine/db_engine.h"
 #include "language/commands.h"
 #include "language/expression.h"
-#include "shell/dispatcher.h"
 #include "language/token_list.h"
+#include "shell/line_runner.h"
 #include "store/output.h"
 
 namespace {

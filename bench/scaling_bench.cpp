@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "engine/db_engine.h"
-#include "shell/dispatcher.h"
+#include "shell/line_runner.h"
 #include "store/output.h"
 
 namespace {

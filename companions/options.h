@@ -8,16 +8,17 @@
 #include <string>
 #include <string_view>
 
+#include "store/message_template.h"
 #include "store/output.h"
 
 // Parses `argv` into `app`, then runs `check` (which may throw a
 // CLI::ParseError for what CLI11 cannot see, such as a missing pair of
 // arguments). Returns the exit status when the run ends here: 0 after help
-// or the version, 2 after a usage error, which `complain` was given with
-// `seeHelp` after it; nullopt when the program goes on.
+// or the version, 2 after a usage error, which `complain` was given filled
+// into `seeHelp`; nullopt when the program goes on.
 template <class Complain, class Check>
 std::optional<int> readOptions(CLI::App& app, int argc, char** argv, const std::string& version,
-                               std::string_view seeHelp, Complain complain, Check check) {
+                               const msg::Template<1>& seeHelp, Complain complain, Check check) {
     try {
         app.parse(argc, argv);
         check();
@@ -30,7 +31,7 @@ std::optional<int> readOptions(CLI::App& app, int argc, char** argv, const std::
         out().flush();
         return 0;
     } catch (const CLI::ParseError& error) {
-        complain(std::string(error.what()) + std::string(seeHelp));
+        complain(msg::fill(seeHelp, error.what()));
         return 2;
     }
     return std::nullopt;

@@ -17,15 +17,6 @@ void refuse(std::string_view message) {
     refusePrinted(std::string(message));
 }
 
-void refuseWith(std::initializer_list<std::string_view> parts) {
-    out().lineOf(parts);
-    std::string message;
-    for (std::string_view part : parts) {
-        message += part;
-    }
-    refusePrinted(std::move(message));
-}
-
 void refusePrinted(std::string message) {
     throw StatementAbandoned{false, std::move(message)};
 }

@@ -10,11 +10,12 @@
 #pragma once
 
 #include <cstddef>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 
 #include "store/interrupt.h"
+#include "store/message_template.h"
+#include "store/output.h"
 
 // Thrown for an error after which the line must not take effect.
 struct StatementAbandoned {
@@ -38,7 +39,12 @@ struct WorkLimitReached {};
 [[noreturn]] void failFatalPrinted(std::string message);
 // Prints `message` and a line break, then ends the statement without effect.
 [[noreturn]] void refuse(std::string_view message);
-// The same for a message printed from its parts.
-[[noreturn]] void refuseWith(std::initializer_list<std::string_view> parts);
 // Ends the statement without effect; `message` has been printed already.
 [[noreturn]] void refusePrinted(std::string message);
+// Prints `message` with its holes filled and a line break, then ends the
+// statement without effect.
+template <std::size_t Holes, typename... Values>
+[[noreturn]] void refuseWith(const msg::Template<Holes>& message, const Values&... values) {
+    out().lineOf(message, values...);
+    refusePrinted(msg::fill(message, values...));
+}

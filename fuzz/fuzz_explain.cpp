@@ -31,6 +31,7 @@
 #include "engine/statement_error.h"
 #include "fuzz_support.h"
 #include "shell/explain/explain_session.h"
+#include "shell/explain/messages.h"
 #include "shell/line_runner.h"
 #include "shell/quiet_replay.h"
 #include "shell/sample_catalogue.h"

@@ -44,7 +44,7 @@
 #include "engine/db_engine.h"
 #include "engine/statement_error.h"
 #include "fuzz_support.h"
-#include "shell/dispatcher.h"
+#include "shell/line_runner.h"
 #include "shell/sample_catalogue.h"
 #include "store/messages.h"
 #include "store/output.h"

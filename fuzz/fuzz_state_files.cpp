@@ -34,8 +34,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "shell/history_file.h"
-#include "shell/recovery_file.h"
+#include "shell/terminal/history_file.h"
+#include "shell/terminal/recovery_file.h"
 
 namespace {
 
@@ -77,8 +77,8 @@ void checkHistory(std::string_view text) {
     FileProblem problem;
     HistoryFile history(path.string());
     std::vector<std::string> loaded = history.open(problem);
-    if (!problem.head.empty()) {
-        fail("a history file of the user's own was not used", problem.head);
+    if (!problem.note.empty()) {
+        fail("a history file of the user's own was not used", problem.note);
     }
     if (loaded != expected) {
         fail("the history loaded is not the file's last entries");
@@ -170,8 +170,8 @@ void checkState(fuzzsupport::Bytes& bytes) {
 
     RecoveryFile recovery;
     FileProblem problem = recovery.start(folder.string());
-    if (!problem.head.empty()) {
-        fail("a state folder of the user's own was not used", problem.head);
+    if (!problem.note.empty()) {
+        fail("a state folder of the user's own was not used", problem.note);
     }
     for (const std::string& file : recovery.leftBehind()) {
         struct stat info {};

@@ -20,7 +20,7 @@ using grammar::Comparison;
 std::int32_t integerOrRefuse(std::string_view text) {
     std::optional<std::int32_t> value = readInteger(text);
     if (!value) {
-        refuseWith({msg::kCompareNotNumberHead, text, msg::kCompareNotNumberTail});
+        refuseWith(msg::kCompareNotNumber, text);
     }
     return *value;
 }

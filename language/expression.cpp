@@ -61,7 +61,7 @@ const Relation* namedOperand(std::string_view token, const DBEngine& engine) {
 // given has no room for another level (the message names the levels open).
 int enterParenthesis(int depth) {
     if (depth >= kMaxNesting || stackNearlyFull()) {
-        refuseWith({msg::kTooDeepHead, std::to_string(depth), msg::kTooDeepTail});
+        refuseWith(msg::kTooDeep, depth);
     }
     return depth + 1;
 }

@@ -15,7 +15,7 @@
 #include "engine/statement_error.h"
 #include "language/commands.h"
 #include "language/expression.h"
-#include "shell/dispatcher.h"
+#include "shell/line_runner.h"
 #include "store/grid_display.h"
 #include "store/messages.h"
 #include "store/output.h"
@@ -53,11 +53,12 @@ class Replay {
     std::vector<ReplayedScript>& replaying_;
 };
 
-// Prints a SAVE or OPEN failure from its parts and a line break, and notes
-// it on the run. Allocates nothing: SAVE reports here when memory ran out.
-void reportFailure(DBEngine& engine, std::initializer_list<std::string_view> parts) {
+// Prints a SAVE or OPEN failure and a line break, and notes it on the run.
+// Allocates nothing: SAVE reports here when memory ran out.
+template <std::size_t Holes, typename... Values>
+void reportFailure(DBEngine& engine, const msg::Template<Holes>& message, const Values&... values) {
     engine.noteFileFailure();
-    out().reportLineOf(parts);
+    out().reportLineOf(message, values...);
 }
 
 // Prints `relation` in the layout the run asks for.
@@ -94,8 +95,7 @@ TokenList saveCMD(TokenList t, DBEngine& engine) {
         // that is what the person needs to hear.
     }
     if (!saved) {
-        reportFailure(engine,
-                      {msg::kSaveFailedHead, t.front(), msg::kScriptExtension, msg::kPeriod});
+        reportFailure(engine, msg::kSaveFailed, t.front(), msg::kScriptExtension);
     }
     return t.rest();
 }
@@ -122,7 +122,7 @@ TokenList openCMD(TokenList t, DBEngine& engine) {
         fd = -1;
     }
     if (fd < 0) {
-        reportFailure(engine, {msg::kOpenFailedHead, file, msg::kPeriod});
+        reportFailure(engine, msg::kOpenFailed, file);
         return t;
     }
     char resolved[PATH_MAX];
@@ -130,14 +130,14 @@ TokenList openCMD(TokenList t, DBEngine& engine) {
     for (const ReplayedScript& open : engine.scriptsReplaying()) {
         if (open.path == canonical) {
             ::close(fd);
-            reportFailure(engine, {msg::kOpenCycleHead, file, msg::kOpenCycleTail});
+            reportFailure(engine, msg::kOpenCycle, file);
             return t;
         }
     }
     if (engine.scriptsReplaying().size() >= static_cast<std::size_t>(kMaxScriptNesting) ||
         stackNearlyFull()) {
         ::close(fd);
-        reportFailure(engine, {msg::kOpenCycleHead, file, msg::kOpenTooDeepTail});
+        reportFailure(engine, msg::kOpenTooDeep, file);
         return t;
     }
     Replay replay(fd, canonical, file, engine);
@@ -157,7 +157,7 @@ TokenList openCMD(TokenList t, DBEngine& engine) {
             pollInterrupt();
         } else {
             if (status == LineReader::Status::Error) {
-                reportFailure(engine, {msg::kOpenFailedHead, file, msg::kPeriod});
+                reportFailure(engine, msg::kOpenFailed, file);
             }
             break;
         }

@@ -30,7 +30,7 @@ void readType(std::string_view token, PAttribute& column) {
         size = readInteger(token.substr(open + 1));
     }
     if (!size) {
-        refuseWith({msg::kBadTypeHead, token, msg::kBadTypeTail});
+        refuseWith(msg::kBadType, token);
     }
     column.setPAttributeType(std::string(token.substr(0, open)));
     column.setPAttributeSize(*size);
@@ -64,15 +64,13 @@ void printExpectedTypes(Columns columns) {
     failFatalPrinted(std::string(first));
 }
 
-// head, the column count, tail, then the expected types; returns the
+// `message` around the column count, then the expected types; returns the
 // message up to the types.
-std::string printCount(std::string_view head, std::string_view tail, Columns columns) {
-    std::string message(head);
-    message += std::to_string(columns.size());
-    message += tail;
-    out().write(message);
+std::string printCount(const msg::Template<1>& message, Columns columns) {
+    std::string text = msg::fill(message, columns.size());
+    out().write(text);
     printExpectedTypes(columns);
-    return message;
+    return text;
 }
 
 TokenList insertLiterals(TokenList t, std::string_view target, DBEngine& engine,
@@ -95,7 +93,7 @@ TokenList insertLiterals(TokenList t, std::string_view target, DBEngine& engine,
     std::size_t count = 0;
     for (const Attribute& column : columns) {
         if (t.empty()) {
-            refusePrinted(printCount(msg::kTooFewHead, msg::kTooFewTail, columns));
+            refusePrinted(printCount(msg::kTooFew, columns));
         }
         LiteralValue value = literalFor(column.typeRef(), t.front());
         if (!value.mismatch.empty()) {
@@ -112,7 +110,7 @@ TokenList insertLiterals(TokenList t, std::string_view target, DBEngine& engine,
         refuse(msg::kMissingParenthesis);
     }
     if (t.front() != ")") {
-        failFatalPrinted(printCount(msg::kTooManyHead, msg::kTooManyTail, columns));
+        failFatalPrinted(printCount(msg::kTooMany, columns));
     }
     engine.insertValues(target, std::span<const std::string_view>(values, count));
     t.pop();

@@ -4,12 +4,11 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 
+#include "engine/script_file.h"
 #include "engine/statement_error.h"
-#include "shell/file_io.h"
 #include "store/messages.h"
 #include "store/output.h"
 #include "store/version.h"
@@ -18,14 +17,14 @@ namespace {
 
 constexpr int kUsageError = 2;
 
-// Prints `parts` and a line break on standard output: 0, or 1 when it failed
+// Prints `text` and a line break on standard output: 0, or 1 when it failed
 // (the failure is reported on standard error by the writer; a closed pipe
 // quietly).
-int print(std::initializer_list<std::string_view> parts) {
+int print(std::string_view text) {
     int status = 0;
     out().setBrokenHandler([] { throw SessionEnd{1}; });
     try {
-        out().lineOf(parts);
+        out().line(text);
         out().flush();
     } catch (const SessionEnd& end) {
         status = end.status;
@@ -42,15 +41,14 @@ int answerCommandLine(int argc, const char* const* argv) {
     std::signal(SIGPIPE, SIG_IGN);
     std::string_view first = argv[1];
     if (argc == 2 && first == "--help") {
-        return print({msg::kUsage});
+        return print(msg::kUsage);
     }
     if (argc == 2 && first == "--version") {
-        return print({msg::kVersionHead, kDbmsVersion});
+        return print(msg::fill(msg::kVersion, kDbmsVersion));
     }
     std::string_view unexpected = first == "--help" || first == "--version" ? argv[2] : first;
-    std::string text;
-    text.append(msg::kUnexpectedArgument).append(unexpected).append("\n");
-    text.append(msg::kUsage).append("\n");
-    writeWhole(STDERR_FILENO, text);
+    std::string text = msg::fill(msg::kUnexpectedArgument, unexpected);
+    text.append("\n").append(msg::kUsage).append("\n");
+    (void)scriptfile::writeAll(STDERR_FILENO, text);
     return kUsageError;
 }

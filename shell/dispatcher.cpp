@@ -6,7 +6,6 @@
 #include "engine/statement_error.h"
 #include "language/commands.h"
 #include "language/expression.h"
-#include "shell/line_runner.h"
 #include "store/grammar.h"
 #include "store/messages.h"
 #include "store/output.h"
@@ -46,14 +45,6 @@ static_assert(routesFollowTheGrammar(), "one route for each command, in the gram
 
 }  // namespace
 
-int runStatus(int status, const DBEngine& engine) {
-    if (status == 0 && engine.settings().errorPolicy == ErrorPolicy::EndRun &&
-        engine.fileFailureReported()) {
-        return 1;
-    }
-    return status;
-}
-
 bool routesToQuery(TokenList tokens) {
     return grammar::commandNamed(tokens.front()) == nullptr && tokens.at(1) == grammar::kAssign;
 }
@@ -67,8 +58,7 @@ void par_line(TokenList tokens, DBEngine& engine) {
     if (const grammar::CommandWords* command = grammar::commandNamed(word)) {
         o.put('\n');
         o.line(msg::kPassingArguments);
-        o.write(msg::kCommandEcho);
-        o.line(word);
+        o.lineOf(msg::kCommandEcho, word);
         kRoutes[command - grammar::kCommands].handler(tokens.rest(), engine);
         return;
     }
@@ -78,21 +68,4 @@ void par_line(TokenList tokens, DBEngine& engine) {
         return;
     }
     failFatal(msg::kNotACommand);
-}
-
-void parse(std::string_view line, DBEngine& engine) {
-    if (!engine.scriptsReplaying().empty()) {
-        runReplayedLine(line, engine);
-        return;
-    }
-    LineOutcome outcome = runLine(line, engine);
-    if (outcome.endsRun) {
-        throw SessionEnd{outcome.status};
-    }
-    if (outcome.end == LineEnd::Interrupted) {
-        throw StatementInterrupted{};
-    }
-    if (outcome.end == LineEnd::WorkLimit) {
-        throw WorkLimitReached{};
-    }
 }

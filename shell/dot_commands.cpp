@@ -8,6 +8,7 @@
 
 #include "engine/command_text.h"
 #include "engine/script_file.h"
+#include "shell/dot_messages.h"
 #include "shell/explain/explain_session.h"
 #include "shell/explain/wording.h"
 #include "shell/quiet_replay.h"
@@ -32,9 +33,7 @@ std::string_view afterFirstToken(std::string_view line) {
 }
 
 void usage(std::string_view form) {
-    Output& o = out();
-    o.write(msg::kDotUsage);
-    o.line(form);
+    out().lineOf(msg::kDotUsage, form);
 }
 
 // The help entry for `word`, or nullptr.
@@ -61,8 +60,12 @@ void applySettings(const ShellSettings& settings, DBEngine& engine) {
 }
 
 DotCommands::DotCommands(DBEngine& engine, ShellSettings& settings,
-                         std::optional<SettingsFile> file, bool colour, std::string_view docs)
-    : engine_(engine), settings_(settings), file_(std::move(file)), colour_(colour), docs_(docs) {}
+                         std::optional<SettingsKeeper> keeper, bool colour, std::string_view docs)
+    : engine_(engine),
+      settings_(settings),
+      keeper_(std::move(keeper)),
+      colour_(colour),
+      docs_(docs) {}
 
 bool DotCommands::isDotCommand(std::string_view line) {
     return firstToken(line).starts_with('.');
@@ -90,10 +93,7 @@ bool DotCommands::run(std::string_view line) {
     } else if (word == ".export") {
         exportCsv(rest);
     } else {
-        Output& o = out();
-        o.write(msg::kNotAShellCommand);
-        o.write(word);
-        o.line(msg::kSeeDotHelp);
+        out().lineOf(msg::kNotAShellCommand, word);
     }
     return true;
 }
@@ -102,21 +102,15 @@ void DotCommands::help(std::string_view word) const {
     Output& o = out();
     if (word.empty()) {
         o.write(msg::help::kOverview);
-        o.write(msg::help::kGuideAt);
-        o.write(docs_);
-        o.line("/guide.md");
-        o.write(msg::help::kMessagesAt);
-        o.write(docs_);
-        o.line("/messages.md");
+        o.lineOf(msg::help::kGuideAt, docs_);
+        o.lineOf(msg::help::kMessagesAt, docs_);
         return;
     }
     if (const msg::help::Entry* entry = entryFor(word)) {
         o.write(entry->text);
         return;
     }
-    o.write(msg::kNoHelpHead);
-    o.write(word);
-    o.line(msg::kNoHelpTail);
+    o.lineOf(msg::kNoHelp, word);
 }
 
 void DotCommands::tables() const {
@@ -166,10 +160,8 @@ void DotCommands::setting(std::string_view line, ShellSettings::Name name, std::
     }
     settings_ = changed;
     applySettings(settings_, engine_);
-    if (file_ && !file_->keep(name, settings_)) {
-        o.write(msg::kNotKept);
-        o.write(file_->path());
-        o.line(msg::kPeriod);
+    if (keeper_ && !keeper_->keep(name, settings_)) {
+        o.lineOf(msg::kNotKept, keeper_->where);
     }
 }
 
@@ -211,39 +203,28 @@ void DotCommands::exportCsv(std::string_view rest) const {
             case ExportValue::End::Ready:
                 break;
             case ExportValue::End::NoRelation:
-                o.write(msg::kExportNoRelation);
-                o.write(wanted);
-                o.line(msg::kPeriod);
+                o.lineOf(msg::kExportNoRelation, wanted);
                 return;
             case ExportValue::End::NoAttributes:
             case ExportValue::End::EmptyResult:
-                o.write(msg::kExportNoAttributes);
-                o.write(wanted);
-                o.line(msg::kPeriod);
+                o.lineOf(msg::kExportNoAttributes, wanted);
                 return;
             case ExportValue::End::Failed:
                 if (value.outcome.end == LineEnd::Interrupted) {
                     o.put('\n');  // Ctrl-C: nothing more to say
                     return;
                 }
-                o.write(msg::kExportFailed);
-                o.line(value.failure);
+                o.lineOf(msg::kExportFailed, value.failure);
                 return;
         }
         scriptfile::PendingFile csv{std::string(file)};
         writeCsv(value.relation, ',', "\n", [&csv](std::string_view record) { csv.write(record); });
         if (!csv.commit()) {
-            o.write(msg::kExportNotWritten);
-            o.write(file);
-            o.line(msg::kPeriod);
+            o.lineOf(msg::kExportNotWritten, file);
             return;
         }
         std::size_t tuples = value.relation.tupleCount();
-        o.write(msg::kExported);
-        o.writeInt(static_cast<std::int64_t>(tuples));
-        o.write(tuples == 1 ? msg::kTupleTo : msg::kTuplesTo);
-        o.write(file);
-        o.line(msg::kPeriod);
+        o.lineOf(tuples == 1 ? msg::kExportedOne : msg::kExported, tuples, file);
     } catch (const std::bad_alloc&) {
         o.line(msg::kOutOfMemory);
     }

@@ -14,23 +14,24 @@
 //   .quit                         ends the session, as EXIT does
 //
 // None of them reaches the line runner: they are not in the command log, in
-// what SAVE writes or in the recovery file. The three settings are written to
-// the settings file when they change (settings_file.h). Input that is not a
-// terminal never gets here: there a line beginning with "." is what the
-// language makes of it.
+// what SAVE writes or in the recovery file. The three settings are handed to
+// the session's keeper when they change (at a terminal, the settings file).
+// Input that is not a terminal never gets here: there a line beginning with
+// "." is what the language makes of it.
 #pragma once
 
 #include <optional>
 #include <string_view>
 
 #include "engine/db_engine.h"
-#include "shell/settings_file.h"
+#include "shell/shell_settings.h"
 
 class DotCommands {
   public:
-    // `file`: where settings are kept (nullopt: nowhere). `colour`: colours
-    // in explanations. `docs`: the folder of the guide and the messages.
-    DotCommands(DBEngine& engine, ShellSettings& settings, std::optional<SettingsFile> file,
+    // `keeper`: where settings are kept (nullopt: nowhere). `colour`:
+    // colours in explanations. `docs`: the folder of the guide and the
+    // messages.
+    DotCommands(DBEngine& engine, ShellSettings& settings, std::optional<SettingsKeeper> keeper,
                 bool colour, std::string_view docs);
 
     // True for a line whose first token begins with ".".
@@ -48,7 +49,7 @@ class DotCommands {
 
     DBEngine& engine_;
     ShellSettings& settings_;
-    std::optional<SettingsFile> file_;
+    std::optional<SettingsKeeper> keeper_;
     bool colour_;
     std::string_view docs_;
 };

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/command_text.h"
+#include "shell/dot_messages.h"
 #include "shell/tokenizer.h"
-#include "store/messages.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 #include "shell/line_runner.h"
 
 #include <new>
+#include <span>
 #include <stdexcept>
 #include <utility>
 
@@ -41,7 +42,7 @@ class ReportRecorder final : public ReportListener {
     ReportRecorder(const ReportRecorder&) = delete;
     ReportRecorder& operator=(const ReportRecorder&) = delete;
 
-    void reported(std::initializer_list<std::string_view> parts) override {
+    void reported(std::span<const std::string_view> parts) override {
         // SAVE and OPEN note their failure on the engine before they print it.
         bool fileFailure = engine_.fileFailures() != fileFailures_;
         fileFailures_ = engine_.fileFailures();
@@ -249,4 +250,29 @@ LineOutcome runLine(std::string_view line, DBEngine& engine) {
 
 void runReplayedLine(std::string_view line, DBEngine& engine) {
     run(line, engine, true, nullptr);
+}
+
+void parse(std::string_view line, DBEngine& engine) {
+    if (!engine.scriptsReplaying().empty()) {
+        runReplayedLine(line, engine);
+        return;
+    }
+    LineOutcome outcome = runLine(line, engine);
+    if (outcome.endsRun) {
+        throw SessionEnd{outcome.status};
+    }
+    if (outcome.end == LineEnd::Interrupted) {
+        throw StatementInterrupted{};
+    }
+    if (outcome.end == LineEnd::WorkLimit) {
+        throw WorkLimitReached{};
+    }
+}
+
+int runStatus(int status, const DBEngine& engine) {
+    if (status == 0 && engine.settings().errorPolicy == ErrorPolicy::EndRun &&
+        engine.fileFailureReported()) {
+        return 1;
+    }
+    return status;
 }

@@ -83,6 +83,29 @@ struct LineOutcome {
 
 LineOutcome runLine(std::string_view line, DBEngine& engine);
 
+// The exit status of a run that ends with `status` (end of input, EXIT).
+// Under EndRun a run in which a SAVE or OPEN reported its failure ends with
+// 1, so a script driving the program sees it; at a terminal the person saw
+// the message and the status stays.
+int runStatus(int status, const DBEngine& engine);
+
+// Runs one line as runLine does, for callers that want no outcome back:
+// OPEN re-enters it once per replayed line, and tests and benchmarks drive
+// an engine through it.
+//
+// Outside a replay, the endings that concern the caller come back as
+// exceptions: SessionEnd{status} when the run ends with the line (EXIT, a
+// fatal error under EndRun, standard output gone), StatementInterrupted and
+// WorkLimitReached. A line that ran, was refused, was abandoned at a
+// terminal or ran out of memory returns normally, its message printed.
+//
+// Inside a replay (a line that OPEN hands on), it returns for a line that
+// ran, was refused or was abandoned at a terminal; every other ending passes
+// through it as the runner's own exception, which unwinds the enclosing
+// OPENs to the outermost runLine, so a caller inside a replay lets
+// exceptions through.
+void parse(std::string_view line, DBEngine& engine);
+
 // The same for a line of a script being replayed, whose caller (OPEN's
 // replay loop, through `parse`) needs no outcome: it returns when the line
 // ran, was refused or was abandoned, and lets the other endings through as

@@ -11,11 +11,12 @@
 #include "engine/statement_error.h"
 #include "shell/completion.h"
 #include "shell/dispatcher.h"
-#include "shell/file_io.h"
-#include "shell/line_editor.h"
 #include "shell/line_runner.h"
-#include "shell/recovery_file.h"
-#include "shell/terminal_session.h"
+#include "shell/terminal/file_io.h"
+#include "shell/terminal/line_editor.h"
+#include "shell/terminal/messages.h"
+#include "shell/terminal/recovery_file.h"
+#include "shell/terminal/terminal_session.h"
 #include "store/messages.h"
 #include "store/output.h"
 
@@ -137,7 +138,7 @@ class ReadLoop {
                 // Not the end of input (standard input a folder, a device
                 // failing): the run did not read all it was given.
                 o.flush();
-                reportOnStandardError(msg::kReadErrorHead, input.error());
+                reportOnStandardError(msg::kReadError, input.error());
                 end_ = {1, false};
                 return;
             }
@@ -198,19 +199,14 @@ void announceLeftBehind(const std::vector<std::string>& files) {
     }
     const std::string& newest = files.front();
     Output& o = out();
-    o.write(msg::kRecoveryHead);
-    o.write(newest);
     std::string name = RecoveryFile::openName(newest);
     if (name.empty()) {
-        o.write(msg::kRecoveryCopy);  // no token can name it
+        o.writeOf(msg::kRecoveryCopy, newest);  // no token can name it
     } else {
-        o.write(msg::kRecoveryOpen);
-        o.write(name);
-        o.write(msg::kRecoveryEnd);
+        o.writeOf(msg::kRecoveryFound, newest, name);
     }
     if (files.size() > 1) {
-        o.write(msg::kRecoveryOlder);
-        o.writeInt(static_cast<std::int64_t>(files.size() - 1));
+        o.writeOf(msg::kRecoveryOlder, files.size() - 1);
     }
     o.put('\n');
 }

@@ -90,7 +90,7 @@ void Output::writeOut() {
         broken_ = true;
         failure_ = error;
         if (error != EPIPE && reportFailures_) {
-            reportOnStandardError(msg::kWriteErrorHead, error);
+            reportOnStandardError(msg::kWriteError, error);
         }
         return;
     }
@@ -107,16 +107,19 @@ void Output::discard(bool on) {
     discard_ = on;
 }
 
-void reportOnStandardError(std::string_view head, int error) {
+void reportOnStandardError(const msg::Template<1>& message, int error) {
     // One writev, no allocation: this also runs when memory is short. A
     // partial or failed write is left as it is; there is nowhere else to say it.
+    std::string_view head = message.piece(0);
+    std::string_view tail = message.piece(1);
     const char* reason = std::strerror(error);
     char feed = '\n';
     struct iovec parts[] = {
         {const_cast<char*>(head.data()), head.size()},
         {const_cast<char*>(reason), std::strlen(reason)},
+        {const_cast<char*>(tail.data()), tail.size()},
         {&feed, 1},
     };
-    while (::writev(STDERR_FILENO, parts, 3) < 0 && errno == EINTR) {
+    while (::writev(STDERR_FILENO, parts, 4) < 0 && errno == EINTR) {
     }
 }

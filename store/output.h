@@ -10,10 +10,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "store/message_template.h"
 #include "store/short_bytes.h"
 
 // Told of each message that says something failed while its statement goes
@@ -23,7 +24,7 @@
 // are views valid only during the call; the listener must not print.
 class ReportListener {
   public:
-    virtual void reported(std::initializer_list<std::string_view> parts) = 0;
+    virtual void reported(std::span<const std::string_view> parts) = 0;
 
   protected:
     ReportListener() = default;
@@ -112,33 +113,42 @@ class Output {
         }
         used_ = used;
     }
-    // A message built around values: its parts in order, then a line break.
-    // Allocates nothing.
-    void lineOf(std::initializer_list<std::string_view> parts) {
-        for (std::string_view part : parts) {
-            write(part);
-        }
-        put('\n');
+    // A message with its holes filled (store/message_template.h), without
+    // and with a line break. Allocates nothing.
+    template <std::size_t Holes, typename... Values>
+    requires(sizeof...(Values) == Holes) void writeOf(const msg::Template<Holes>& message,
+                                                      const Values&... values) {
+        const msg::Value filled[] = {msg::Value(values)...};
+        msg::forEachPart(message, filled, [this](std::string_view part) { write(part); });
     }
-    // The same around a number: `head`, the number in decimal, `tail`.
-    void lineOf(std::string_view head, std::int64_t value, std::string_view tail) {
-        write(head);
-        writeInt(value);
-        line(tail);
+    template <std::size_t Holes, typename... Values>
+    requires(sizeof...(Values) == Holes) void lineOf(const msg::Template<Holes>& message,
+                                                     const Values&... values) {
+        writeOf(message, values...);
+        put('\n');
     }
 
     // A failure reported while the statement goes on: printed like `write`
     // (no line break), `line` or `lineOf`, and told to the report listener.
     void report(std::string_view text) {
         write(text);
-        tell({text});
+        tell(std::span<const std::string_view>(&text, 1));
     }
     void reportLine(std::string_view text) {
         line(text);
-        tell({text});
+        tell(std::span<const std::string_view>(&text, 1));
     }
-    void reportLineOf(std::initializer_list<std::string_view> parts) {
-        lineOf(parts);
+    template <std::size_t Holes, typename... Values>
+    requires(sizeof...(Values) == Holes) void reportLineOf(const msg::Template<Holes>& message,
+                                                           const Values&... values) {
+        const msg::Value filled[] = {msg::Value(values)...};
+        std::string_view parts[2 * Holes + 1];
+        std::size_t count = 0;
+        msg::forEachPart(message, filled, [&](std::string_view part) {
+            write(part);
+            parts[count++] = part;
+        });
+        put('\n');
         tell(parts);
     }
     // The listener told of reports (nullptr: none); returns the one before.
@@ -198,7 +208,7 @@ class Output {
     void writeNumber(std::int64_t value);
     void drain();
     void writeOut();
-    void tell(std::initializer_list<std::string_view> parts) {
+    void tell(std::span<const std::string_view> parts) {
         if (reportListener_ != nullptr) {
             reportListener_->reported(parts);
         }
@@ -224,7 +234,8 @@ inline Output& out() {
     return writer;
 }
 
-// Writes `head`, the system's text for `error` (an errno value) and a line
-// break to standard error, at once. For failures of the standard streams,
-// which standard output cannot carry.
-void reportOnStandardError(std::string_view head, int error);
+// Writes `message` with the system's text for `error` (an errno value) in
+// its hole, and a line break, to standard error at once, without
+// allocating. For failures of the standard streams, which standard output
+// cannot carry.
+void reportOnStandardError(const msg::Template<1>& message, int error);

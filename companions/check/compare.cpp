@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "companions/check/messages.h"
 #include "companions/check/report.h"
 #include "engine/script_file.h"
 #include "language/token_list.h"
@@ -22,14 +23,14 @@ bool usableScript(std::string& script) {
             complain(std::string(m::kScriptNameBlank));
             return false;
         case ScriptName::Unreadable:
-            complain(std::string(m::kCannotRead) + script + ".txt");
+            complain(msg::fill(m::kCannotRead, script + ".txt"));
             return false;
     }
     return false;
 }
 
 void complain(const std::string& text) {
-    std::string line = std::string(m::kProgram) + text + "\n";
+    std::string line = msg::fill(m::kProgram, text) + "\n";
     std::fputs(line.c_str(), stderr);
 }
 
@@ -73,8 +74,7 @@ bool programOf(const std::string& text, const std::string& target, Program& prog
     }
     for (std::size_t i = 0; i + 1 < program.lines.size(); ++i) {
         if (!routesToQuery(TokenList(program.lines[i]))) {
-            error =
-                std::string(m::kNotAQueryHead) + program.lines[i] + std::string(m::kNotAQueryTail);
+            error = msg::fill(m::kNotAQuery, program.lines[i]);
             return false;
         }
     }
@@ -89,8 +89,8 @@ bool acceptDatabase(const std::string& script, const LineOutcome& replay) {
         if (replay.end == LineEnd::SessionEnded && replay.status == 0) {
             complain(head + (where.empty() ? "" : where + ": ") + std::string(m::kScriptExit));
         } else if (replay.end == LineEnd::Fatal) {
-            complain(head + (where.empty() ? "" : where + ": ") + std::string(m::kScriptFatal) +
-                     replay.message);
+            complain(head + (where.empty() ? "" : where + ": ") +
+                     msg::fill(m::kScriptFatal, replay.message));
         } else {
             complain(head +
                      (replay.message.empty() ? std::string(msg::kOutOfMemory) : replay.message));
@@ -99,8 +99,8 @@ bool acceptDatabase(const std::string& script, const LineOutcome& replay) {
     }
     if (replay.fileFailure) {
         std::string where = placeText(replay.fileFailure->place);
-        complain(std::string(m::kNoteLead) + (where.empty() ? script + ".txt" : where) + ": " +
-                 replay.fileFailure->message);
+        complain(msg::fill(m::kNoteOn, where.empty() ? script + ".txt" : where,
+                           replay.fileFailure->message));
     }
     return true;
 }
@@ -118,10 +118,7 @@ std::string describeFailure(const Evaluation& evaluation, std::string_view who,
             text += indented(evaluation.explainFailure(request.colour), "  ");
             return text;
         case Failure::TimeLimit:
-            text += m::kOverTimeHead;
-            text += secondsText(request.options.limits.seconds);
-            text += m::kOverTimeTail;
-            return text;
+            return msg::fill(m::kOverTime, who, secondsText(request.options.limits.seconds));
         case Failure::MemoryLimit:
             text += m::kOverMemory;
             return text;
@@ -169,7 +166,7 @@ int compareQueries(const CompareRequest& request) {
             file.put('\n');
         }
         if (!file.commit()) {
-            complain(std::string(m::kCannotWrite) + request.save + ".txt");
+            complain(msg::fill(m::kCannotWrite, request.save + ".txt"));
             return 2;
         }
     }

@@ -1,6 +1,7 @@
 // Databases of a check; see database.h.
 #include "companions/check/database.h"
 
+#include "companions/check/messages.h"
 #include "companions/csv/statement_text.h"
 #include "shell/quiet_replay.h"
 #include "shell/sample_catalogue.h"
@@ -154,18 +155,18 @@ std::string unwritable(const Database& database, const std::vector<std::size_t>&
         int inSample = sample.find(relation.nameRef());
         bool created = inSample < 0 || !sameAttributes(sample.relations[inSample], relation);
         if (auto problem = nameProblem(relation.nameRef())) {
-            return std::string(m::kRelationNameHead) + relation.nameRef() + ": " +
-                   std::string(*problem);
+            return msg::fill(m::kRelationProblem, relation.nameRef(), *problem);
         }
         for (const Attribute& a : relation.attributeList()) {
             if (auto problem = nameProblem(a.nameRef()); problem && created) {
-                return std::string(m::kRelationNameHead) + relation.nameRef() + ", " + a.nameRef() +
-                       ": " + std::string(*problem);
+                return msg::fill(m::kRelationProblem,
+                                 std::string(relation.nameRef()) + ", " + a.nameRef(), *problem);
             }
             for (std::size_t row = 0; row < a.cellCount(); ++row) {
                 if (auto problem = valueProblem(a.cell(row))) {
-                    return std::string(m::kRelationNameHead) + relation.nameRef() + ", " +
-                           a.nameRef() + ": " + std::string(*problem);
+                    return msg::fill(m::kRelationProblem,
+                                     std::string(relation.nameRef()) + ", " + a.nameRef(),
+                                     *problem);
                 }
             }
         }

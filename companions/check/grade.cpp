@@ -7,6 +7,7 @@
 
 #include "companions/check/compare.h"
 #include "companions/check/grader.h"
+#include "companions/check/messages.h"
 #include "companions/check/report.h"
 #include "companions/check/sandbox.h"
 #include "engine/script_file.h"
@@ -152,7 +153,7 @@ int gradeClass(const GradeRequest& request) {
         if (readSubmission(path, submission, graded.unreadable)) {
             graded.results = gradeApart(grader, submission, request.memoryMiB);
         } else {
-            complain(std::string(m::kCannotRead) + path + ": " + graded.unreadable);
+            complain(msg::fill(m::kCannotReadBecause, path, graded.unreadable));
             status = 1;
             for (const Exercise& exercise : grader.key().exercises) {
                 ExerciseResult result;
@@ -168,7 +169,7 @@ int gradeClass(const GradeRequest& request) {
     }
     out().flush();
     if (!request.json.empty() && !writeJson(request.json, class_)) {
-        complain(std::string(m::kCannotWrite) + request.json);
+        complain(msg::fill(m::kCannotWrite, request.json));
         status = 1;
     }
     return status;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "companions/check/compare.h"
+#include "companions/check/messages.h"
 #include "companions/check/report.h"
 #include "store/messages.h"
 
@@ -86,12 +87,12 @@ bool Grader::prepare(std::string& error) {
     }
     for (std::string script : scripts_) {
         if (!usableScript(script)) {
-            error = std::string(m::kKeyDatabaseHead) + script + std::string(m::kDatabaseUnusable);
+            error = msg::fill(m::kKeyDatabaseUnusable, script);
             return false;
         }
         LoadedDatabase loaded = loadDatabase(script);
         if (!acceptDatabase(script, loaded.replay)) {
-            error = std::string(m::kKeyDatabaseHead) + script + std::string(m::kDatabaseUnusable);
+            error = msg::fill(m::kKeyDatabaseUnusable, script);
             return false;
         }
         databases_.push_back(std::move(loaded.database));
@@ -106,8 +107,7 @@ bool Grader::prepare(std::string& error) {
         for (std::size_t a = 0; a < exercise.answers.size(); ++a) {
             Program answer;
             if (!programOf(exercise.answers[a], std::string(m::kExpectedTarget), answer, error)) {
-                error = exercise.name + std::string(m::kAnswerUnusableHead) +
-                        std::to_string(a + 1) + ": " + error;
+                error = msg::fill(m::kAnswerUnusable, exercise.name, a + 1, error);
                 return false;
             }
             prepared->answers.push_back(std::move(answer));
@@ -115,9 +115,8 @@ bool Grader::prepare(std::string& error) {
             for (std::size_t d : prepared->databases) {
                 runs.emplace_back(prepared->answers.back(), databases_[d], options.limits);
                 if (runs.back().failure() != Failure::None) {
-                    error = exercise.name + std::string(m::kAnswerUnusableHead) +
-                            std::to_string(a + 1) + std::string(m::kAnswerUnusableMiddle) +
-                            scripts_[d] + ":\n" + indented(runs.back().explainFailure(false), "  ");
+                    error = msg::fill(m::kAnswerNotEvaluable, exercise.name, a + 1, scripts_[d]) +
+                            indented(runs.back().explainFailure(false), "  ");
                     return false;
                 }
             }
@@ -135,9 +134,7 @@ ExerciseResult Grader::grade(std::size_t index, const Submission& submission,
     CheckOptions options = optionsFor(exercise, limits);
     std::optional<std::size_t> line = answerTo(submission, exercise.name);
     if (!line) {
-        return verdictOf(
-            exercise, AnswerVerdict::Missing,
-            std::string(m::kMissingHead) + exercise.name + std::string(m::kMissingTail));
+        return verdictOf(exercise, AnswerVerdict::Missing, msg::fill(m::kMissing, exercise.name));
     }
     Program program;
     program.lines.assign(submission.queries.begin(),
@@ -164,9 +161,9 @@ ExerciseResult Grader::grade(std::size_t index, const Submission& submission,
             case Failure::TimeLimit:
                 return verdictOf(
                     exercise, AnswerVerdict::OverTime,
-                    shown + where + std::string(where.empty() ? m::kIt : m::kThatStatement) +
-                        std::string(m::kOverTimeHead) + secondsText(options.limits.seconds) +
-                        std::string(m::kOverTimeTail));
+                    shown + where +
+                        msg::fill(m::kOverTime, where.empty() ? m::kIt : m::kThatStatement,
+                                  secondsText(options.limits.seconds)));
             case Failure::MemoryLimit:
                 return verdictOf(exercise, AnswerVerdict::OverMemory,
                                  shown + where +
@@ -185,12 +182,10 @@ ExerciseResult Grader::grade(std::size_t index, const Submission& submission,
     if (!missing.empty() || !forbidden.empty()) {
         std::string text = shown;
         if (!missing.empty()) {
-            text +=
-                std::string(m::kMustUseHead) + formsText(missing) + std::string(m::kMustUseTail);
+            msg::appendFilled(text, m::kMustUse, formsText(missing));
         }
         if (!forbidden.empty()) {
-            text += std::string(m::kMustNotUseHead) + formsText(forbidden) +
-                    std::string(m::kMustNotUseTail);
+            msg::appendFilled(text, m::kMustNotUse, formsText(forbidden));
         }
         return verdictOf(exercise, AnswerVerdict::BreaksRule, text);
     }
@@ -227,9 +222,7 @@ ExerciseResult Grader::grade(std::size_t index, const Submission& submission,
                       databases_[prepared.databases.front()], options);
             if (!result.counterexample) {
                 return verdictOf(exercise, AnswerVerdict::Correct,
-                                 std::string(m::kCorrectSearchedHead) +
-                                     std::to_string(result.searched) +
-                                     std::string(m::kCorrectSearchedTail));
+                                 msg::fill(m::kCorrectSearched, result.searched));
             }
             if (!told) {
                 told = std::move(result);

@@ -4,6 +4,7 @@
 #include <toml++/toml.h>
 #include <algorithm>
 
+#include "companions/check/messages.h"
 #include "engine/command_text.h"
 #include "store/grammar.h"
 #include "store/messages.h"

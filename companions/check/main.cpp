@@ -22,6 +22,7 @@
 
 #include "companions/check/compare.h"
 #include "companions/check/grade.h"
+#include "companions/check/messages.h"
 #include "companions/check/sandbox.h"
 #include "companions/options.h"
 #include "store/messages.h"
@@ -75,7 +76,7 @@ int main(int argc, char** argv) {
     out().setBrokenHandler([] { std::_Exit(1); });
 
     CLI::App app{std::string(m::kDescription), "dbms-check"};
-    const std::string version = std::string(m::kProgramVersion) + std::string(kDbmsVersion);
+    const std::string version = msg::fill(m::kProgramVersion, kDbmsVersion);
     app.set_version_flag("--version", version);
     Shared shared;
     addShared(app, shared);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "companions/check/messages.h"
 #include "store/messages.h"
 
 namespace m = msg::check;
@@ -338,13 +339,9 @@ std::string describeCheck(const CheckResult& result, const Labels& labels, const
             if (!c.sameInOrder) {
                 text += m::kInOrderDiffer;
             } else {
-                text += m::kInOrderSame;
-                text += attributesOf(result.reference, false);
-                text += m::kInOrderSameTail;
+                msg::appendFilled(text, m::kInOrderSame, attributesOf(result.reference, false));
                 if (found) {
-                    text += m::kRandomTellsApartHead;
-                    text += std::to_string(result.foundOnTry);
-                    text += m::kRandomTellsApartTail;
+                    msg::appendFilled(text, m::kRandomTellsApart, result.foundOnTry);
                 }
             }
             break;
@@ -367,18 +364,14 @@ std::string describeCheck(const CheckResult& result, const Labels& labels, const
                 text += sizeOf(result.query);
                 text += ".\n";
                 if (result.searched > 0) {
-                    text += m::kAgreeOnRandomHead;
-                    text += std::to_string(result.searched);
-                    text += m::kAgreeOnRandomTail;
+                    msg::appendFilled(text, m::kAgreeOnRandom, result.searched);
                 } else if (style.searchHint) {
                     text += m::kNoProof;
                 }
                 return text;
             }
             text = bad(m::kDifferentResults, style);
-            text += m::kSameHereHead;
-            text += std::to_string(result.foundOnTry);
-            text += m::kRandomTellsApartTail;
+            msg::appendFilled(text, m::kSameHere, result.foundOnTry);
             break;
     }
     if (found) {

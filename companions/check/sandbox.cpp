@@ -11,6 +11,7 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 
+#include "companions/check/messages.h"
 #include "store/messages.h"
 #include "store/output.h"
 
@@ -180,12 +181,9 @@ ExerciseResult cutShort(const Exercise& exercise, const Heard& heard) {
         result.output = m::kSilenced;
     } else {
         result.verdict = AnswerVerdict::Stopped;
-        result.output =
-            std::string(m::kStoppedHead) +
-            (WIFSIGNALED(heard.status)
-                 ? std::string(m::kBySignal) + std::to_string(WTERMSIG(heard.status))
-                 : std::string(m::kWithStatus) + std::to_string(WEXITSTATUS(heard.status))) +
-            ")";
+        result.output = WIFSIGNALED(heard.status)
+                            ? msg::fill(m::kStoppedBySignal, WTERMSIG(heard.status))
+                            : msg::fill(m::kStoppedWithStatus, WEXITSTATUS(heard.status));
     }
     return result;
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "companions/check/evaluation.h"
+#include "companions/check/messages.h"
 #include "language/token_list.h"
 #include "shell/dispatcher.h"
 #include "store/messages.h"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "companions/csv/destination.h"
+#include "companions/csv/messages.h"
 #include "companions/csv/report.h"
 #include "engine/command_text.h"
 #include "engine/db_engine.h"
@@ -29,10 +30,10 @@ namespace {
 // then the message that ended it.
 void reportEnding(const std::string& file, const LineOutcome& ended) {
     std::string where = placeText(ended.place);
-    std::string_view head = ended.end == LineEnd::SessionEnded && ended.status == 0
-                                ? msg::kCsvReplayExit
-                                : msg::kCsvReplayEnded;
-    report(where.empty() ? file : where, std::string(head) + ended.place.line);
+    const msg::Template<1>& text = ended.end == LineEnd::SessionEnded && ended.status == 0
+                                       ? msg::kCsvReplayExit
+                                       : msg::kCsvReplayEnded;
+    report(where.empty() ? file : where, msg::fill(text, ended.place.line));
     if (!ended.message.empty()) {
         std::string text = ended.message + "\n";
         std::fwrite(text.data(), 1, text.size(), stderr);
@@ -79,7 +80,7 @@ bool Exporter::replay(DBEngine& engine) {
         const LineReport& failure = *replayed.fileFailure;
         if (failure.place.file.empty()) {
             // The script itself could not be read (all of it, or from some line on).
-            report(file_, msg::kCsvCannotRead);
+            report(file_, msg::fill(msg::kCsvCannotRead, ""));
         } else {
             // A script it opens failed: the shell would go on without its rows,
             // and end with status 1.
@@ -98,18 +99,18 @@ bool Exporter::evaluate(DBEngine& engine, Relation& result) {
             result = std::move(value.relation);
             return true;
         case ExportValue::End::NoAttributes:
-            report(file_, std::string(msg::kCsvNoAttributes) + wanted);
+            report(file_, msg::fill(msg::kCsvNoAttributes, wanted));
             return false;
         case ExportValue::End::NoRelation:
-            report(file_, std::string(msg::kCsvNoRelation) + wanted);
+            report(file_, msg::fill(msg::kCsvNoRelation, wanted));
             return false;
         case ExportValue::End::EmptyResult:
-            report(file_, std::string(msg::kCsvEmptyResult) + wanted);
+            report(file_, msg::fill(msg::kCsvEmptyResult, wanted));
             return false;
         case ExportValue::End::Failed:
             break;
     }
-    report(file_, std::string(msg::kCsvEvaluationFailed) + wanted);
+    report(file_, msg::fill(msg::kCsvEvaluationFailed, wanted));
     if (!value.failure.empty()) {
         std::string text = value.failure + "\n";
         std::fwrite(text.data(), 1, text.size(), stderr);
@@ -140,7 +141,7 @@ int Exporter::run() {
             name_.resize(name_.size() - 4);
             file_ = options_.script;
         } else {
-            report(file_, std::string(msg::kCsvCannotRead) + why);
+            report(file_, msg::fill(msg::kCsvCannotRead, why));
             return 1;
         }
     }

@@ -18,6 +18,7 @@
 
 #include "companions/csv/csv_reader.h"
 #include "companions/csv/destination.h"
+#include "companions/csv/messages.h"
 #include "companions/csv/progress.h"
 #include "companions/csv/report.h"
 #include "companions/csv/statement_text.h"
@@ -63,21 +64,16 @@ std::string shown(std::string_view text) {
 
 // "row R", and " (line L)" when the record begins on another line.
 std::string rowPlace(std::size_t row, std::size_t line) {
-    std::string place = std::string(msg::kCsvRow) + std::to_string(row);
+    std::string place = msg::fill(msg::kCsvRow, row);
     if (line != 0 && line != row) {
-        place += msg::kCsvLine;
-        place += std::to_string(line);
-        place += ')';
+        msg::appendFilled(place, msg::kCsvLine, line);
     }
     return place;
 }
 
 std::string cellPlace(std::size_t row, std::size_t line, std::string_view column) {
     std::string place = rowPlace(row, line);
-    place += msg::kCsvColumn;
-    place += '"';
-    place += shown(column);
-    place += '"';
+    msg::appendFilled(place, msg::kCsvCell, shown(column));
     return place;
 }
 
@@ -185,11 +181,7 @@ bool Importer::takeNames(const std::vector<std::string_view>& names, std::string
     std::vector<std::string_view> given = names;
     if (options_.renameGiven && place != "--names") {
         if (options_.renames.size() != names.size()) {
-            std::string text(msg::kCsvRenameHead);
-            text += std::to_string(options_.renames.size());
-            text += msg::kCsvRenameMiddle;
-            text += std::to_string(names.size());
-            report(where_, text);
+            report(where_, msg::fill(msg::kCsvRename, options_.renames.size(), names.size()));
             return false;
         }
         given.assign(options_.renames.begin(), options_.renames.end());
@@ -218,10 +210,7 @@ bool Importer::takeNames(const std::vector<std::string_view>& names, std::string
         columns_.push_back(std::move(column));
         const std::string& name = columns_.back().spec.name;
         std::string columnPlace(place);
-        columnPlace += msg::kCsvColumn;
-        columnPlace += std::to_string(i + 1) + " \"";
-        columnPlace += shown(name);
-        columnPlace += '"';
+        msg::appendFilled(columnPlace, msg::kCsvHeaderCell, i + 1, shown(name));
         // A name from the file can be tidied; one given as an option is the
         // person's own to write again.
         std::string_view hint = place.starts_with("--") ? "" : msg::kCsvTidyHint;
@@ -235,9 +224,7 @@ bool Importer::takeNames(const std::vector<std::string_view>& names, std::string
     haveHeader_ = true;
     for (const std::string& key : options_.keys) {
         if (!taken.contains(key)) {
-            std::string text(msg::kCsvNoKey);
-            text += key;
-            report(where_, text);
+            report(where_, msg::fill(msg::kCsvNoKey, key));
             return false;
         }
     }
@@ -267,10 +254,8 @@ bool Importer::survey(const std::vector<std::string_view>& fields) {
         return takeNames(fields, options_.renameGiven ? "--rename" : place);
     }
     if (fields.size() != columns_.size()) {
-        std::string text = std::to_string(fields.size());
-        text += msg::kCsvFieldsMiddle;
-        text += std::to_string(columns_.size());
-        return fail(rowPlace(row, line), text);
+        return fail(rowPlace(row, line),
+                    msg::fill(msg::kCsvFields, fields.size(), columns_.size()));
     }
     const std::vector<std::string_view>& held = values(fields);
     for (std::size_t i = 0; i < held.size(); ++i) {
@@ -321,13 +306,12 @@ bool Importer::write(const std::vector<std::string_view>& fields) {
 
 void Importer::tellTypes() const {
     if (!tidied_.empty()) {
-        report(where_, std::string(msg::kCsvTidied) + tidied_);
+        report(where_, msg::fill(msg::kCsvTidied, tidied_));
     }
-    std::string types(msg::kCsvTypes);
+    std::string types;
     for (std::size_t i = 0; i < specs_.size(); ++i) {
         if (i == msg::kCsvMostTypes) {
-            types += msg::kCsvMoreTypes;
-            types += std::to_string(specs_.size() - i);
+            msg::appendFilled(types, msg::kCsvMoreTypes, specs_.size() - i);
             break;
         }
         types += i == 0 ? "" : ", ";
@@ -335,29 +319,16 @@ void Importer::tellTypes() const {
         types +=
             specs_[i].integer ? " INTEGER" : " VARCHAR(" + std::to_string(specs_[i].length) + ")";
     }
-    report(where_, types);
+    report(where_, msg::fill(msg::kCsvTypes, types));
     for (const Column& column : columns_) {
         // Mostly integers, and VARCHAR all the same: the first query that
         // orders by it would fail, so say which row did it.
         if (column.spec.integer || column.integers * 2 <= column.values) {
             continue;
         }
-        std::string note(msg::kCsvColumnHead);
-        note += column.spec.name;
-        note += msg::kCsvMostlyNumbers;
-        note += "VARCHAR(" + std::to_string(column.spec.length) + ")";
-        note += msg::kCsvBecauseOf;
-        note += rowPlace(column.firstTextRow, column.firstTextLine);
-        note += msg::kCsvHolds;
-        note += '"';
-        note += shown(column.firstText);
-        note += '"';
-        note += msg::kCsvIntegers;
-        note += std::to_string(column.integers);
-        note += msg::kCsvIntegersOf;
-        note += std::to_string(column.values);
-        note += msg::kCsvIntegersEnd;
-        report(where_, note);
+        report(where_, msg::fill(msg::kCsvMostlyNumbers, column.spec.name, column.spec.length,
+                                 rowPlace(column.firstTextRow, column.firstTextLine),
+                                 shown(column.firstText), column.integers, column.values));
     }
 }
 
@@ -377,15 +348,11 @@ int Importer::run() {
         }
     }
     if (nameProblem(table_)) {
-        std::string text(1, '"');
-        text += shown(table_);
-        text += "\" ";
-        text += msg::kCsvBadTable;
-        report(where_, text);
+        report(where_, msg::fill(msg::kCsvBadTable, shown(table_)));
         return 1;
     }
     if (table_ == "Food" || table_ == "MoarFood") {
-        report(where_, std::string(msg::kCsvSampleName) + table_);
+        report(where_, msg::fill(msg::kCsvSampleName, table_));
     }
     // Checked before any work: a folder, or the CSV file itself, as -o.
     std::vector<std::string> reads;
@@ -409,9 +376,7 @@ int Importer::run() {
         options_.file == "-" ? STDIN_FILENO : ::open(options_.file.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        std::string text(msg::kCsvCannotRead);
-        text += fd < 0 ? std::strerror(errno) : std::strerror(EISDIR);
-        report(where_, text);
+        report(where_, msg::fill(msg::kCsvCannotRead, std::strerror(fd < 0 ? errno : EISDIR)));
         if (fd > STDERR_FILENO) {
             ::close(fd);
         }
@@ -423,9 +388,7 @@ int Importer::run() {
     int spoolFd = rereadable ? -1 : anonymousSpool();
     FileHandle spool(spoolFd);
     if (!rereadable && spoolFd < 0) {
-        std::string text(msg::kCsvCannotSpool);
-        text += std::strerror(errno);
-        report(where_, text);
+        report(where_, msg::fill(msg::kCsvCannotSpool, std::strerror(errno)));
         return 1;
     }
     std::uint64_t size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
@@ -441,13 +404,13 @@ int Importer::run() {
         return 1;
     }
     if (result == CsvReader::Result::CopyFailed) {
-        report(where_, std::string(msg::kCsvSpoolFailed) + reader_.error());
+        report(where_, msg::fill(msg::kCsvSpoolFailed, reader_.error()));
         return 1;
     }
     if (result != CsvReader::Result::Done) {
-        std::string text(result == CsvReader::Result::Malformed ? msg::kCsvMalformed
-                                                                : msg::kCsvCannotRead);
-        text += reader_.error();
+        std::string text = msg::fill(
+            result == CsvReader::Result::Malformed ? msg::kCsvMalformed : msg::kCsvCannotRead,
+            reader_.error());
         std::size_t row = reader_.records() + 1;
         fail(rowPlace(row, result == CsvReader::Result::Malformed ? reader_.line() : 0), text);
         return 1;
@@ -465,9 +428,7 @@ int Importer::run() {
 
     int again = rereadable ? fd : spoolFd;
     if (::lseek(again, 0, SEEK_SET) != 0) {
-        std::string text(msg::kCsvCannotRead);
-        text += std::strerror(errno);
-        report(where_, text);
+        report(where_, msg::fill(msg::kCsvCannotRead, std::strerror(errno)));
         return 1;
     }
     destination.write(createTableLine(table_, specs_, options_.keys));

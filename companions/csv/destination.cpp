@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "companions/csv/messages.h"
 #include "store/messages.h"
 #include "store/output.h"
 
@@ -26,7 +27,7 @@ Destination::Destination(const std::string& path, const std::vector<std::string>
             struct stat other {};
             if (::stat(read.c_str(), &other) == 0 && other.st_dev == target.st_dev &&
                 other.st_ino == target.st_ino) {
-                problem_ = std::string(msg::kCsvOutputIsInput) + path_;
+                problem_ = msg::fill(msg::kCsvOutputIsInput, path_);
                 return;
             }
         }
@@ -43,8 +44,7 @@ Destination::Destination(const std::string& path, const std::vector<std::string>
             return;
         }
         if (!S_ISREG(target.st_mode)) {
-            problem_ = std::string(msg::kCsvCannotWrite) + path_ + ": " +
-                       std::string(msg::kCsvNotWritable);
+            problem_ = msg::fill(msg::kCsvCannotWrite, path_, msg::kCsvNotWritable);
             return;
         }
     }
@@ -61,9 +61,9 @@ Destination::~Destination() {
 }
 
 void Destination::failed(int error) {
-    problem_ = std::string(msg::kCsvCannotWrite) +
-               (path_.empty() ? std::string(msg::kCsvStandardOutput) : path_) + ": " +
-               std::strerror(error == 0 ? EIO : error);
+    problem_ = msg::fill(msg::kCsvCannotWrite,
+                         path_.empty() ? std::string_view(msg::kCsvStandardOutput) : path_,
+                         std::strerror(error == 0 ? EIO : error));
 }
 
 void Destination::write(std::string_view bytes) {

@@ -17,6 +17,7 @@
 
 #include "companions/csv/csv_export.h"
 #include "companions/csv/csv_import.h"
+#include "companions/csv/messages.h"
 #include "companions/csv/report.h"
 #include "store/messages.h"
 #include "store/version.h"
@@ -42,8 +43,7 @@ std::string delimiterCheck(const std::string& text) {
         return "";
     }
     if (text.size() != 1 || text == "\"" || text == "\n" || text == "\r") {
-        std::string given = "\"" + text + "\" ";
-        return given + std::string(msg::kCsvDelimiter);
+        return msg::fill(msg::kCsvDelimiter, text);
     }
     return "";
 }
@@ -152,10 +152,7 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        std::string text = e.what();
-        text += "; ";
-        text += msg::kCsvHint;
-        report("", text);
+        report("", msg::fill(msg::kCsvHint, e.what()));
         return 2;
     }
 

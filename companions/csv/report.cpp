@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "store/messages.h"
+#include "companions/csv/messages.h"
 
 namespace {
 
@@ -17,12 +17,8 @@ void captureReports(std::string* sink) {
 }
 
 void report(std::string_view where, std::string_view text) {
-    std::string line(msg::kCsvPrefix);
-    if (!where.empty()) {
-        line += where;
-        line += ": ";
-    }
-    line += text;
+    std::string line =
+        where.empty() ? msg::fill(msg::kCsvMessage, text) : msg::fill(msg::kCsvReport, where, text);
     line += '\n';
     if (captured != nullptr) {
         *captured += line;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 
+#include "companions/csv/messages.h"
 #include "engine/command_text.h"
 #include "store/messages.h"
 

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "companions/explain/messages.h"
 #include "companions/options.h"
 #include "engine/line_reader.h"
 #include "shell/explain/explain_session.h"
@@ -39,10 +40,9 @@ namespace m = msg::explain;
 namespace {
 
 constexpr int kUsageError = 2;
-constexpr std::string_view kReadErrorHead = "dbms-explain: cannot read standard input: ";
 
 void usageError(const std::string& text) {
-    std::string line = std::string(m::kProgram) + text + "\n";
+    std::string line = msg::fill(m::kProgram, text) + "\n";
     std::fputs(line.c_str(), stderr);
 }
 
@@ -53,12 +53,12 @@ bool acceptReplay(const LineOutcome& replayed) {
     if (replayed.endsRun || replayed.end == LineEnd::OutOfMemory) {
         std::string where = placeText(replayed.place);
         if (!where.empty()) {
-            usageError(where + ": " + std::string(m::kScriptEnded) + replayed.place.line);
+            usageError(msg::fill(m::kScriptEnded, where, replayed.place.line));
         }
         if (replayed.end == LineEnd::SessionEnded && replayed.status == 0) {
             usageError(std::string(m::kScriptExit));
         } else if (replayed.end == LineEnd::Fatal) {
-            usageError(std::string(m::kScriptFatal) + replayed.message);
+            usageError(msg::fill(m::kScriptFatal, replayed.message));
         } else {
             usageError(replayed.message.empty() ? std::string(msg::kOutOfMemory)
                                                 : replayed.message);
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> statements;
     app.add_option("--db", script, std::string(m::kDbOption))->option_text("SCRIPT");
     app.add_option("statement", statements, std::string(m::kStatementsOption));
-    const std::string version = std::string(m::kProgramVersion) + std::string(kDbmsVersion);
+    const std::string version = msg::fill(m::kProgramVersion, kDbmsVersion);
     app.set_version_flag("--version", version);
     if (std::optional<int> ended =
             readOptions(app, argc, argv, version, m::kSeeHelp, usageError, [] {})) {
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
         ScriptName named = nameScript(script);
         if (named != ScriptName::Usable) {
             usageError(named == ScriptName::Blank ? std::string(m::kScriptNameBlank)
-                                                  : std::string(m::kCannotRead) + script + ".txt");
+                                                  : msg::fill(m::kCannotRead, script));
             return kUsageError;
         }
         LineOutcome replayed = session.replay(script);
@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
             }
             if (status == LineReader::Status::Error) {
                 out().flush();
-                reportOnStandardError(kReadErrorHead, input.error());
+                reportOnStandardError(m::kReadError, input.error());
                 return 1;
             }
             if (status != LineReader::Status::Line || !session.explain(line)) {

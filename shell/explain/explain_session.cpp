@@ -5,11 +5,12 @@
 #include <new>
 
 #include "engine/command_text.h"
-#include "shell/dispatcher.h"
 #include "shell/explain/explanation.h"
 #include "shell/explain/line_watch.h"
+#include "shell/explain/messages.h"
 #include "shell/explain/notes.h"
 #include "shell/explain/render.h"
+#include "shell/line_runner.h"
 #include "shell/quiet_replay.h"
 #include "shell/sample_catalogue.h"
 #include "store/grammar.h"

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "shell/explain/messages.h"
 #include "shell/explain/wording.h"
 #include "store/grammar.h"
 #include "store/messages.h"
@@ -17,7 +18,6 @@ namespace {
 using wording::joined;
 using wording::listed;
 using wording::lowered;
-using wording::quoted;
 using wording::uppered;
 
 using Node = Explanation::Node;
@@ -122,7 +122,7 @@ class Finder {
                 case Explanation::Event::Kind::NameTaken:
                     // Only a token after a "," can be one of these.
                     if (event.token == "," || event.token == ")") {
-                        add(event.token, quoted(event.token) + std::string(m::kCommaTakenAsName));
+                        add(event.token, msg::fill(m::kCommaTakenAsName, event.token));
                     }
                     break;
                 case Explanation::Event::Kind::Ended:
@@ -159,7 +159,7 @@ class Finder {
             if (unread.back() == ";") {
                 unread.pop_back();
             }
-            add(tokens.at(2), quoted(joined(unread)) + std::string(m::kShowNameOnly));
+            add(tokens.at(2), msg::fill(m::kShowNameOnly, joined(unread)));
         }
         checkNamedTarget();
         checkNameTaken();
@@ -206,8 +206,7 @@ class Finder {
             return false;
         }
         std::string_view shown = at->empty() ? std::string_view(";") : *at;
-        add(form.formToken, quoted(form.formToken) + std::string(m::kOnEmpty) + quoted(shown) +
-                                std::string(m::kOnEmptyTail));
+        add(form.formToken, msg::fill(m::kOnEmpty, form.formToken, shown));
         return true;
     }
 
@@ -215,26 +214,26 @@ class Finder {
     // the expression ended there, the name and `noRelation` for a name of no
     // relation, the token and `other` for anything else.
     void noteWanted(std::string_view token, std::string_view missing, std::string_view noRelation,
-                    std::string_view other) {
+                    const msg::Template<1>& other) {
         if (token.empty() || token == ";") {
             add(token, std::string(missing));
         } else if (looksLikeName(token)) {
-            std::string text = quoted(token) + std::string(m::kNoRelation);
+            std::string text = msg::fill(m::kNoRelation, token);
             std::string low = lowered(token);
             if (low != token && grammar::formWordNamed(low)) {
-                add(token, text + std::string(m::kFormWordCase) + low);
+                msg::appendFilled(text, m::kFormWordCase, low);
+                add(token, std::move(text));
             } else {
                 add(token, withClosest(text + std::string(noRelation), token, e_.catalogue()));
             }
         } else {
-            add(token, quoted(token) + std::string(other));
+            add(token, msg::fill(other, token));
         }
     }
 
     // `at`: the evaluation that ended (-1 outside any).
     void explainEnding(Ending why, std::string_view token, int at) {
         bool missing = token.empty() || token == ";";
-        std::string said = quoted(token);
         switch (why) {
             case Ending::NotAForm:
                 noteWanted(token, m::kExpressionMissing, m::kFormEmpty, m::kBeginsNoForm);
@@ -248,10 +247,9 @@ class Finder {
                     std::string name = ended.children.empty()
                                            ? std::string(ended.at)
                                            : std::string(node(ended.children.front()).at);
-                    add(token, std::string(m::kNameAlone) + name + std::string(m::kCopyHint) +
-                                   name + " + " + name + ")");
+                    add(token, msg::fill(m::kNameAlone, name, name, name));
                 } else {
-                    add(token, said + std::string(m::kNotAnOperator));
+                    add(token, msg::fill(m::kNotAnOperator, token));
                 }
                 break;
             case Ending::NoOperand:
@@ -259,11 +257,11 @@ class Finder {
                 break;
             case Ending::UnknownAfterParenthesis:
                 if (grammar::formWordNamed(token)) {
-                    add(token, said + std::string(m::kKeywordAfterParenthesis));
+                    add(token, msg::fill(m::kKeywordAfterParenthesis, token));
                 } else if (missing) {
                     add(token, std::string(m::kOperandMissing));
                 } else {
-                    add(token, withClosest(said + std::string(m::kUnknownAfterParenthesis), token,
+                    add(token, withClosest(msg::fill(m::kUnknownAfterParenthesis, token), token,
                                            e_.catalogue()));
                 }
                 break;
@@ -288,21 +286,15 @@ class Finder {
         if (a == b) {
             return;
         }
-        std::string text(m::kIncompatible);
         if (a.size() != b.size()) {
-            text += std::string(m::kAttributeCount) + std::to_string(a.size()) +
-                    std::string(m::kAttributeCountMiddle) + std::to_string(b.size());
-        } else {
-            std::size_t i = 0;
-            while (a[i] == b[i]) {
-                ++i;
-            }
-            text += std::string(m::kAttributeAt) + std::to_string(i + 1) +
-                    std::string(m::kIsOnTheLeft) + quoted(a[i]) + std::string(m::kOnTheLeftAnd) +
-                    quoted(b[i]) + std::string(m::kOnTheRight);
+            add(form.formToken, msg::fill(m::kIncompatibleCount, a.size(), b.size()));
+            return;
         }
-        text += m::kLeftReturned;
-        add(form.formToken, std::move(text));
+        std::size_t i = 0;
+        while (a[i] == b[i]) {
+            ++i;
+        }
+        add(form.formToken, msg::fill(m::kIncompatibleAt, i + 1, a[i], b[i]));
     }
 
     void checkProjectList(const Node& form) {
@@ -315,7 +307,7 @@ class Finder {
             if (name == "," || indexOf(operand.attributes, name) >= 0) {
                 continue;
             }
-            add(name, withClosest(quoted(name) + std::string(m::kNoAttribute) + attributes +
+            add(name, withClosest(msg::fill(m::kNoAttribute, name, attributes) +
                                       std::string(m::kProjectDrops),
                                   name, operand.attributes));
         }
@@ -343,19 +335,19 @@ class Finder {
         int leftIndex = indexOf(names, leftToken);
         if (!tokens.empty() && leftIndex < 0) {
             add(leftToken,
-                withClosest(quoted(leftToken) + std::string(m::kNoAttribute) + attributes,
-                            leftToken, names));
+                withClosest(msg::fill(m::kNoAttribute, leftToken, attributes), leftToken, names));
         }
         std::string_view op = tokens.at(1);
         std::string_view rightToken = tokens.at(2);
         if (tokens.hasAtLeast(2) && !isComparison(op)) {
-            std::string text = quoted(op) + std::string(m::kNotAnOperatorOfSix) +
-                               std::string(inSelect ? m::kSelectKeepsAll : m::kChangeRefuses);
+            std::string text = msg::fill(m::kNotAnOperatorOfSix, op);
+            text += inSelect ? m::kSelectKeepsAll : m::kChangeRefuses;
             if (leftIndex >= 0 && tokens.hasAtLeast(3)) {
-                text += std::string(m::kWrite) +
-                        std::string(inSelect ? grammar::kSelect : grammar::kWhere) + " ( " +
-                        std::string(leftToken) + " " + std::string(meantOperator(op)) + " " +
-                        std::string(rightToken) + " )";
+                msg::appendFilled(text, m::kWrite,
+                                  std::string(inSelect ? grammar::kSelect : grammar::kWhere) +
+                                      " ( " + std::string(leftToken) + " " +
+                                      std::string(meantOperator(op)) + " " +
+                                      std::string(rightToken) + " )");
             }
             add(op, std::move(text));
         }
@@ -369,36 +361,30 @@ class Finder {
                 notInteger = rightToken;
             }
             if (!notInteger.empty()) {
-                add(op, quoted(op) + std::string(m::kComparesIntegers) + quoted(notInteger) +
-                            std::string(m::kComparesIntegersTail));
+                add(op, msg::fill(m::kComparesIntegers, op, notInteger));
             }
         }
         if (tokens.hasAtLeast(3) && rightIndex < 0 && !rightToken.starts_with('"')) {
-            std::string text = quoted(rightToken) + std::string(m::kComparedAsEmpty) + "\"" +
-                               std::string(rightToken) + "\"";
-            add(rightToken, withClosest(std::move(text), rightToken, names));
+            add(rightToken, withClosest(msg::fill(m::kComparedAsEmpty, rightToken, rightToken),
+                                        rightToken, names));
         }
         if (leftIndex >= 0 && leftToken == rightToken && isComparison(op)) {
-            std::string text =
-                quoted(joined(
-                    std::vector<std::string_view>({tokens.at(0), tokens.at(1), tokens.at(2)}))) +
-                std::string(m::kItself) + quoted(leftToken) + std::string(m::kItselfTail);
+            std::string text = msg::fill(
+                m::kItself,
+                joined(std::vector<std::string_view>({tokens.at(0), tokens.at(1), tokens.at(2)})),
+                leftToken);
             std::size_t twins =
                 static_cast<std::size_t>(std::count(names.begin(), names.end(), leftToken));
             if (twins > 1) {
-                text += std::string(m::kTwinHead) + std::to_string(twins) +
-                        std::string(m::kTwinMiddle) + quoted(leftToken) + std::string(m::kTwinTail);
+                msg::appendFilled(text, m::kTwins, twins, leftToken);
             }
             add(rightToken, std::move(text));
         }
         if (!condition.otherCase.empty()) {
-            add(rightToken, std::string(m::kNoTupleHolds) + std::string(rightToken) +
-                                std::string(m::kIn) + quoted(leftToken) +
-                                std::string(m::kOtherCaseMiddle) + "\"" + condition.otherCase +
-                                "\"" + std::string(m::kOtherCaseTail));
+            add(rightToken, msg::fill(m::kOtherCase, rightToken, leftToken, condition.otherCase));
         }
         if (tokens.hasAtLeast(4)) {
-            add(tokens.at(3), quoted(joined(tokensOf(tokens, 3))) + std::string(m::kAfterThird));
+            add(tokens.at(3), msg::fill(m::kAfterThird, joined(tokensOf(tokens, 3))));
         }
     }
 
@@ -437,29 +423,30 @@ class Finder {
         std::string text;
         switch (wanted) {
             case Wanted::Set:
-                text = std::string(m::kWantedSet) + std::string(m::kAsIn) + exampleSet();
+                text = std::string(m::kWantedSet) + msg::fill(m::kAsIn, exampleSet());
                 break;
             case Wanted::Parenthesis:
-                text = std::string(m::kWantedParenthesis) + std::string(m::kAsIn) + exampleSet();
+                text = std::string(m::kWantedParenthesis) + msg::fill(m::kAsIn, exampleSet());
                 break;
             case Wanted::Assignment:
-                text = quoted(token) + std::string(m::kWantedAssignment) + std::string(m::kAsIn) +
-                       exampleSet();
+                text = msg::fill(m::kWantedAssignment, token) + msg::fill(m::kAsIn, exampleSet());
                 break;
             case Wanted::Value:
-                text = std::string(m::kWantedValue) + std::string(m::kAsIn) + exampleSet();
+                text = std::string(m::kWantedValue) + msg::fill(m::kAsIn, exampleSet());
                 break;
             case Wanted::Close:
-                text = std::string(m::kWantedClose) + std::string(m::kAsIn) + exampleSet();
+                text = std::string(m::kWantedClose) + msg::fill(m::kAsIn, exampleSet());
                 break;
             case Wanted::Scope:
-                text = std::string(m::kWantedScope) + std::string(m::kAsIn) + exampleWhere();
+                text = std::string(m::kWantedScope) + msg::fill(m::kAsIn, exampleWhere());
                 break;
             case Wanted::From: {
                 const auto& target = e_.changeTarget();
-                text = std::string(m::kWantedFrom) + std::string(m::kAsIn) +
-                       std::string(grammar::kDelete) + " " + std::string(grammar::kFrom) + " " +
-                       (target ? target->name : std::string("t")) + " " + exampleWhere() + " ;";
+                text = std::string(m::kWantedFrom) +
+                       msg::fill(m::kAsIn, std::string(grammar::kDelete) + " " +
+                                               std::string(grammar::kFrom) + " " +
+                                               (target ? target->name : std::string("t")) + " " +
+                                               exampleWhere() + " ;");
                 break;
             }
             case Wanted::Attribute: {
@@ -467,9 +454,10 @@ class Finder {
                 if (!target) {
                     return;
                 }
-                text = withClosest(quoted(token) + std::string(m::kNoAttribute) + target->name +
-                                       " " + parenthesised(target->attributes),
-                                   token, target->attributes);
+                text =
+                    withClosest(msg::fill(m::kNoAttribute, token,
+                                          target->name + " " + parenthesised(target->attributes)),
+                                token, target->attributes);
                 break;
             }
         }
@@ -480,21 +468,16 @@ class Finder {
     void explainRefusal(const Explanation::Refusal& refusal) {
         std::string text;
         if (!refusal.from.empty()) {
-            text = quoted(refusal.from) + std::string(m::kResultIs) + refusal.fromType +
-                   std::string(m::kResultInto) + quoted(refusal.into) +
-                   std::string(m::kResultIntoTail);
+            text = msg::fill(m::kResultInto, refusal.from, refusal.fromType, refusal.into);
         } else if (refusal.intoType == grammar::kInteger) {
             std::string_view inside = refusal.token.substr(1);
             if (inside.ends_with('"')) {
                 inside.remove_suffix(1);
             }
-            text = quoted(refusal.token) + std::string(m::kQuotedForInteger) +
-                   quoted(refusal.into) + std::string(m::kIntegerWrite) + std::string(inside) +
-                   std::string(m::kIntegerWriteTail);
+            text = msg::fill(m::kQuotedForInteger, refusal.token, refusal.into, inside);
         } else {
-            text = quoted(refusal.token) + std::string(m::kUnquotedForText) + quoted(refusal.into) +
-                   std::string(m::kIsA) + refusal.intoType + std::string(m::kTextWrite) + "\"" +
-                   std::string(refusal.token) + "\"";
+            text = msg::fill(m::kUnquotedForText, refusal.token, refusal.into, refusal.intoType,
+                             refusal.token);
         }
         add(refusal.token, std::move(text));
     }
@@ -506,8 +489,7 @@ class Finder {
         }
         std::string_view name = e_.changeTargetName();
         if (looksLikeName(name)) {
-            add(name,
-                withClosest(quoted(name) + std::string(m::kNoRelation), name, e_.catalogue()));
+            add(name, withClosest(msg::fill(m::kNoRelation, name), name, e_.catalogue()));
         }
     }
 
@@ -528,8 +510,8 @@ class Finder {
             outcome_.end != LineEnd::Ran) {
             return;
         }
-        add(name, withClosest(quoted(name) + std::string(m::kNoRelation) + std::string(tail), name,
-                              e_.catalogue()));
+        add(name,
+            withClosest(msg::fill(m::kNoRelation, name) + std::string(tail), name, e_.catalogue()));
     }
 
     // A query or CREATE TABLE that made a second relation of a name, and an
@@ -552,9 +534,7 @@ class Finder {
         if (name.empty() || e_.relationsNamed(name) == 0) {
             return;
         }
-        std::string n(name);
-        add(name, std::string(m::kNameTakenHead) + n + std::string(m::kNameTakenMiddle) + n +
-                      std::string(m::kNameTakenClose) + n + std::string(m::kNameTakenTail));
+        add(name, msg::fill(m::kNameTaken, name, name, name));
     }
 
     void checkOpenTaken(std::string_view script) {
@@ -573,8 +553,7 @@ class Finder {
             }
         }
         if (!taken.empty()) {
-            add(script,
-                std::string(m::kOpenTakenHead) + listed(taken) + std::string(m::kOpenTakenTail));
+            add(script, msg::fill(m::kOpenTaken, listed(taken)));
         }
     }
 
@@ -592,13 +571,13 @@ class Finder {
         if (!tokens.hasAtLeast(2) || (tokens.at(1) == ";" && !tokens.hasAtLeast(3))) {
             if (low == "help" || low == "exit" || low == "quit") {
                 if (first != grammar::kExit) {
-                    add(first, quoted(first) + std::string(m::kNoStatement));
+                    add(first, msg::fill(m::kNoStatement, first));
                     return;
                 }
             }
         }
         if (!query && !isCommandWord(first) && isCommandWord(uppered(first))) {
-            add(first, quoted(first) + std::string(m::kCapitals) + uppered(first));
+            add(first, msg::fill(m::kCapitals, first, uppered(first)));
         } else if (outcome_.end == LineEnd::Fatal && outcome_.message == msg::kNotACommand &&
                    outcome_.place.file.empty() && tokens.back() == ";") {
             std::string_view glued;
@@ -609,7 +588,7 @@ class Finder {
                 }
             }
             if (!glued.empty()) {
-                add(glued, quoted(glued) + std::string(m::kGluedArrow));
+                add(glued, msg::fill(m::kGluedArrow, glued));
             } else {
                 add(first, std::string(m::kNotAStatement));
             }
@@ -617,7 +596,7 @@ class Finder {
         std::string_view last = tokens.back();
         if (last != ";") {
             if (last.size() > 1 && last.ends_with(';')) {
-                add(last, quoted(last) + std::string(m::kGluedSemicolon));
+                add(last, msg::fill(m::kGluedSemicolon, last));
             } else {
                 add(std::string_view(), std::string(m::kNoFinalSemicolon));
             }
@@ -634,11 +613,8 @@ class Finder {
                 continue;
             }
             if (operand.finished && operand.attributes.size() != form.newNames.size()) {
-                add(form.formToken, std::string(m::kRenameGives) +
-                                        std::to_string(form.newNames.size()) +
-                                        std::string(m::kRenameGivesMiddle) +
-                                        std::to_string(operand.attributes.size()) +
-                                        std::string(m::kRenameGivesTail));
+                add(form.formToken,
+                    msg::fill(m::kRenameGives, form.newNames.size(), operand.attributes.size()));
             }
         }
     }
@@ -683,16 +659,17 @@ class Finder {
         }
         unread.erase(unread.begin(), unread.begin() + static_cast<std::ptrdiff_t>(first));
         std::string rest = joined(unread);
-        std::string text = quoted(rest) + std::string(m::kNotRead);
+        std::string text = msg::fill(m::kNotRead, rest);
         if (isOperator(unread.front())) {
             bool simple = root.at != "(" && root.children.size() == 2 &&
                           node(root.children[0]).leaf && node(root.children[1]).leaf &&
                           (root.form == Form::Union || root.form == Form::Difference ||
                            root.form == Form::Product);
             if (simple) {
-                text += std::string(m::kWrite) + "`" + std::string(root.at) + " " +
-                        std::string(root.formToken) + " ( " +
-                        std::string(node(root.children[1]).at) + " " + rest + " )`";
+                msg::appendFilled(text, m::kWrite,
+                                  "`" + std::string(root.at) + " " + std::string(root.formToken) +
+                                      " ( " + std::string(node(root.children[1]).at) + " " + rest +
+                                      " )`");
             } else {
                 text += m::kNestOnTheRight;
             }
@@ -705,11 +682,11 @@ class Finder {
             if (token.size() > 1 && token.front() != '"') {
                 auto punctuation = [](char c) { return c == '(' || c == ')' || c == ','; };
                 if (punctuation(token.front()) || punctuation(token.back())) {
-                    add(token, quoted(token) + std::string(m::kGlued));
+                    add(token, msg::fill(m::kGlued, token));
                 }
             }
             if (!token.empty() && token.front() == '"' && token.rfind('"') == 0) {
-                add(token, quoted(token) + std::string(m::kUnclosedQuote));
+                add(token, msg::fill(m::kUnclosedQuote, token));
             }
         }
     }

@@ -3,10 +3,10 @@
 
 #include <string>
 
+#include "shell/explain/messages.h"
 #include "shell/explain/wording.h"
 #include "shell/quiet_replay.h"
 #include "store/grammar.h"
-#include "store/messages.h"
 
 namespace m = msg::explain;
 
@@ -14,7 +14,6 @@ namespace {
 
 using wording::joined;
 using wording::listed;
-using wording::quoted;
 
 using Node = Explanation::Node;
 using Form = EvaluationObserver::Form;
@@ -24,7 +23,7 @@ constexpr std::string_view kColourStop = "\033[31m";
 constexpr std::string_view kColourOff = "\033[0m";
 
 std::string count(std::size_t tuples) {
-    return std::to_string(tuples) + std::string(tuples == 1 ? m::kTuple : m::kTuples);
+    return msg::fill(tuples == 1 ? m::kTuple : m::kTuples, tuples);
 }
 
 std::string describe(std::size_t tuples, const std::vector<std::string>& attributes) {
@@ -32,9 +31,7 @@ std::string describe(std::size_t tuples, const std::vector<std::string>& attribu
     if (attributes.empty()) {
         text += m::kNoAttributes;
     } else {
-        text += m::kOfAttributes;
-        text += listed(attributes);
-        text += ')';
+        msg::appendFilled(text, m::kOfAttributes, listed(attributes));
     }
     return text;
 }
@@ -43,21 +40,21 @@ void renderNode(Output& o, const std::vector<Node>& nodes, int index, int depth)
     const Node& node = nodes[static_cast<std::size_t>(index)];
     std::string label;
     if (node.leaf) {
-        label = std::string(m::kRelation) + std::string(node.at);
+        label = msg::fill(m::kRelation, node.at);
     } else if (node.empty) {
         label = m::kEmptyRelation;
     } else if (!node.form) {
-        label = std::string(m::kUnrecognised) + quoted(node.at);
+        label = msg::fill(m::kUnrecognised, node.at);
     } else {
         switch (*node.form) {
             case Form::Select:
-                label = std::string(m::kSelect) + " ( " + joined(node.list) + " )";
+                label = msg::fill(m::kSelect, joined(node.list));
                 break;
             case Form::Project:
-                label = std::string(m::kProject) + " ( " + joined(node.list) + " )";
+                label = msg::fill(m::kProject, joined(node.list));
                 break;
             case Form::Rename:
-                label = std::string(m::kRename) + " ( " + joined(node.newNames) + " )";
+                label = msg::fill(m::kRename, joined(node.newNames));
                 break;
             case Form::Union:
                 label = m::kUnion;
@@ -119,27 +116,23 @@ void renderNote(Output& o, std::string_view line, const Note& note, bool caretSh
 // UPDATE and DELETE: what the statement chose, and its target as it was.
 void renderChange(Output& o, const Explanation& e, Verdict verdict) {
     TokenList tokens = e.tokens();
-    std::string label(tokens.front() == grammar::kUpdate ? m::kUpdate : m::kDelete);
-    label += e.changeTargetName();
+    std::string label = msg::fill(tokens.front() == grammar::kUpdate ? m::kUpdate : m::kDelete,
+                                  e.changeTargetName());
     if (e.where()) {
-        label += std::string(m::kWhere) + joined(*e.where()) + " )";
+        msg::appendFilled(label, m::kWhere, joined(*e.where()));
     }
     o.write("  ");
     o.write(label);
     const auto& target = e.changeTarget();
     if (verdict == Verdict::Done && target) {
         o.write(": ");
-        o.write(std::to_string(e.chosen().value_or(target->tuples)));
-        o.write(m::kChosenOf);
-        o.write(count(target->tuples));
-        o.line(m::kChosen);
+        o.lineOf(m::kChosen, e.chosen().value_or(target->tuples), count(target->tuples));
     } else {
         o.line(m::kStopped);
     }
     if (target) {
         o.write("    ");
-        o.write(m::kRelation);
-        o.write(target->name);
+        o.writeOf(m::kRelation, target->name);
         o.write(": ");
         o.line(describe(target->tuples, target->attributes));
     }

@@ -62,7 +62,7 @@ def main():
     with tempfile.TemporaryDirectory(prefix="dbms-cli-") as work:
         with open("/dev/full", "wb") as full:
             status, _, err = run(program, ["--help"], work, stdout=full)
-        expected = TEXTS["kWriteErrorHead"].encode() + b"No space left on device\n"
+        expected = TEXTS["kWriteError"].replace("{}", "No space left on device").encode() + b"\n"
         if (status, err) != (1, expected):
             failures.append(f"--help onto a full disk: status {status}, stderr {err!r}")
         reader, writer = os.pipe()

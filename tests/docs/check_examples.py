@@ -3,7 +3,7 @@
 
 Each examples/NAME.txt is opened from a copy of the project's examples/
 folder, as `OPEN examples/NAME ;` typed in the project folder. The replay
-must print no error or refusal of store/messages.h and end with status 0,
+must print no error or refusal of the program's messages and end with status 0,
 and SAVE right after it must write the script back byte for byte (a script
 holds exactly the lines SAVE writes).
 """
@@ -14,7 +14,7 @@ import subprocess
 import sys
 import tempfile
 
-from messages_h import ROOT, error_texts
+from messages_h import ROOT, error_texts, pattern
 
 
 def check(program, script):
@@ -28,7 +28,7 @@ def check(program, script):
         if run.returncode != 0:
             problems.append(f"exit status {run.returncode}")
         for constant, message in error_texts().items():
-            if message.strip() and message in text:
+            if message.strip() and pattern(message).search(text):
                 problems.append(f"prints {message!r} ({constant})")
         saved = os.path.join(work, "replayed.txt")
         with open(script, "rb") as f:

@@ -2,11 +2,11 @@
 """Keeps the catalogue of messages (docs/messages.md) true:
 check_messages.py PROGRAM [--no-memory-run].
 
-- Every text of store/messages.h that dbms itself prints (its sources name
-  it as msg::kName; texts of the companion programs are theirs) appears in
-  the catalogue, in backticks (a message printed in pieces, such as a head,
-  a name and a tail, appears as one entry holding its pieces), or, for a
-  text of several lines, in a fenced block.
+- Every text of the program's message headers (messages_h.py) that dbms
+  itself prints (its sources name it as msg::kName; texts of the companion
+  programs are theirs) appears in the catalogue, in backticks (a template
+  with "…" for each of its holes), or, for a text of several lines, in a
+  fenced block.
 - Every message the catalogue lists (a heading "### `text`", with "…" for
   the part that changes) is one the program really prints: it occurs in the
   expected output of an end-to-end case, of a terminal, fault or command
@@ -15,7 +15,7 @@ check_messages.py PROGRAM [--no-memory-run].
   address-space limit (left out with --no-memory-run, for builds whose
   runtimes need more).
 
-A new message in store/messages.h therefore needs an entry in the catalogue:
+A new message of dbms therefore needs an entry in the catalogue:
 a heading "### `text`" in the section it belongs to, with when it appears,
 the usual mistake, how to write the statement instead and whether it ends a
 piped run, best with a session that shows it; a text that is no error goes
@@ -29,7 +29,7 @@ import subprocess
 import sys
 import tempfile
 
-from messages_h import ROOT, program_texts
+from messages_h import ROOT, program_texts, shown
 
 CATALOGUE = os.path.join(ROOT, "docs", "messages.md")
 SESSION = re.compile(r"<!-- (?:terminal )?session -->\n```[a-z]*\n(.*?)\n```", re.S)
@@ -80,7 +80,7 @@ def main():
     spans = "\n".join(re.findall(r"`([^`\n]+)`", page) + FENCED.findall(page))
     failures = []
     for constant, text in program_texts().items():
-        if text not in spans:
+        if shown(text) not in spans:
             failures.append(f"{constant} ({text!r}) is not in docs/messages.md")
 
     corpus = outputs_of_tests()

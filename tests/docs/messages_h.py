@@ -1,23 +1,46 @@
-"""The fixed texts of store/messages.h, read from the header itself."""
+"""The fixed texts of the program dbms, read from the headers that spell them.
+
+A text is a plain string constant, or a template whose holes are written
+"{}" (store/message_template.h): `pattern` turns one into a regular
+expression that matches the message as printed, and `shown` into the form
+the catalogue of messages writes, with "…" for each part that changes.
+"""
 import glob
 import os
 import re
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 
-# The folders the program dbms is built from; companion programs have their own.
-PROGRAM_SOURCES = ("store", "engine", "language", "shell")
+# The folders the program dbms is built from, and the headers of its texts;
+# companion programs have their own.
+PROGRAM_SOURCES = ("store", "engine", "language", "shell", "shell/terminal")
+HEADERS = ("store/messages.h", "shell/dot_messages.h", "shell/terminal/messages.h")
+HOLE = "{}"
 
 
 def texts():
-    """{constant name: text} for every string constant of store/messages.h."""
-    with open(os.path.join(ROOT, "store", "messages.h")) as f:
-        header = f.read()
+    """{constant name: text} for every string constant and template of the
+    program's message headers."""
     found = {}
-    for name, literals in re.findall(r"(k\w+)\s*=\s*((?:\"(?:[^\"\\]|\\.)*\"\s*)+);", header):
-        pieces = re.findall(r"\"((?:[^\"\\]|\\.)*)\"", literals)
-        found[name] = "".join(pieces).encode().decode("unicode_escape")
+    for header in HEADERS:
+        with open(os.path.join(ROOT, header)) as f:
+            text = f.read()
+        for name, literals in re.findall(r"(k\w+)\s*=\s*((?:\"(?:[^\"\\]|\\.)*\"\s*)+);", text):
+            pieces = re.findall(r"\"((?:[^\"\\]|\\.)*)\"", literals)
+            found[name] = "".join(pieces).encode().decode("unicode_escape")
     return found
+
+
+def shown(text):
+    """The text as the catalogue writes it: "…" for the holes (holes side by
+    side are one part that changes)."""
+    return re.sub(r"(?:\{\})+", "…", text)
+
+
+def pattern(text):
+    """A regular expression for the message as printed, each hole any text
+    on the line."""
+    return re.compile("[^\n]*".join(re.escape(piece) for piece in text.split(HOLE)))
 
 
 def program_texts():
@@ -33,7 +56,7 @@ def program_texts():
 
 
 # Texts printed on every good run: the prompt and the echo of a statement.
-ROUTINE = {"kPrompt", "kPassingArguments", "kCommandEcho", "kPassingQuery", "kPeriod"}
+ROUTINE = {"kPrompt", "kPassingArguments", "kCommandEcho", "kPassingQuery"}
 
 
 def error_texts():

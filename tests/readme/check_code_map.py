@@ -6,7 +6,7 @@
 The map is the table under the README's "| Folder | What is there |" header.
 Every folder at the top of the tree needs a row of its own (a row for
 `companions/csv/` counts for `companions/`), and so does every folder of
-`companions/` and of `tests/`, unless the row of its parent names it, as
+`shell/`, of `companions/` and of `tests/`, unless the row of its parent names it, as
 `NAME/` or a folder below it (`e2e/cases/`). Hidden folders and build
 folders (those holding a CMakeCache.txt) are left out.
 """
@@ -51,7 +51,7 @@ def main():
     for top in folders(root):
         if not any(folder == f"{top}/" or folder.startswith(f"{top}/") for folder in table):
             problems.append(f"no row for {top}/")
-    for parent in ("companions", "tests"):
+    for parent in ("shell", "companions", "tests"):
         named = set(re.findall(r"`([^`/]+)/(?:[^`]*/)?`", table.get(f"{parent}/", "")))
         for sub in folders(os.path.join(root, parent)):
             if sub not in named and f"{parent}/{sub}/" not in table:

@@ -12,7 +12,7 @@
 #include "engine/db_engine.h"
 #include "engine/line_reader.h"
 #include "output_capture.h"
-#include "shell/dispatcher.h"
+#include "shell/line_runner.h"
 #include "shell/sample_catalogue.h"
 #include "store/memory_budget.h"
 #include "store/messages.h"

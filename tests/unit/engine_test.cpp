@@ -11,7 +11,7 @@
 #include "engine/db_engine.h"
 #include "engine/script_file.h"
 #include "output_capture.h"
-#include "shell/dispatcher.h"
+#include "shell/line_runner.h"
 #include "temp_folder.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/raw_byte_codec.h"
-#include "shell/tab_key.h"
+#include "shell/terminal/raw_byte_codec.h"
+#include "shell/terminal/tab_key.h"
 
 namespace {
 

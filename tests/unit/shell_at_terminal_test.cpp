@@ -13,7 +13,7 @@
 #include "engine/db_engine.h"
 #include "output_capture.h"
 #include "shell/dot_completion.h"
-#include "shell/settings_file.h"
+#include "shell/terminal/settings_file.h"
 #include "store/grid_display.h"
 
 namespace {

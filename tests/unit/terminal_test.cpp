@@ -21,9 +21,9 @@
 #include "engine/db_engine.h"
 #include "output_capture.h"
 #include "shell/completion.h"
-#include "shell/dispatcher.h"
-#include "shell/history_file.h"
-#include "shell/recovery_file.h"
+#include "shell/line_runner.h"
+#include "shell/terminal/history_file.h"
+#include "shell/terminal/recovery_file.h"
 #include "temp_folder.h"
 
 namespace {
@@ -293,7 +293,7 @@ TEST(HistoryFile, AppendsLoadsAndKeepsTheLastEntries) {
     FileProblem problem;
     HistoryFile first(path);
     EXPECT_TRUE(first.open(problem).empty());
-    EXPECT_EQ(problem.head, "");
+    EXPECT_EQ(problem.note, "");
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -366,7 +366,7 @@ TEST(HistoryFile, UnusableFileGivesOneProblem) {
         FileProblem problem;
         HistoryFile history(path);
         EXPECT_TRUE(history.open(problem).empty());
-        EXPECT_NE(problem.head.find(path), std::string::npos) << problem.head;
+        EXPECT_NE(problem.note.find(path), std::string::npos) << problem.note;
         EXPECT_NE(problem.error, 0);
         history.append("lost ;");  // silent
     }
@@ -441,7 +441,7 @@ TEST(HistoryFile, CutKeepsOwnerAndMode) {
     FileProblem problem;
     HistoryFile history(path);
     EXPECT_EQ(history.open(problem).size(), HistoryFile::kLimit);
-    EXPECT_EQ(problem.head, "");
+    EXPECT_EQ(problem.note, "");
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
@@ -517,10 +517,8 @@ TEST(HistoryFile, HostilePlacesAreNotUsed) {
         FileProblem problem;
         HistoryFile history(c.path);
         EXPECT_TRUE(history.open(problem).empty()) << c.path;
-        EXPECT_NE(problem.head.find(c.path), std::string::npos) << problem.head;
-        std::string why =
-            problem.reason.empty() ? std::strerror(problem.error) : std::string(problem.reason);
-        EXPECT_NE(why.find(c.reason), std::string::npos) << c.path << ": " << why;
+        EXPECT_NE(problem.note.find(c.path), std::string::npos) << problem.note;
+        EXPECT_NE(problem.note.find(c.reason), std::string::npos) << c.path << ": " << problem.note;
         EXPECT_FALSE(history.append("SHOW lost ;"));
     }
     EXPECT_EQ(readFile(folder / "elsewhere"), "SHOW secret ;\n");
@@ -532,7 +530,7 @@ TEST(HistoryFile, HostilePlacesAreNotUsed) {
     FileProblem problem;
     HistoryFile sticky(folder / "shared/history");
     sticky.open(problem);
-    EXPECT_EQ(problem.head, "");
+    EXPECT_EQ(problem.note, "");
     EXPECT_TRUE(sticky.append("SHOW kept ;"));
 }
 
@@ -542,7 +540,7 @@ TEST(RecoveryFile, HoldsWhatSaveKeepsAndTellsEndedSessions) {
     std::string orphan;
     {
         RecoveryFile ended;
-        ASSERT_EQ(ended.start(folder).head, "");
+        ASSERT_EQ(ended.start(folder).note, "");
         EXPECT_TRUE(ended.leftBehind().empty());
         ended.record("CREATE TABLE t ( id INTEGER ) ;");
         ended.record("SHOW t ;");
@@ -560,14 +558,14 @@ TEST(RecoveryFile, HoldsWhatSaveKeepsAndTellsEndedSessions) {
 
         // A session still running holds its file: nobody else reports it.
         RecoveryFile meanwhile;
-        ASSERT_EQ(meanwhile.start(folder).head, "");
+        ASSERT_EQ(meanwhile.start(folder).note, "");
         EXPECT_TRUE(meanwhile.leftBehind().empty());
         meanwhile.finish();
     }  // ended without finish(): as if the terminal had closed
 
     writeFile(folder + "/session-00000000-000000-1.txt", "");  // empty: nothing to recover
     RecoveryFile later;
-    ASSERT_EQ(later.start(folder).head, "");
+    ASSERT_EQ(later.start(folder).note, "");
     EXPECT_EQ(later.leftBehind(), std::vector<std::string>{orphan});
     EXPECT_FALSE(fs::exists(folder + "/session-00000000-000000-1.txt"));
     // A replay that stopped part-way (interrupted, a line abandoned, the
@@ -585,7 +583,7 @@ TEST(RecoveryFile, HoldsWhatSaveKeepsAndTellsEndedSessions) {
     EXPECT_TRUE(fs::exists(orphan));
 
     RecoveryFile last;
-    ASSERT_EQ(last.start(folder).head, "");
+    ASSERT_EQ(last.start(folder).note, "");
     ASSERT_EQ(last.leftBehind(), std::vector<std::string>{orphan});
     last.typedLineStarts("OPEN " + stem + " ;");
     last.record("CREATE TABLE t ( id INTEGER ) ;");
@@ -649,7 +647,7 @@ TEST(RecoveryFile, ReplayingItsOwnFileEnds) {
     CapturedOutput captured;
     DBEngine engine(RunSettings{ErrorPolicy::AbandonLine, nullptr, true});
     RecoveryFile recovery;
-    ASSERT_EQ(recovery.start(state.path()).head, "");
+    ASSERT_EQ(recovery.start(state.path()).note, "");
     recovery.attach(engine);
     parse("CREATE TABLE t ( id INTEGER ) ;", engine);
     parse("INSERT INTO t VALUES FROM ( 1 ) ;", engine);
@@ -671,7 +669,7 @@ TEST(RecoveryFile, ReplayingItsOwnFileEnds) {
 TEST(RecoveryFile, FullDiskKeepsAWholePrefixAndSaysSoOnce) {
     TempFolder state;
     RecoveryFile recovery;
-    ASSERT_EQ(recovery.start(state.path()).head, "");
+    ASSERT_EQ(recovery.start(state.path()).note, "");
     std::vector<fs::path> files{fs::directory_iterator(state.path()), fs::directory_iterator()};
     ASSERT_EQ(files.size(), 1u);
     std::string own = files.front().string();
@@ -710,7 +708,7 @@ TEST(RecoveryFile, SessionsStartingTogetherKeepTheirFiles) {
             char byte = 0;
             (void)::read(go[0], &byte, 1);  // all start at once
             RecoveryFile recovery;
-            bool ok = recovery.start(state.path()).head.empty() && recovery.leftBehind().empty();
+            bool ok = recovery.start(state.path()).note.empty() && recovery.leftBehind().empty();
             recovery.record("CREATE TABLE t ( id INTEGER ) ;");
             recovery.sync();
             int mine = 0;
@@ -755,7 +753,7 @@ TEST(RecoveryFile, HostileFolderAndFiles) {
     }
     {
         RecoveryFile recovery;
-        ASSERT_EQ(recovery.start(folder).head, "");
+        ASSERT_EQ(recovery.start(folder).note, "");
         EXPECT_TRUE(recovery.leftBehind().empty());
         recovery.finish();
     }
@@ -769,15 +767,16 @@ TEST(RecoveryFile, HostileFolderAndFiles) {
     ::chmod(folder.c_str(), 0777);
     RecoveryFile shared;
     FileProblem problem = shared.start(folder);
-    EXPECT_NE(problem.head.find(folder + ": no recovery file"), std::string::npos) << problem.head;
-    EXPECT_EQ(problem.reason, "other users may write it");
+    EXPECT_NE(problem.note.find(folder + ": no recovery file"), std::string::npos) << problem.note;
+    EXPECT_TRUE(problem.note.ends_with("): other users may write it")) << problem.note;
+    EXPECT_EQ(problem.error, 0);
     shared.record("CREATE TABLE t ( id INTEGER ) ;");
     shared.finish();
     if (::geteuid() == 0) {
         ::chmod(folder.c_str(), 0700);
         ASSERT_EQ(::chown(folder.c_str(), kNobody, kNobody), 0);
         RecoveryFile others;
-        EXPECT_EQ(others.start(folder).reason, "it belongs to another user");
+        EXPECT_TRUE(others.start(folder).note.ends_with("): it belongs to another user"));
     } else {
         // A folder of this user's that it may not read: the system's reason.
         ::chmod(folder.c_str(), 0);
@@ -807,7 +806,7 @@ TEST(RecoveryFile, UnusableFolderGivesOneProblem) {
     writeFile(state / "file", "");
     RecoveryFile recovery;
     FileProblem problem = recovery.start(state / "file/dbms");
-    EXPECT_NE(problem.head.find("file/dbms"), std::string::npos) << problem.head;
+    EXPECT_NE(problem.note.find("file/dbms"), std::string::npos) << problem.note;
     EXPECT_EQ(problem.error, ENOTDIR);
     recovery.record("CREATE TABLE t ( id INTEGER ) ;");  // silent
     recovery.sync();

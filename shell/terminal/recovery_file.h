@@ -34,7 +34,7 @@
 #include <vector>
 
 #include "engine/db_engine.h"
-#include "shell/file_io.h"
+#include "shell/terminal/file_io.h"
 
 class RecoveryFile : public LineListener {
   public:

@@ -39,7 +39,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/file_io.h"
+#include "shell/terminal/file_io.h"
 
 class HistoryFile {
   public:

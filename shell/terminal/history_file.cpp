@@ -1,5 +1,5 @@
 // Lasting history; see history_file.h.
-#include "shell/history_file.h"
+#include "shell/terminal/history_file.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -14,8 +14,8 @@
 
 #include "engine/command_text.h"
 #include "engine/script_file.h"
-#include "shell/file_io.h"
-#include "store/messages.h"
+#include "shell/terminal/file_io.h"
+#include "shell/terminal/messages.h"
 
 namespace {
 
@@ -193,8 +193,7 @@ bool HistoryFile::worthRecording(std::string_view line, std::string_view previou
 
 bool HistoryFile::choose(FileProblem& problem) {
     auto refuse = [&](std::string_view reason) {
-        problem = {std::string(msg::kNoteHead) + path_ + std::string(msg::kHistoryNoteTail), 0,
-                   reason};
+        problem = {msg::kHistoryNote, path_, 0, reason};
         return false;
     };
     struct stat link {};
@@ -224,8 +223,7 @@ bool HistoryFile::choose(FileProblem& problem) {
     struct stat file {};
     if (::lstat(path_.c_str(), &file) == 0) {
         if (S_ISDIR(file.st_mode)) {
-            problem = {std::string(msg::kNoteHead) + path_ + std::string(msg::kHistoryNoteTail),
-                       EISDIR};
+            problem = {msg::kHistoryNote, path_, EISDIR};
             return false;
         }
         if (std::string_view reason = unsafeReason(file, false, anyOwner_); !reason.empty()) {
@@ -257,8 +255,7 @@ std::vector<std::string> HistoryFile::open(FileProblem& problem) {
             }
             return std::move(entries.last);
         }
-        problem = {std::string(msg::kNoteHead) + path_ + std::string(msg::kHistoryNoteTail),
-                   file.error(), file.reason()};
+        problem = {msg::kHistoryNote, path_, file.error(), file.reason()};
         if (!file.reason().empty()) {
             return {};  // not to be read either
         }
@@ -298,8 +295,7 @@ void HistoryFile::cut(const std::vector<std::string>& last, std::size_t count) {
 bool HistoryFile::failed(int error) {
     if (!failureSaid_) {
         failureSaid_ = true;
-        report({std::string(msg::kNoteHead) + path_ + std::string(msg::kHistoryWriteTail),
-                error == 0 ? EIO : error});
+        report({msg::kHistoryWrite, path_, error == 0 ? EIO : error});
     }
     return false;
 }

@@ -12,20 +12,22 @@
 
 #include <string>
 #include <string_view>
-#include <utility>
 
-// A file that cannot be used: the note's text up to the reason, and the
-// reason: the errno value, or a text of store/messages.h when the system
-// reports no error (a file that other users may write, say). No head: no
-// problem.
+#include "store/message_template.h"
+
+// A file that cannot be used: the note for standard error (one line, without
+// its line break), and the errno value behind it (0 when the program itself
+// refused the place). No note: no problem.
 struct FileProblem {
     FileProblem() = default;
-    FileProblem(std::string head, int error, std::string_view reason = {})
-        : head(std::move(head)), error(error), reason(reason) {}
+    // `message` around the file and the reason: `reason` when given (a text
+    // of shell/terminal/messages.h: a file that other users may write, say),
+    // else the system's text for `error`.
+    FileProblem(const msg::Template<2>& message, std::string_view file, int error,
+                std::string_view reason = {});
 
-    std::string head;
+    std::string note;
     int error = 0;
-    std::string_view reason;
 };
 
 // The path of `name` in the home folder (HOME, else the user's entry in the

@@ -1,5 +1,5 @@
 // The raw-byte codec; see raw_byte_codec.h.
-#include "shell/raw_byte_codec.h"
+#include "shell/terminal/raw_byte_codec.h"
 
 #include <climits>
 #include <cwchar>

@@ -1,5 +1,5 @@
 // The Tab key's decision; see tab_key.h.
-#include "shell/tab_key.h"
+#include "shell/terminal/tab_key.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // Helpers for the terminal layer's files; see file_io.h.
-#include "shell/file_io.h"
+#include "shell/terminal/file_io.h"
 
 #include <pwd.h>
 #include <sys/uio.h>
@@ -7,8 +7,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
-#include "store/messages.h"
+#include "shell/terminal/messages.h"
 #include "store/output.h"
 
 bool writeWhole(int fd, std::string_view text) {
@@ -98,16 +99,16 @@ std::string inHomeFolder(std::string_view name) {
     return path.append(name);
 }
 
+FileProblem::FileProblem(const msg::Template<2>& message, std::string_view file, int error,
+                         std::string_view reason)
+    : note(msg::fill(message, file, reason.empty() ? std::strerror(error) : reason)),
+      error(error) {}
+
 void report(const FileProblem& problem) {
-    if (problem.head.empty()) {
+    if (problem.note.empty()) {
         return;
     }
-    if (problem.reason.empty()) {
-        reportOnStandardError(problem.head, problem.error);
-        return;
-    }
-    std::string line = problem.head;
-    line += problem.reason;
+    std::string line = problem.note;
     line += '\n';
     (void)writeWhole(STDERR_FILENO, line);
 }

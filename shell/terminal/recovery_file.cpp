@@ -1,5 +1,5 @@
 // Recovery file; see recovery_file.h.
-#include "shell/recovery_file.h"
+#include "shell/terminal/recovery_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,7 +17,8 @@
 #include <system_error>
 
 #include "engine/command_text.h"
-#include "shell/file_io.h"
+#include "shell/terminal/file_io.h"
+#include "shell/terminal/messages.h"
 #include "shell/tokenizer.h"
 #include "store/grammar.h"
 #include "store/messages.h"
@@ -47,23 +48,22 @@ bool makeFolders(const std::string& path) {
 // Opens the folder of the recovery files; -1 with `problem` set when it
 // cannot be used.
 int openFolder(const std::string& folder, FileProblem& problem) {
-    std::string head = std::string(msg::kNoteHead) + folder + std::string(msg::kRecoveryNoteTail);
     struct stat link {};
     if (::lstat(folder.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
         link.st_uid != ::geteuid() && link.st_uid != 0) {
-        problem = {head, 0, msg::kUnsafeLink};
+        problem = {msg::kRecoveryNote, folder, 0, msg::kUnsafeLink};
         return -1;
     }
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
-        problem = {head, errno};
+        problem = {msg::kRecoveryNote, folder, errno};
         return -1;
     }
     struct stat info {};
     std::string_view reason = ::fstat(fd, &info) == 0 ? unsafeReason(info, true) : "";
     if (!reason.empty()) {
         ::close(fd);
-        problem = {head, 0, reason};
+        problem = {msg::kRecoveryNote, folder, 0, reason};
         return -1;
     }
     return fd;
@@ -170,9 +170,8 @@ FileProblem RecoveryFile::start(const std::string& folder) {
     if (folder.empty()) {
         return {};
     }
-    std::string head = std::string(msg::kNoteHead) + folder + std::string(msg::kRecoveryNoteTail);
     if (!makeFolders(folder)) {
-        return {head, errno};
+        return {msg::kRecoveryNote, folder, errno};
     }
     FileProblem problem;
     folder_ = openFolder(folder, problem);
@@ -196,9 +195,7 @@ FileProblem RecoveryFile::start(const std::string& folder) {
     std::sort(leftBehind_.rbegin(), leftBehind_.rend());
 
     if (int error = create(); error != 0) {
-        return {std::string(msg::kNoteHead) + folder + "/" + sessionName(1) +
-                    std::string(msg::kRecoveryNoteTail),
-                error};
+        return {msg::kRecoveryNote, folder + "/" + sessionName(1), error};
     }
     path_ = folder + "/" + name_;
     canonical_ = canonical(path_);
@@ -296,8 +293,7 @@ void RecoveryFile::sync() {
     }
     if (writeError_ != 0 && !writeErrorSaid_) {
         writeErrorSaid_ = true;
-        report({std::string(msg::kNoteHead) + path_ + std::string(msg::kRecoveryWriteTail),
-                writeError_});
+        report({msg::kRecoveryWrite, path_, writeError_});
     }
 }
 

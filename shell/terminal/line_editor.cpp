@@ -1,7 +1,7 @@
 // Line editing at a terminal: the glue between libedit and the program;
 // see line_editor.h. How bytes become the editor's wide characters is in
 // raw_byte_codec.h, what Tab does in tab_key.h.
-#include "shell/line_editor.h"
+#include "shell/terminal/line_editor.h"
 
 #include <unistd.h>
 
@@ -24,10 +24,11 @@
 #include <optional>
 #include <string_view>
 
-#include "shell/file_io.h"
-#include "shell/history_file.h"
-#include "shell/raw_byte_codec.h"
-#include "shell/tab_key.h"
+#include "shell/terminal/file_io.h"
+#include "shell/terminal/history_file.h"
+#include "shell/terminal/messages.h"
+#include "shell/terminal/raw_byte_codec.h"
+#include "shell/terminal/tab_key.h"
 #include "store/interrupt.h"
 #include "store/messages.h"
 #include "store/output.h"
@@ -221,8 +222,7 @@ unsigned char completeWordAt(EditLine* el) {
     o.put('\n');
     o.write(layoutColumns(action.listed, terminalWidth()));
     if (action.notListed > 0) {
-        o.writeInt(static_cast<std::int64_t>(action.notListed));
-        o.line(msg::kMoreCandidates);
+        o.lineOf(msg::kMoreCandidates, action.notListed);
     }
     o.flush();
     return CC_REDISPLAY;
@@ -265,7 +265,7 @@ LineEditor::LineEditor(std::string_view prompt, Completer completer)
     // The lasting history: loaded now, appended to line by line.
     if (std::optional<std::string> where = HistoryFile::location()) {
         if (where->empty()) {
-            report({std::string(msg::kNoHomeFolder), ENOENT});
+            reportOnStandardError(msg::kNoHomeFolder, ENOENT);
         } else {
             s.file.emplace(*where);
             FileProblem problem;

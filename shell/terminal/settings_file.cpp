@@ -1,5 +1,5 @@
-// The terminal's settings and their file; see settings_file.h.
-#include "shell/settings_file.h"
+// The file of the terminal's settings; see settings_file.h.
+#include "shell/terminal/settings_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,9 +11,9 @@
 
 #include "engine/command_text.h"
 #include "engine/script_file.h"
-#include "shell/file_io.h"
+#include "shell/terminal/file_io.h"
+#include "shell/terminal/messages.h"
 #include "shell/tokenizer.h"
-#include "store/messages.h"
 
 namespace {
 
@@ -72,41 +72,6 @@ bool isComment(std::string_view line) {
 
 }  // namespace
 
-std::optional<ShellSettings::Name> ShellSettings::read(std::string_view line) {
-    std::vector<std::string_view> tokens = tokenize(line);
-    if (tokens.size() != 2) {
-        return std::nullopt;
-    }
-    std::string_view word = tokens[0];
-    std::string_view value = tokens[1];
-    bool onOff = value == "on" || value == "off";
-    if (word == ".notes" && onOff) {
-        notes = value == "on";
-        return Name::Notes;
-    }
-    if (word == ".traces" && onOff) {
-        traces = value == "on";
-        return Name::Traces;
-    }
-    if (word == ".mode" && (value == "table" || value == "columns")) {
-        layout = value == "table" ? ShowLayout::Grid : ShowLayout::Columns;
-        return Name::Mode;
-    }
-    return std::nullopt;
-}
-
-std::string ShellSettings::line(Name name) const {
-    switch (name) {
-        case Name::Notes:
-            return notes ? ".notes on" : ".notes off";
-        case Name::Traces:
-            return traces ? ".traces on" : ".traces off";
-        case Name::Mode:
-            break;
-    }
-    return layout == ShowLayout::Grid ? ".mode table" : ".mode columns";
-}
-
 std::optional<std::string> SettingsFile::location() {
     if (const char* named = std::getenv("DBMS_RC")) {
         if (*named == '\0') {
@@ -126,15 +91,13 @@ std::vector<std::string> SettingsFile::load(ShellSettings& settings) const {
     int error = 0;
     std::optional<std::vector<std::string>> lines = linesOf(path_, error);
     if (!lines) {
-        notes.push_back(std::string(msg::kNoteHead) + path_ +
-                        std::string(msg::kSettingsUnreadable) + std::strerror(error));
+        notes.push_back(msg::fill(msg::kSettingsUnreadable, path_, std::strerror(error)));
         return notes;
     }
     for (std::size_t i = 0; i < lines->size(); ++i) {
         const std::string& line = (*lines)[i];
         if (!isComment(line) && !settings.read(line)) {
-            notes.push_back(std::string(msg::kNoteHead) + path_ + ", line " +
-                            std::to_string(i + 1) + std::string(msg::kSettingsNotASetting) + line);
+            notes.push_back(msg::fill(msg::kSettingsNotASetting, path_, i + 1, line));
         }
     }
     return notes;
@@ -169,4 +132,12 @@ bool SettingsFile::keep(ShellSettings::Name name, const ShellSettings& settings)
     } catch (const std::bad_alloc&) {
         return false;
     }
+}
+
+SettingsKeeper SettingsFile::keeper() const {
+    SettingsFile file = *this;
+    return {[file](ShellSettings::Name name, const ShellSettings& settings) {
+                return file.keep(name, settings);
+            },
+            path_};
 }

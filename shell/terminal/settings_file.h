@@ -1,9 +1,8 @@
-// What a person sets for the terminal, and the file that keeps it.
+// The file that keeps a person's settings (shell_settings.h) between
+// sessions at a terminal.
 //
-// Three settings, each a dot command of the shell: `.notes on|off` (the
-// notes after a statement), `.mode table|columns` (SHOW's layout) and
-// `.traces on|off` (the insertion traces). They are kept in a plain text file
-// of such dot commands, one a line, as the shells students know keep theirs:
+// The settings are kept in a plain text file of their dot commands, one a
+// line, as the shells students know keep theirs:
 // ~/.dbmsrc, or the file DBMS_RC names (DBMS_RC set to the empty text keeps
 // none). The file is read at the start of a terminal session; a setting
 // changed at the prompt is written back to it at once, in place of its old
@@ -19,20 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/run_settings.h"
-
-struct ShellSettings {
-    bool notes = true;
-    ShowLayout layout = ShowLayout::Columns;
-    bool traces = true;
-
-    enum class Name { Notes, Mode, Traces };
-    // Reads a setting line (".mode table"); returns which setting it set, or
-    // nullopt, changing nothing, for a line that sets none.
-    std::optional<Name> read(std::string_view line);
-    // The line that gives `name` its present value (".mode table").
-    std::string line(Name name) const;
-};
+#include "shell/shell_settings.h"
 
 class SettingsFile {
   public:
@@ -49,6 +35,8 @@ class SettingsFile {
     // Writes the present value of `name` into the file. False when the file
     // could not be written; it is then as it was.
     bool keep(ShellSettings::Name name, const ShellSettings& settings) const;
+    // The same, as the dot commands are given it.
+    SettingsKeeper keeper() const;
 
     const std::string& path() const { return path_; }
 

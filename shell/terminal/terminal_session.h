@@ -26,7 +26,7 @@
 #include "shell/completion.h"
 #include "shell/dot_commands.h"
 #include "shell/line_runner.h"
-#include "shell/settings_file.h"
+#include "shell/terminal/settings_file.h"
 
 class TerminalSession {
   public:

@@ -1,5 +1,5 @@
 // The shell at a terminal; see terminal_session.h.
-#include "shell/terminal_session.h"
+#include "shell/terminal/terminal_session.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -14,6 +14,7 @@
 #include "shell/explain/line_watch.h"
 #include "shell/explain/notes.h"
 #include "shell/explain/render.h"
+#include "shell/terminal/messages.h"
 #include "store/messages.h"
 #include "store/output.h"
 
@@ -65,7 +66,9 @@ TerminalSession::TerminalSession(DBEngine& engine)
       file_(settingsFile()),
       colour_(std::getenv("NO_COLOR") == nullptr),
       docs_(documentation()),
-      commands_(engine, settings_, file_, colour_, docs_) {}
+      commands_(engine, settings_,
+                file_ ? std::optional<SettingsKeeper>(file_->keeper()) : std::nullopt, colour_,
+                docs_) {}
 
 void TerminalSession::start(bool completes) {
     if (file_) {

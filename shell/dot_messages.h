@@ -1,0 +1,166 @@
+// The texts of the shell's own commands (dot_commands.h) and of .help. The
+// catalogue of messages (docs/messages.md) lists the messages among them
+// under "At the terminal".
+#pragma once
+
+#include <string_view>
+
+#include "store/message_template.h"
+
+// The shell's own commands (the dot commands).
+namespace msg {
+// The word.
+inline constexpr Template<1> kNotAShellCommand = "Not a shell command: {}; type .help";
+// The command's form.
+inline constexpr Template<1> kDotUsage = "Usage: {}";
+// .help WORD for a word it has no entry for.
+inline constexpr Template<1> kNoHelp =
+    "No help on {}; .help lists the statements and the shell commands.";
+inline constexpr std::string_view kNoRelations = "No relations.";
+// .tables: after a relation whose name an older one has.
+inline constexpr std::string_view kShadowed =
+    " (an older relation has this name: lookups find that one)";
+// A setting changed at the prompt that could not be kept: where it would be.
+inline constexpr Template<1> kNotKept =
+    "The setting holds for this session only: could not write {}.";
+inline constexpr std::string_view kExplainNoSave =
+    "SAVE is not explained: .explain changes nothing, and SAVE would write a file.";
+// .export: the tuple count and the file.
+inline constexpr Template<2> kExported = "Exported {} tuples to {}.";
+inline constexpr Template<2> kExportedOne = "Exported {} tuple to {}.";
+// .export refusals: the expression, or the message that ended it, or the file.
+inline constexpr Template<1> kExportNoRelation = "Nothing exported: no relation is named {}.";
+inline constexpr Template<1> kExportNoAttributes =
+    "Nothing exported: the relation has no attributes: {}.";
+inline constexpr Template<1> kExportFailed = "Nothing exported: the expression failed: {}";
+inline constexpr Template<1> kExportNotWritten = "Nothing exported: could not write {}.";
+}  // namespace msg
+
+// The texts of .help: kOverview, then where the pages are (kGuideAt and
+// kMessagesAt, around the folder of the documentation); an entry for each
+// statement and each shell command, found by .help WORD.
+namespace msg::help {
+inline constexpr std::string_view kOverview =
+    "Statements, one a line; every token stands apart, and the line ends with a blank and ;\n"
+    "  CREATE TABLE t ( id INTEGER , name VARCHAR(20) ) PRIMARY KEY ( id ) ;\n"
+    "  INSERT INTO t VALUES FROM ( 1 , \"Ada\" ) ;\n"
+    "  INSERT INTO t VALUES FROM RELATION select ( id > \"0\" ) t ;\n"
+    "  UPDATE t SET ( name = \"Grace\" ) WHERE ( id == \"1\" ) ;\n"
+    "  DELETE FROM t WHERE ( id > \"5\" ) ;\n"
+    "  x <- select ( name == \"Ada\" ) t ;   the tuples for which one comparison holds\n"
+    "  x <- project ( name ) t ;           the named attributes\n"
+    "  x <- rename ( n , m ) t ;           new names, one per attribute\n"
+    "  x <- a + b ;  a - b ;  a * b ;      union, difference, product\n"
+    "  SHOW t ;  SHOW ( a * b ) ;          prints a relation or an expression's result\n"
+    "  SAVE db ;  OPEN db ;  CLOSE t ;  EXIT ;\n"
+    "Shell commands, at the terminal only:\n"
+    "  .help [WORD]   .tables   .mode table|columns   .traces on|off   .notes on|off\n"
+    "  .explain STATEMENT   .export EXPRESSION FILE.csv   .quit\n"
+    "Keys: Tab completes; Up, Down and Ctrl-R reach the lines typed before; Ctrl-C abandons\n"
+    "the line or the statement; Ctrl-D ends the session.\n"
+    ".help WORD tells more of one, as in .help select or .help .mode\n";
+inline constexpr Template<1> kGuideAt = "The guide: {}/guide.md";
+inline constexpr Template<1> kMessagesAt =
+    "Every message, its cause and its remedy: {}/messages.md";
+
+struct Entry {
+    std::string_view word;  // as .help takes it, in lower case
+    std::string_view text;
+};
+inline constexpr Entry kEntries[] = {
+    {"create",
+     "CREATE TABLE name ( attribute type , ... ) PRIMARY KEY ( attribute , ... ) ;\n"
+     "  A new relation. A type is INTEGER or a sized type such as VARCHAR(20).\n"
+     "  CREATE TABLE pets ( name VARCHAR(20) , age INTEGER ) PRIMARY KEY ( name ) ;\n"},
+    {"insert",
+     "INSERT INTO name VALUES FROM ( value , ... ) ;\n"
+     "INSERT INTO name VALUES FROM RELATION expression ;\n"
+     "  Appends a tuple, or every tuple of an expression's result. An INTEGER attribute\n"
+     "  takes a number as it stands, any other a text in double quotes.\n"
+     "  INSERT INTO pets VALUES FROM ( \"Rex\" , 3 ) ;\n"},
+    {"update",
+     "UPDATE name SET ( attribute = value , ... ) WHERE ( condition ) ;\n"
+     "  Changes the attributes of the tuples the condition chooses (every tuple without\n"
+     "  WHERE), all or nothing.\n"
+     "  UPDATE pets SET ( age = 4 ) WHERE ( name == \"Rex\" ) ;\n"},
+    {"delete",
+     "DELETE FROM name WHERE ( condition ) ;\n"
+     "  Removes the tuples the condition chooses (every tuple without WHERE).\n"
+     "  DELETE FROM pets WHERE ( age > \"10\" ) ;\n"},
+    {"select",
+     "name <- select ( attribute operator value ) operand ;\n"
+     "  The tuples for which one comparison holds. == and != compare texts, >= <= > < need\n"
+     "  INTEGER attributes; a value is another attribute or a text in double quotes,\n"
+     "  numbers too. The operand is a relation name or ( name op operand ).\n"
+     "  old <- select ( age > \"5\" ) pets ;\n"},
+    {"project",
+     "name <- project ( attribute , ... ) operand ;\n"
+     "  The named attributes, in the order named. Repeated tuples are kept.\n"
+     "  names <- project ( name ) pets ;\n"},
+    {"rename",
+     "name <- rename ( new , ... ) operand ;\n"
+     "  New names for the attributes, one per attribute, in order.\n"
+     "  p <- rename ( who , years ) pets ;\n"},
+    {"union",
+     "name <- a + b ;   name <- a - b ;\n"
+     "  Union and difference of relations whose attributes have the same names in the same\n"
+     "  order. Longer expressions nest on the right: a + ( b - c ).\n"
+     "  both <- pets + strays ;\n"},
+    {"product",
+     "name <- a * b ;\n"
+     "  Every tuple of a with every tuple of b. Attributes that share a name are both kept,\n"
+     "  and a name finds the first: rename them first to compare them.\n"
+     "  pairs <- pets * toys ;\n"},
+    {"show",
+     "SHOW name ;   SHOW expression ;\n"
+     "  Prints a relation, or the result of an expression (.mode table prints a grid).\n"
+     "  SHOW pets ;   SHOW ( pets * toys ) ;\n"},
+    {"save",
+     "SAVE name ;\n"
+     "  Writes the statements of this session to name.txt (not SHOW, SAVE, OPEN, CLOSE).\n"
+     "  SAVE mydb ;\n"},
+    {"open",
+     "OPEN name ;\n"
+     "  Replays name.txt, line by line, as if it were typed.\n"
+     "  OPEN examples/university ;\n"},
+    {"close",
+     "CLOSE name ;\n"
+     "  Removes every relation of the name for the rest of the session.\n"
+     "  CLOSE pets ;\n"},
+    {"exit",
+     "EXIT ;\n"
+     "  Ends the session. What SAVE did not write is lost.\n"},
+    {".help", ".help [WORD]\n  The statements and the shell commands; one of them, with WORD.\n"},
+    {".tables",
+     ".tables\n  Every relation with its attributes, their types and its tuple count.\n"},
+    {".mode",
+     ".mode table   .mode columns\n"
+     "  SHOW prints a grid of one tuple a line, cut to the window's width (table), or a\n"
+     "  block per attribute as the language does (columns). Kept in the settings file.\n"},
+    {".traces",
+     ".traces on   .traces off\n"
+     "  Shows or hides the insertion traces (\"pets 2\", \"2\", \"TEMP 3\"...). Kept in the\n"
+     "  settings file.\n"},
+    {".notes",
+     ".notes on   .notes off\n"
+     "  Shows or hides the notes after a statement on tokens that did not do what they\n"
+     "  seem to. Kept in the settings file.\n"},
+    {".explain",
+     ".explain STATEMENT\n"
+     "  The tree of the statement's evaluation with the tuples of every part, and its\n"
+     "  notes, on the session's relations; the statement changes nothing.\n"
+     "  .explain x <- select ( age > \"5\" ) pets ;\n"},
+    {".export",
+     ".export EXPRESSION FILE.csv\n"
+     "  Writes a relation, or the result of an expression, to a CSV file.\n"
+     "  .export select ( age > \"5\" ) pets old.csv\n"},
+    {".quit", ".quit\n  Ends the session, as EXIT ; does.\n"},
+};
+// Words .help WORD takes for the entry of another word (a shell command is
+// found without its "." too).
+inline constexpr Entry kAliases[] = {
+    {"table", "create"}, {"into", "insert"},  {"from", "delete"},      {"where", "select"},
+    {"+", "union"},      {"-", "union"},      {"difference", "union"}, {"*", "product"},
+    {"<-", "select"},    {"query", "select"},
+};
+}  // namespace msg::help
