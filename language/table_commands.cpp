@@ -14,6 +14,7 @@
 #include "store/grammar.h"
 #include "store/messages.h"
 #include "store/output.h"
+#include "store/short_bytes.h"
 
 namespace {
 
@@ -102,14 +103,14 @@ TokenList insertLiterals(TokenList t, std::string_view target, DBEngine& engine,
         }
         values[count++] = value.text;
         t.pop();
-        if (t.front() == ",") {
+        if (sameText(t.front(), ",")) {
             t.pop();
         }
     }
     if (t.empty()) {
         refuse(msg::kMissingParenthesis);
     }
-    if (t.front() != ")") {
+    if (!sameText(t.front(), ")")) {
         failFatalPrinted(printCount(msg::kTooMany, columns));
     }
     engine.insertValues(target, std::span<const std::string_view>(values, count));
@@ -234,7 +235,9 @@ TokenList createCMD(TokenList t, DBEngine& engine) {
 }
 
 TokenList insertCMD(TokenList t, DBEngine& engine) {
-    if (t.front() != grammar::kInto) {
+    // The words of the line are compared without a call (sameText): a
+    // replayed script's lines come through here by the million.
+    if (!sameText(t.front(), grammar::kInto)) {
         out().reportLine(msg::kSyntaxError1);
         return t;
     }
@@ -246,13 +249,13 @@ TokenList insertCMD(TokenList t, DBEngine& engine) {
     }
     t.pop();
     TokenList from = t.rest();
-    if (t.front() != grammar::kValues || from.front() != grammar::kFrom) {
+    if (!sameText(t.front(), grammar::kValues) || !sameText(from.front(), grammar::kFrom)) {
         out().reportLine(msg::kSyntaxError2);
         return t;
     }
     t = from.rest();
     Columns columns = target->attributeList();
-    if (t.front() == "(") {
+    if (sameText(t.front(), "(")) {
         return insertLiterals(t, target->nameRef(), engine, columns);
     }
     if (t.front() == grammar::kRelation) {
