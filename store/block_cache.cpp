@@ -56,13 +56,19 @@ class BlockCache {
         }
         // A kept block that holds the new size costs a copy of what is used;
         // growing in place costs a fresh page for every page added, which the
-        // kernel must zero, and which is dearer than copying one.
-        if (void* kept = takeKept(newSize)) {
+        // kernel must zero, and which is dearer than copying one. A block
+        // that reaches huge pages is copied into a fresh one too: the small
+        // pages it has would stay small where the system moved them.
+        void* moved = takeKept(newSize);
+        if (moved == nullptr && size < kHuge && newSize >= kHuge) {
+            moved = take(newBytes);
+        }
+        if (moved != nullptr) {
             if (used > 0) {
-                std::memcpy(kept, block, used);
+                std::memcpy(moved, block, used);
             }
             give(block, bytes);
-            return kept;
+            return moved;
         }
         if (newSize >= kCheckedAllocation) {
             require(newSize);
