@@ -69,8 +69,10 @@ def run(cmd, **kw):
 
 
 def build():
-    run(["cmake", "-S", ROOT, "-B", BUILD, "-DCMAKE_BUILD_TYPE=Release", "-DDBMS_BENCH=ON",
-         "-DDBMS_TESTS=OFF"], stdout=subprocess.DEVNULL)
+    # Release, with the line tables a profiler needs (the same code either way).
+    run(["cmake", "-S", ROOT, "-B", BUILD, "-DCMAKE_BUILD_TYPE=Release",
+         "-DCMAKE_CXX_FLAGS_RELEASE=-O3 -DNDEBUG -g", "-DDBMS_BENCH=ON", "-DDBMS_TESTS=OFF"],
+        stdout=subprocess.DEVNULL)
     run(["cmake", "--build", BUILD, "-j", str(os.cpu_count() or 2), "--target", "dbms",
          "dbms_operators_bench", "dbms_operator_costs", "dbms_load_floor"],
         stdout=subprocess.DEVNULL)

@@ -27,7 +27,7 @@ bool TokenList::hasAtLeast(std::size_t n) const {
     return true;
 }
 
-std::string_view TokenList::back() const {
+std::string_view TokenList::lastToken() const {
     if (first_ != limit_) {
         // The last token ends at the last byte that is not white space. When
         // the run of such bytes before it holds no double quote, that run is

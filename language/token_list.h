@@ -47,7 +47,17 @@ class TokenList {
         return std::string_view(first_, static_cast<std::size_t>(firstEnd_ - first_));
     }
     // The last token, or the empty text.
-    std::string_view back() const;
+    std::string_view back() const {
+        // A line that ends with a blank and one more byte (" ;", as every
+        // statement does) ends with that byte as its last token: a quoted
+        // token from further back could reach past the blank only through
+        // a quote after it.
+        if (limit_ - first_ >= 2 && !isWhiteSpace(limit_[-1]) && limit_[-1] != '"' &&
+            isWhiteSpace(limit_[-2])) {
+            return std::string_view(limit_ - 1, 1);
+        }
+        return lastToken();
+    }
     // Token `i` counted from the current one; the empty text past the end.
     std::string_view at(std::size_t i) const;
     // Removes the current token; does nothing on an empty list.
@@ -76,6 +86,8 @@ class TokenList {
     // The tokens that begin in [first, limit) of a line ending at lineEnd;
     // `first` is at a token or at white space before one (or at limit).
     TokenList(const char* first, const char* limit, const char* lineEnd);
+    // back() when the line does not end with a blank and one byte.
+    std::string_view lastToken() const;
     // Moves onto the token at or after `from`, or to the end of the list.
     // Inline, like pop: a handler walks its line token by token, and the
     // list then stays in registers.

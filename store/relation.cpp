@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <new>
 
 #include "store/interrupt.h"
@@ -127,10 +128,18 @@ void Relation::printTrace(std::string_view name, std::size_t attributeCount, std
         char* at = o.claim(name.size() + kNumbers);
         copyBytes(at, name.data(), name.size());
         at += name.size();
-        *at++ = ' ';
-        at = std::to_chars(at, at + 20, attributeCount).ptr;
-        *at++ = '\n';
-        at = std::to_chars(at, at + 20, values).ptr;
+        if (attributeCount < 10 && values < 10) {
+            // The usual few attributes: the rest of the trace is four bytes.
+            char rest[4] = {' ', static_cast<char>('0' + attributeCount), '\n',
+                            static_cast<char>('0' + values)};
+            std::memcpy(at, rest, sizeof rest);
+            at += sizeof rest;
+        } else {
+            *at++ = ' ';
+            at = std::to_chars(at, at + 20, attributeCount).ptr;
+            *at++ = '\n';
+            at = std::to_chars(at, at + 20, values).ptr;
+        }
         *at++ = '\n';
         o.commit(at);
         return;
