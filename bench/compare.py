@@ -122,19 +122,26 @@ def timed_process(cmd, stdin_path, cwd):
     reports for a child of this interpreter also counts the interpreter's own
     pages that the child held before it ran the program."""
     gnu_time = "/usr/bin/time"
-    with tempfile.NamedTemporaryFile(mode="r") as peak, \
-            open(stdin_path, "rb") as stdin, open(os.devnull, "wb") as devnull:
+    with tempfile.NamedTemporaryFile(mode="r") as peak:
         full = [gnu_time, "-f", "%M", "-o", peak.name] + cmd if os.access(gnu_time, os.X_OK) \
             else cmd
-        start = time.perf_counter()
-        proc = subprocess.Popen(full, stdin=stdin, stdout=devnull, cwd=cwd)
-        _, status, usage = os.wait4(proc.pid, 0)
-        elapsed = time.perf_counter() - start
-        if os.waitstatus_to_exitcode(status) != 0:
-            sys.exit(f"{cmd[0]} failed with status {status}")
+        elapsed, usage = run_process(full, stdin_path, cwd, cmd[0])
         text = peak.read().strip()
     rss = int(text.splitlines()[-1]) * 1024 if full is not cmd else usage.ru_maxrss * 1024
     return elapsed, rss
+
+
+def run_process(cmd, stdin_path, cwd, name):
+    """Wall time in seconds and the resource usage of one process, its output
+    dropped; ends the benchmark when it fails."""
+    with open(stdin_path, "rb") as stdin, open(os.devnull, "wb") as devnull:
+        start = time.perf_counter()
+        proc = subprocess.Popen(cmd, stdin=stdin, stdout=devnull, cwd=cwd)
+        _, status, usage = os.wait4(proc.pid, 0)
+        elapsed = time.perf_counter() - start
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"{name} failed with status {status}")
+    return elapsed, usage
 
 
 def measure_load(dbms, work, repeats=3):
@@ -192,13 +199,7 @@ def measure_costs(costs, work, n):
 
 def cpu_process(cmd, stdin_path, cwd):
     """Elapsed seconds, user and system seconds and minor faults of one process."""
-    with open(stdin_path, "rb") as stdin, open(os.devnull, "wb") as devnull:
-        start = time.perf_counter()
-        proc = subprocess.Popen(cmd, stdin=stdin, stdout=devnull, cwd=cwd)
-        _, status, usage = os.wait4(proc.pid, 0)
-        elapsed = time.perf_counter() - start
-    if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit(f"{cmd[0]} failed with status {status}")
+    elapsed, usage = run_process(cmd, stdin_path, cwd, cmd[0])
     return elapsed, usage.ru_utime, usage.ru_stime, usage.ru_minflt
 
 

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/json_quote.h"
 #include "engine/db_engine.h"
 #include "shell/line_runner.h"
 #include "store/output.h"
@@ -48,17 +49,6 @@ Usage now() {
     n.system = seconds(u.ru_stime);
     n.faults = static_cast<double>(u.ru_minflt);
     return n;
-}
-
-std::string quoted(const std::string& text) {
-    std::string q = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') {
-            q += '\\';
-        }
-        q += c;
-    }
-    return q + "\"";
 }
 
 bool ran(const std::string& line, DBEngine& engine) {
