@@ -14,6 +14,24 @@
 #include "store/memory_budget.h"
 #include "store/platform.h"
 
+// Under AddressSanitizer a kept block is poisoned, so that a use of a large
+// array after it was freed is caught as it would be in the heap.
+#if defined(__SANITIZE_ADDRESS__)
+#define DBMS_POISON_KEPT 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DBMS_POISON_KEPT 1
+#endif
+#endif
+#if defined(DBMS_POISON_KEPT)
+#include <sanitizer/asan_interface.h>
+#define POISON_KEPT(start, bytes) ASAN_POISON_MEMORY_REGION(start, bytes)
+#define UNPOISON_KEPT(start, bytes) ASAN_UNPOISON_MEMORY_REGION(start, bytes)
+#else
+#define POISON_KEPT(start, bytes) ((void)(start), (void)(bytes))
+#define UNPOISON_KEPT(start, bytes) ((void)(start), (void)(bytes))
+#endif
+
 namespace memory {
 
 namespace {
@@ -99,6 +117,7 @@ class BlockCache {
 
     void giveBackAll() noexcept {
         for (std::size_t i = 0; i < count_; ++i) {
+            UNPOISON_KEPT(slots_[i].start, slots_[i].bytes);
             platform::unmapLarge(slots_[i].start, slots_[i].bytes);
         }
         count_ = 0;
@@ -125,6 +144,7 @@ class BlockCache {
         }
         inUse_ += size;
         peak_ = inUse_ > peak_ ? inUse_ : peak_;
+        UNPOISON_KEPT(found.start, size);
         return found.start;
     }
 
@@ -171,12 +191,14 @@ class BlockCache {
         }
         std::size_t limit = platform::keptBlocksLimit();
         if (size > limit) {
+            UNPOISON_KEPT(start, size);
             platform::unmapLarge(start, size);
             return;
         }
         while (count_ > 0 && (count_ == kSlots || kept_ + size > limit)) {
             dropOldest();
         }
+        POISON_KEPT(start, size);
         slots_[count_++] = Kept{start, size, freed};
         kept_ += size;
     }
@@ -188,6 +210,7 @@ class BlockCache {
                 oldest = i;
             }
         }
+        UNPOISON_KEPT(slots_[oldest].start, slots_[oldest].bytes);
         platform::unmapLarge(slots_[oldest].start, slots_[oldest].bytes);
         removeSlot(oldest);
     }

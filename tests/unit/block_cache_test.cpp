@@ -179,6 +179,21 @@ TEST(MemoryBudget, KeptBlocksAreGivenBackBeforeARefusal) {
 }
 #endif
 
+#if defined(DBMS_ADDRESS_SANITIZER)
+// A kept block is poisoned: a large array used after it was freed is caught,
+// as an array of the heap is.
+TEST(BlockCache, AKeptBlockIsCaughtWhenUsed) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            auto* block = static_cast<volatile char*>(memory::takeBlock(kMiB));
+            memory::giveBlock(const_cast<char*>(block), kMiB);
+            block[kMiB / 2] = 1;
+        },
+        "use-after-poison");
+}
+#endif
+
 // An ordinary allocation that fails (the new handler runs) gets the kept
 // blocks back before it is tried again; with none kept it fails.
 TEST(MemoryBudget, AFailedAllocationGetsTheKeptBlocksBack) {
