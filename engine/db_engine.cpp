@@ -69,7 +69,7 @@ void DBEngine::insertValues(std::string_view name, std::span<const std::string_v
         // One relation: its own insertion is all or nothing already.
         Relation& target = relations[positions->front()];
         checkSize(target.tupleCount() + 1, 0);
-        target.insertTupleViews(values);
+        target.insertTupleViews(values, settings_.traces);
         return;
     }
     std::vector<Relation*> targets;
@@ -80,7 +80,7 @@ void DBEngine::insertValues(std::string_view name, std::span<const std::string_v
     AppendRollback rollback(targets);
     for (Relation* target : targets) {
         checkSize(target->tupleCount() + 1, 0);
-        target->insertTupleViews(values);
+        target->insertTupleViews(values, settings_.traces);
     }
     rollback.dismiss();
 }

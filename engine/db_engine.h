@@ -21,8 +21,10 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "engine/acted_on.h"
 #include "engine/command_log.h"
 #include "engine/run_settings.h"
 #include "store/relation.h"
@@ -126,6 +128,23 @@ class DBEngine {
     bool fileFailureReported() const { return fileFailures_ != 0; }
     std::size_t fileFailures() const { return fileFailures_; }
 
+    // What the line the runner was given acts on (engine/acted_on.h), for
+    // its handler to fill in; nullptr while a line that an OPEN replays
+    // runs, whose acts are not the line's own.
+    ActedOn* actedOn() { return replaying_.empty() ? &acted_ : nullptr; }
+    // The same for the usual case: the line acts on `relation` (a token of
+    // it) by `statement`.
+    void actsOn(ActedOn::Statement statement, std::string_view relation = {}) {
+        if (ActedOn* acted = actedOn()) {
+            acted->statement = statement;
+            acted->relation = relation;
+        }
+    }
+    // A script that a SAVE wrote, by any line.
+    void noteWritten(std::string script) { acted_.written.push_back(std::move(script)); }
+    // The runner's: what the line acted on, leaving a fresh record for the next.
+    ActedOn takeActedOn() { return std::exchange(acted_, {}); }
+
     // Operators.
     Relation selection(std::string attributeName, std::string value, Relation relation);
     Relation projection(const std::vector<std::string>& names, const Relation& relation);
@@ -141,7 +160,7 @@ class DBEngine {
     // input that is merely slow (a script whose products or replays grow
     // without end) is not taken for a hang. A statement that would pass a
     // limit throws WorkLimitReached (statement_error.h), which the
-    // dispatcher lets through to the test. 0 means no limit.
+    // line runner lets through to the test. 0 means no limit.
     struct TestWorkLimits {
         std::size_t tuples = 0;       // of a product, union, projection or insertion target
         std::size_t attributes = 0;   // of a product or projection
@@ -170,6 +189,7 @@ class DBEngine {
     RunSettings settings_;
     EvaluationObserver* observer_ = nullptr;
     std::size_t fileFailures_ = 0;
+    ActedOn acted_;
     std::int32_t relationCount = 0;
     TestWorkLimits limits_;
     // Name -> positions in `relations`, oldest first.

@@ -143,8 +143,10 @@ Relation DBEngine::setUnion(Relation first, const Relation& second) {
     for (std::size_t c = 0; c < from.size(); ++c) {
         first.attributeAt(c).appendRows(from[c].column(), added);
     }
-    Relation::printTrace("TEMP", first.attributeList().size(), first.attributeList().size(),
-                         added.size());
+    if (settings().traces) {
+        Relation::printTrace("TEMP", first.attributeList().size(), first.attributeList().size(),
+                             added.size());
+    }
     return first;
 }
 
@@ -208,7 +210,9 @@ Relation DBEngine::crossProduct(const Relation& first, const Relation& second) {
     for (std::size_t c = 0; c < attributes.size(); ++c) {
         attributes[c].reserve(total, bytes[c]);
     }
-    Relation::printTrace("TEMP", attributes.size(), attributes.size(), total);
+    if (settings().traces) {
+        Relation::printTrace("TEMP", attributes.size(), attributes.size(), total);
+    }
     for (std::size_t c = 0; c < attributes.size(); ++c) {
         bool left = c < width1;
         const CellColumn& from = source(c);

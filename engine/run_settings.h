@@ -45,8 +45,10 @@ struct RunSettings {
     // what is printed (line editing, the recovery file, the shell's notes).
     bool atTerminal = false;
     // At a terminal only, and changed by the shell while the run goes on
-    // (its dot commands): SHOW's layout, and the window's width in
-    // characters that a grid is cut to (0: not cut).
+    // (its dot commands): SHOW's layout, the window's width in characters
+    // that a grid is cut to (0: not cut), and whether the insertion traces
+    // are printed (Relation::printTrace).
     ShowLayout showLayout = ShowLayout::Columns;
     std::size_t windowWidth = 0;
+    bool traces = true;
 };

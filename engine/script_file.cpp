@@ -157,6 +157,21 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
+int openToRead(const std::string& path, int& error) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 void setWriteFunction(WriteFunction write) {
     writeFunction = write == nullptr ? &::write : write;
 }

@@ -77,10 +77,18 @@ class PendingFile {
 bool publish(const std::string& path, const std::vector<std::string_view>& lines);
 
 // Writes all of `bytes` to `fd` through the function below, going on after
-// short writes and signals. False when the file would take no more.
+// short writes and signals: the one loop for every whole text the programs
+// write to a descriptor (scripts, notes on standard error, the grader's
+// reports to its parent). False when the file would take no more; how much
+// was written is then unknown.
 bool writeAll(int fd, std::string_view bytes);
 
-// The system call used for writing script bytes. Tests replace it to inject
+// Opens `path` for reading the way OPEN reads a script: a file that may be
+// read, not a folder. Returns the descriptor, or -1 with `error` set to the
+// errno value (EISDIR for a folder).
+int openToRead(const std::string& path, int& error);
+
+// The system call used for writing whole texts. Tests replace it to inject
 // failures (a full disk, a write that fails part-way); nullptr restores it.
 using WriteFunction = ssize_t (*)(int fd, const void* data, std::size_t size);
 void setWriteFunction(WriteFunction write);

@@ -26,9 +26,9 @@
 #include "companions/csv/csv_import.h"
 #include "companions/csv/csv_reader.h"
 #include "companions/csv/report.h"
-#include "companions/csv/statement_text.h"
 #include "engine/db_engine.h"
 #include "fuzz_support.h"
+#include "language/statement_text.h"
 #include "shell/line_runner.h"
 #include "shell/quiet_replay.h"
 #include "shell/sample_catalogue.h"
@@ -138,10 +138,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.file = in;
     options.table = "fz";
     options.output = script;
-    std::string said;
-    captureReports(&said);
-    int status = importCsv(options);
-    captureReports(nullptr);
+    ImportOutcome imported = importCsv(options);
+    std::string said = std::move(imported.said);
+    int status = imported.status;
     if (status != 0) {
         checkRefusal(said, std::string(csv));
         return 0;

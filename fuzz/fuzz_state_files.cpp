@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "shell/line_runner.h"
 #include "shell/terminal/history_file.h"
 #include "shell/terminal/recovery_file.h"
 
@@ -182,10 +183,16 @@ void checkState(fuzzsupport::Bytes& bytes) {
         }
     }
     if (!recovery.leftBehind().empty()) {
-        recovery.typedLineStarts("OPEN " + RecoveryFile::openName(recovery.leftBehind().front()) +
-                                 " ;");
+        // An OPEN of the first left-behind file that stopped after one of its
+        // lines: nothing was replayed whole, so every file stays.
+        recovery.typedLineStarts();
         recovery.record("CREATE TABLE fuzzed ( id INTEGER ) ;");
-        recovery.typedLineEnded();
+        LineOutcome opened;
+        opened.acted.statement = ActedOn::Statement::Open;
+        opened.acted.scriptPath = recovery.leftBehind().front();
+        opened.acted.linesReplayed = 1;
+        opened.acted.replayedToEnd = false;
+        recovery.typedLineEnded(opened);
     }
     recovery.record("SHOW fuzzed ;");
     recovery.sync();

@@ -84,8 +84,7 @@ struct Assignment {
 
 // The text to store for `token` in `column`, as INSERT INTO reads literal
 // values; a mismatch is fatal like INSERT's.
-std::string_view valueFor(const Attribute& column, std::string_view token,
-                          const DBEngine& engine) {
+std::string_view valueFor(const Attribute& column, std::string_view token, const DBEngine& engine) {
     LiteralValue value = literalFor(column.typeRef(), token);
     if (!value.mismatch.empty()) {
         if (EvaluationObserver* watcher = engine.evaluationObserver()) {
@@ -100,6 +99,7 @@ std::string_view valueFor(const Attribute& column, std::string_view token,
 
 TokenList updateCMD(TokenList t, DBEngine& engine) {
     std::string_view name = t.front();
+    engine.actsOn(ActedOn::Statement::Update, name);
     t.pop();
     if (t.front() != grammar::kSet) {
         stoppedAt(engine, Wanted::Set, t.front());
@@ -173,7 +173,8 @@ TokenList updateCMD(TokenList t, DBEngine& engine) {
                 return t;
             }
             const Attribute& attribute = target->attributeList()[static_cast<std::size_t>(column)];
-            plan.cells.emplace_back(static_cast<std::size_t>(column), valueFor(attribute, a.token, engine));
+            plan.cells.emplace_back(static_cast<std::size_t>(column),
+                                    valueFor(attribute, a.token, engine));
         }
         std::optional<std::vector<bool>> rows = chosen(*target, where, engine);
         if (!rows) {
@@ -230,6 +231,7 @@ TokenList deleteCMD(TokenList t, DBEngine& engine) {
     }
     t.pop();
     std::string_view name = t.front();
+    engine.actsOn(ActedOn::Statement::Delete, name);
     t.pop();
     std::optional<TokenList> where;
     if (!readScope(t, where)) {

@@ -17,13 +17,13 @@
 //      refuse() / refusePrinted() (statement_error.h). The line stays in the
 //      command log.
 //   3. The fatal errors, exactly those whose messages msg::kFatalMessages
-//      lists, go through failFatal() / failFatalPrinted(); the dispatcher
+//      lists, go through failFatal() / failFatalPrinted(); the line runner
 //      then ends the run, or at a terminal abandons the line and takes it
 //      out of the command log.
 // In every case nothing is stored: each handler makes its checks before it
 // changes anything. A failed allocation (std::bad_alloc) may arise at any
 // point; every handler leaves the catalogue as it was when one does, and the
-// dispatcher prints the memory message and takes the line out of the log.
+// line runner prints the memory message and takes the line out of the log.
 #pragma once
 
 #include "engine/db_engine.h"

@@ -222,6 +222,7 @@ ExpressionResult expression(TokenList tokens, DBEngine& engine) {
 }
 
 TokenList query(TokenList tokens, DBEngine& engine) {
+    engine.actsOn(ActedOn::Statement::Query, tokens.front());
     PRelation target(std::string(tokens.front()));
     tokens.pop();
     tokens.pop();

@@ -1,16 +1,14 @@
 // SHOW, SAVE, OPEN, CLOSE and EXIT; see commands.h.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
-#include <initializer_list>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "engine/line_reader.h"
+#include "engine/script_file.h"
 #include "engine/stack_room.h"
 #include "engine/statement_error.h"
 #include "language/commands.h"
@@ -75,9 +73,11 @@ void show(const Relation& relation, const DBEngine& engine) {
 
 TokenList showCMD(TokenList t, DBEngine& engine) {
     if (const Relation* named = engine.findRelation(t.front())) {
+        engine.actsOn(ActedOn::Statement::Show, t.front());
         show(*named, engine);
         return t.rest();
     }
+    engine.actsOn(ActedOn::Statement::Show);
     ExpressionResult result = expression(t, engine);
     show(result.relation, engine);
     return t;
@@ -87,12 +87,20 @@ TokenList saveCMD(TokenList t, DBEngine& engine) {
     if (t.hasAtLeast(3)) {
         out().reportLine(msg::kSyntaxError);
     }
+    engine.actsOn(ActedOn::Statement::Save);
+    if (ActedOn* acted = engine.actedOn()) {
+        acted->scriptName = t.front();
+    }
     bool saved = false;
     try {
         saved = engine.save(std::string(t.front()));
+        if (saved) {
+            engine.noteWritten(std::string(t.front()) + std::string(msg::kScriptExtension));
+        }
     } catch (const std::bad_alloc&) {
         // Too little memory to gather the script: nothing was written, and
-        // that is what the person needs to hear.
+        // that is what the person needs to hear. (Or too little to note the
+        // script it wrote, which is then in place all the same.)
     }
     if (!saved) {
         reportFailure(engine, msg::kSaveFailed, t.front(), msg::kScriptExtension);
@@ -104,6 +112,7 @@ TokenList closeCMD(TokenList t, DBEngine& engine) {
     if (t.hasAtLeast(4)) {
         out().reportLine(msg::kSyntaxError);
     }
+    engine.actsOn(ActedOn::Statement::Close, t.front());
     engine.deleteRelation(t.front());
     return t.rest();
 }
@@ -112,15 +121,17 @@ TokenList openCMD(TokenList t, DBEngine& engine) {
     if (t.hasAtLeast(3)) {
         out().reportLine(msg::kSyntaxError);
     }
+    // nullptr for an OPEN that a script replays: the outermost OPEN tells.
+    ActedOn* acted = engine.actedOn();
+    if (acted != nullptr) {
+        acted->statement = ActedOn::Statement::Open;
+        acted->scriptName = t.front();
+    }
     std::string file = std::string(t.front()) + std::string(msg::kScriptExtension);
     // A name holding a NUL byte names no file (the system would read only the
     // part before it).
-    int fd = file.find('\0') == std::string::npos ? ::open(file.c_str(), O_RDONLY | O_CLOEXEC) : -1;
-    struct stat st {};
-    if (fd >= 0 && (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
-        ::close(fd);
-        fd = -1;
-    }
+    int error = 0;
+    int fd = file.find('\0') == std::string::npos ? scriptfile::openToRead(file, error) : -1;
     if (fd < 0) {
         reportFailure(engine, msg::kOpenFailed, file);
         return t;
@@ -140,6 +151,9 @@ TokenList openCMD(TokenList t, DBEngine& engine) {
         reportFailure(engine, msg::kOpenTooDeep, file);
         return t;
     }
+    if (acted != nullptr) {
+        acted->scriptPath = canonical;
+    }
     Replay replay(fd, canonical, file, engine);
     LineReader reader(fd);
     std::string_view line;
@@ -150,6 +164,9 @@ TokenList openCMD(TokenList t, DBEngine& engine) {
             // their effects and their place in the command log.
             pollInterrupt();
             replay.nextLine(line);
+            if (acted != nullptr) {
+                ++acted->linesReplayed;
+            }
             // The line is copied into the command log before anything else,
             // so the reader's buffer may be reused while it is processed.
             runReplayedLine(line, engine);
@@ -158,6 +175,8 @@ TokenList openCMD(TokenList t, DBEngine& engine) {
         } else {
             if (status == LineReader::Status::Error) {
                 reportFailure(engine, msg::kOpenFailed, file);
+            } else if (acted != nullptr) {
+                acted->replayedToEnd = true;
             }
             break;
         }

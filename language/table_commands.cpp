@@ -178,6 +178,7 @@ TokenList createCMD(TokenList t, DBEngine& engine) {
         return t;
     }
     t.pop();
+    engine.actsOn(ActedOn::Statement::Create, t.front());
     PRelation relation;
     relation.setPRelation(std::string(t.front()));
     t.pop();
@@ -242,6 +243,7 @@ TokenList insertCMD(TokenList t, DBEngine& engine) {
         return t;
     }
     t.pop();
+    engine.actsOn(ActedOn::Statement::Insert, t.front());
     const Relation* target = engine.findRelation(t.front());
     if (target == nullptr) {
         out().report(msg::kNoSuchRelation);

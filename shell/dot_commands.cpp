@@ -56,7 +56,7 @@ const msg::help::Entry* entryFor(std::string_view word) {
 
 void applySettings(const ShellSettings& settings, DBEngine& engine) {
     engine.settings().showLayout = settings.layout;
-    out().showTraces(settings.traces);
+    engine.settings().traces = settings.traces;
 }
 
 DotCommands::DotCommands(DBEngine& engine, ShellSettings& settings,

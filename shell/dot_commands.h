@@ -54,6 +54,6 @@ class DotCommands {
     std::string_view docs_;
 };
 
-// Puts `settings` in force: SHOW's layout on the engine, the traces on the
-// writer (the notes are the shell's own to print or not).
+// Puts `settings` in force: SHOW's layout and the traces on the engine's run
+// settings (the notes are the shell's own to print or not).
 void applySettings(const ShellSettings& settings, DBEngine& engine);

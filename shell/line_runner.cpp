@@ -233,6 +233,7 @@ LineOutcome runLine(std::string_view line, DBEngine& engine) {
         return outcome;
     }
     ReportRecorder recorder(outcome, engine);
+    (void)engine.takeActedOn();  // what an earlier line left, were it run some other way
     try {
         run(line, engine, false, &outcome);
     } catch (const SessionEnd& end) {
@@ -245,6 +246,7 @@ LineOutcome runLine(std::string_view line, DBEngine& engine) {
         // settled stands, and the line is said to have run out of memory.
         outcome.end = LineEnd::OutOfMemory;
     }
+    outcome.acted = engine.takeActedOn();
     return outcome;
 }
 

@@ -36,6 +36,10 @@
 // A line cut short (interrupted, out of memory, past a work limit) leaves
 // the command log, unless lines it replayed were logged after it.
 //
+// However it ended, the outcome also says what the statement acted on, as
+// far as it got (`acted`, engine/acted_on.h): the relation it named or made,
+// the relation SHOW displayed, the script SAVE wrote or OPEN replayed.
+//
 // Outside a replay (the line a person typed, a companion's statement)
 // runLine never throws. Inside a replay (the lines OPEN hands back) it
 // returns for lines that ran, were refused or were abandoned at a terminal,
@@ -49,6 +53,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/acted_on.h"
 #include "engine/db_engine.h"
 
 enum class LineEnd { Ran, Refused, Fatal, SessionEnded, Interrupted, OutOfMemory, WorkLimit };
@@ -79,6 +84,7 @@ struct LineOutcome {
     ScriptPlace place;                   // where it ended, when that was inside a replayed script
     std::optional<LineReport> reported;  // the first failure it reported and went past
     std::optional<LineReport> fileFailure;  // the first failed SAVE or OPEN among them
+    ActedOn acted;                          // what the statement acted on, as its handler said it
 };
 
 LineOutcome runLine(std::string_view line, DBEngine& engine);

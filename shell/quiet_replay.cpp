@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "engine/command_text.h"
+#include "engine/script_file.h"
 #include "store/grammar.h"
 #include "store/output.h"
 
@@ -31,14 +32,13 @@ class SkipSaves final : public LineListener {
 };
 
 bool readableFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int error = 0;
+    int fd = scriptfile::openToRead(path, error);
     if (fd < 0) {
         return false;
     }
-    struct stat st {};
-    bool file = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
     ::close(fd);
-    return file;
+    return true;
 }
 
 }  // namespace

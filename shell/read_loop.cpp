@@ -10,7 +10,6 @@
 #include "engine/line_reader.h"
 #include "engine/statement_error.h"
 #include "shell/completion.h"
-#include "shell/dispatcher.h"
 #include "shell/line_runner.h"
 #include "shell/terminal/file_io.h"
 #include "shell/terminal/line_editor.h"
@@ -71,7 +70,7 @@ class ReadLoop {
             }
         }
         if (recovery_ != nullptr) {
-            recovery_->typedLineStarts(line);
+            recovery_->typedLineStarts();
         }
         interruptRequested = 0;
         LineOutcome outcome =
@@ -80,7 +79,7 @@ class ReadLoop {
             out().put('\n');
         }
         if (recovery_ != nullptr) {
-            recovery_->typedLineEnded();
+            recovery_->typedLineEnded(outcome);
         }
         if (outcome.endsRun) {
             end_.status = outcome.status;

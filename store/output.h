@@ -174,11 +174,6 @@ class Output {
         lastShown_ = '\n';
     }
 
-    // The insertion traces (Relation::printTrace) are printed, or left out:
-    // a person at a terminal may hide them. Shown unless turned off.
-    void showTraces(bool on) { traces_ = on; }
-    bool tracesShown() const { return traces_; }
-
     // Capture mode: output is appended to `sink` instead of standard output
     // (nullptr: back to standard output). Used by tests and the fuzzer. With
     // `keepLast`, `sink` holds only about the last `keepLast` bytes written
@@ -222,7 +217,6 @@ class Output {
     bool broken_ = false;
     bool reportFailures_ = true;
     int failure_ = 0;
-    bool traces_ = true;
     char lastShown_ = '\n';  // the last byte handed on, or a line break
     void (*onBroken_)() = nullptr;
     ReportListener* reportListener_ = nullptr;

@@ -118,9 +118,6 @@ void Relation::truncate(std::size_t tuples) {
 void Relation::printTrace(std::string_view name, std::size_t attributeCount, std::size_t values,
                           std::size_t times) {
     Output& o = out();
-    if (!o.tracesShown()) {
-        return;
-    }
     // Two numbers of at most 20 digits and three separators.
     constexpr std::size_t kNumbers = 43;
     if (times == 1 && name.size() <= Output::kCapacity - kNumbers) {
@@ -171,8 +168,10 @@ void Relation::insertTuple(const std::vector<std::string>& values) {
     insertTupleViews(views);
 }
 
-void Relation::insertTupleViews(std::span<const std::string_view> values) {
-    printTrace(tableName, attributes.size(), values.size());
+void Relation::insertTupleViews(std::span<const std::string_view> values, bool traced) {
+    if (traced) {
+        printTrace(tableName, attributes.size(), values.size());
+    }
     if (values.size() != attributes.size()) {
         out().report(msg::kInsertSizes);
         return;

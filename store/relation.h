@@ -61,10 +61,11 @@ class Relation {
     std::vector<std::string> getTuple(int index) const;
     // (not called by the program)
     void insertAttributes(std::vector<Attribute> more);
-    // Prints the insertion trace, then appends the tuple when the sizes match
-    // (the program calls the form with views).
+    // Prints the insertion trace (with views: when `traced`, as the run's
+    // settings say), then appends the tuple when the sizes match (the program
+    // calls the form with views).
     void insertTuple(const std::vector<std::string>& values);
-    void insertTupleViews(std::span<const std::string_view> values);
+    void insertTupleViews(std::span<const std::string_view> values, bool traced = true);
     // Appends the tuples of `other` when its attributes have the same names
     // in the same order (not called by the program).
     void insertFromRelation(Relation other);
@@ -100,8 +101,8 @@ class Relation {
     int attributeIndex(std::string_view name) const;
     // Prints the insertion trace `times` times: "name count" and the number
     // of values given, as appending that many tuples one by one would.
-    // Interruptible between blocks of traces. Prints nothing while the
-    // writer hides traces (Output::showTraces).
+    // Interruptible between blocks of traces. Callers leave it out when the
+    // run hides the traces (RunSettings::traces).
     static void printTrace(std::string_view tableName, std::size_t attributeCount,
                            std::size_t values, std::size_t times = 1);
 

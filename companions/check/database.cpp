@@ -2,7 +2,7 @@
 #include "companions/check/database.h"
 
 #include "companions/check/messages.h"
-#include "companions/csv/statement_text.h"
+#include "language/statement_text.h"
 #include "shell/quiet_replay.h"
 #include "shell/sample_catalogue.h"
 #include "store/messages.h"

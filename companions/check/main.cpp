@@ -72,12 +72,9 @@ CheckOptions optionsOf(const Shared& shared, bool asSets) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::signal(SIGPIPE, SIG_IGN);
-    out().setBrokenHandler([] { std::_Exit(1); });
-
     CLI::App app{std::string(m::kDescription), "dbms-check"};
     const std::string version = msg::fill(m::kProgramVersion, kDbmsVersion);
-    app.set_version_flag("--version", version);
+    startCompanion(app, version);
     Shared shared;
     addShared(app, shared);
     CompareRequest compare;

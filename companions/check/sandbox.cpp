@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "companions/check/messages.h"
+#include "engine/script_file.h"
 #include "store/messages.h"
 #include "store/output.h"
 
@@ -29,16 +30,8 @@ constexpr double kQuietMargin = 10;
 constexpr double kSignEvery = 0.05;
 
 void writeAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
-        if (wrote < 0 && errno == EINTR) {
-            continue;
-        }
-        if (wrote <= 0) {
-            ::_exit(3);  // the parent is gone
-        }
-        done += static_cast<std::size_t>(wrote);
+    if (!scriptfile::writeAll(fd, text)) {
+        ::_exit(3);  // the parent is gone
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "companions/check/evaluation.h"
 #include "companions/check/messages.h"
+#include "engine/script_file.h"
 #include "language/token_list.h"
 #include "shell/dispatcher.h"
 #include "store/messages.h"
@@ -24,15 +25,10 @@ constexpr std::size_t kMostBytes = std::size_t{16} << 20;
 }  // namespace
 
 bool readSubmission(const std::string& path, Submission& submission, std::string& error) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int failure = 0;
+    int fd = scriptfile::openToRead(path, failure);
     if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        error = std::strerror(S_ISDIR(st.st_mode) ? EISDIR : errno);
-        ::close(fd);
+        error = std::strerror(failure);
         return false;
     }
     std::string text;

@@ -18,6 +18,7 @@
 #include "companions/csv/report.h"
 #include "engine/command_text.h"
 #include "engine/db_engine.h"
+#include "engine/script_file.h"
 #include "shell/line_runner.h"
 #include "shell/quiet_replay.h"
 #include "shell/relation_export.h"
@@ -41,18 +42,14 @@ void reportEnding(const std::string& file, const LineOutcome& ended) {
 }
 
 bool readable(const std::string& path, std::string& why) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int error = 0;
+    int fd = scriptfile::openToRead(path, error);
     if (fd < 0) {
-        why = std::strerror(errno);
+        why = std::strerror(error);
         return false;
     }
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
     ::close(fd);
-    if (!ok) {
-        why = std::strerror(EISDIR);
-    }
-    return ok;
+    return true;
 }
 
 class Exporter {

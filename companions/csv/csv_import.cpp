@@ -21,7 +21,8 @@
 #include "companions/csv/messages.h"
 #include "companions/csv/progress.h"
 #include "companions/csv/report.h"
-#include "companions/csv/statement_text.h"
+#include "engine/script_file.h"
+#include "language/statement_text.h"
 #include "store/messages.h"
 
 namespace {
@@ -143,14 +144,17 @@ class Importer {
           reader_(options.delimiter) {}
 
     int run();
+    // What the import has said, each line with its line break.
+    std::string& said() { return said_; }
 
   private:
+    void say(std::string_view where, std::string_view text) { said_ += reportLine(where, text); }
     bool fail(std::string_view place, std::string_view text, std::string_view hint = {}) {
         std::string message(place);
         message += ": ";
         message += text;
         message += hint;
-        report(where_, message);
+        say(where_, message);
         return false;
     }
     bool takeNames(const std::vector<std::string_view>& names, std::string_view place);
@@ -158,7 +162,7 @@ class Importer {
     bool write(const std::vector<std::string_view>& fields);
     // The values of a record as the script holds them (double quotes replaced).
     const std::vector<std::string_view>& values(const std::vector<std::string_view>& fields);
-    void tellTypes() const;
+    void tellTypes();
 
     const ImportOptions& options_;
     std::string where_;
@@ -173,6 +177,7 @@ class Importer {
     std::vector<std::string_view> values_;
     std::vector<std::string> scratch_;
     CsvReader reader_;
+    std::string said_;
     std::unique_ptr<Destination> destination_;
     Progress* progress_ = nullptr;
 };
@@ -181,7 +186,7 @@ bool Importer::takeNames(const std::vector<std::string_view>& names, std::string
     std::vector<std::string_view> given = names;
     if (options_.renameGiven && place != "--names") {
         if (options_.renames.size() != names.size()) {
-            report(where_, msg::fill(msg::kCsvRename, options_.renames.size(), names.size()));
+            say(where_, msg::fill(msg::kCsvRename, options_.renames.size(), names.size()));
             return false;
         }
         given.assign(options_.renames.begin(), options_.renames.end());
@@ -224,7 +229,7 @@ bool Importer::takeNames(const std::vector<std::string_view>& names, std::string
     haveHeader_ = true;
     for (const std::string& key : options_.keys) {
         if (!taken.contains(key)) {
-            report(where_, msg::fill(msg::kCsvNoKey, key));
+            say(where_, msg::fill(msg::kCsvNoKey, key));
             return false;
         }
     }
@@ -263,7 +268,7 @@ bool Importer::survey(const std::vector<std::string_view>& fields) {
         Column& column = columns_[i];
         if (std::optional<std::string_view> problem = valueProblem(value)) {
             return fail(cellPlace(row, line, column.spec.name), *problem,
-                        *problem == msg::kCsvValueQuote ? msg::kCsvQuoteHint : "");
+                        *problem == msg::kValueQuote ? msg::kCsvQuoteHint : "");
         }
         ++column.values;
         column.longest = std::max(column.longest, value.size());
@@ -304,9 +309,9 @@ bool Importer::write(const std::vector<std::string_view>& fields) {
     return true;
 }
 
-void Importer::tellTypes() const {
+void Importer::tellTypes() {
     if (!tidied_.empty()) {
-        report(where_, msg::fill(msg::kCsvTidied, tidied_));
+        say(where_, msg::fill(msg::kCsvTidied, tidied_));
     }
     std::string types;
     for (std::size_t i = 0; i < specs_.size(); ++i) {
@@ -319,16 +324,16 @@ void Importer::tellTypes() const {
         types +=
             specs_[i].integer ? " INTEGER" : " VARCHAR(" + std::to_string(specs_[i].length) + ")";
     }
-    report(where_, msg::fill(msg::kCsvTypes, types));
+    say(where_, msg::fill(msg::kCsvTypes, types));
     for (const Column& column : columns_) {
         // Mostly integers, and VARCHAR all the same: the first query that
         // orders by it would fail, so say which row did it.
         if (column.spec.integer || column.integers * 2 <= column.values) {
             continue;
         }
-        report(where_, msg::fill(msg::kCsvMostlyNumbers, column.spec.name, column.spec.length,
-                                 rowPlace(column.firstTextRow, column.firstTextLine),
-                                 shown(column.firstText), column.integers, column.values));
+        say(where_, msg::fill(msg::kCsvMostlyNumbers, column.spec.name, column.spec.length,
+                              rowPlace(column.firstTextRow, column.firstTextLine),
+                              shown(column.firstText), column.integers, column.values));
     }
 }
 
@@ -348,11 +353,11 @@ int Importer::run() {
         }
     }
     if (nameProblem(table_)) {
-        report(where_, msg::fill(msg::kCsvBadTable, shown(table_)));
+        say(where_, msg::fill(msg::kCsvBadTable, shown(table_)));
         return 1;
     }
     if (table_ == "Food" || table_ == "MoarFood") {
-        report(where_, msg::fill(msg::kCsvSampleName, table_));
+        say(where_, msg::fill(msg::kCsvSampleName, table_));
     }
     // Checked before any work: a folder, or the CSV file itself, as -o.
     std::vector<std::string> reads;
@@ -362,7 +367,7 @@ int Importer::run() {
     destination_ = std::make_unique<Destination>(options_.output, reads);
     Destination& destination = *destination_;
     if (!destination.problem().empty()) {
-        report("", destination.problem());
+        say("", destination.problem());
         return 1;
     }
     if (options_.namesGiven) {
@@ -372,11 +377,11 @@ int Importer::run() {
         }
     }
 
-    int fd =
-        options_.file == "-" ? STDIN_FILENO : ::open(options_.file.c_str(), O_RDONLY | O_CLOEXEC);
+    int error = 0;
+    int fd = options_.file == "-" ? STDIN_FILENO : scriptfile::openToRead(options_.file, error);
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        report(where_, msg::fill(msg::kCsvCannotRead, std::strerror(fd < 0 ? errno : EISDIR)));
+        say(where_, msg::fill(msg::kCsvCannotRead, std::strerror(fd < 0 ? error : EISDIR)));
         if (fd > STDERR_FILENO) {
             ::close(fd);
         }
@@ -388,7 +393,7 @@ int Importer::run() {
     int spoolFd = rereadable ? -1 : anonymousSpool();
     FileHandle spool(spoolFd);
     if (!rereadable && spoolFd < 0) {
-        report(where_, msg::fill(msg::kCsvCannotSpool, std::strerror(errno)));
+        say(where_, msg::fill(msg::kCsvCannotSpool, std::strerror(errno)));
         return 1;
     }
     std::uint64_t size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
@@ -404,7 +409,7 @@ int Importer::run() {
         return 1;
     }
     if (result == CsvReader::Result::CopyFailed) {
-        report(where_, msg::fill(msg::kCsvSpoolFailed, reader_.error()));
+        say(where_, msg::fill(msg::kCsvSpoolFailed, reader_.error()));
         return 1;
     }
     if (result != CsvReader::Result::Done) {
@@ -416,7 +421,7 @@ int Importer::run() {
         return 1;
     }
     if (!haveHeader_) {
-        report(where_, msg::kCsvNoHeader);
+        say(where_, msg::kCsvNoHeader);
         return 1;
     }
     for (Column& column : columns_) {
@@ -428,7 +433,7 @@ int Importer::run() {
 
     int again = rereadable ? fd : spoolFd;
     if (::lseek(again, 0, SEEK_SET) != 0) {
-        report(where_, msg::fill(msg::kCsvCannotRead, std::strerror(errno)));
+        say(where_, msg::fill(msg::kCsvCannotRead, std::strerror(errno)));
         return 1;
     }
     destination.write(createTableLine(table_, specs_, options_.keys));
@@ -446,7 +451,7 @@ int Importer::run() {
     }
     if (!destination.finish()) {
         if (!destination.problem().empty()) {
-            report("", destination.problem());
+            say("", destination.problem());
         }
         return 1;
     }
@@ -455,7 +460,10 @@ int Importer::run() {
 
 }  // namespace
 
-int importCsv(const ImportOptions& options) {
+ImportOutcome importCsv(const ImportOptions& options) {
     Importer importer(options);
-    return importer.run();
+    ImportOutcome outcome;
+    outcome.status = importer.run();
+    outcome.said = std::move(importer.said());
+    return outcome;
 }

@@ -40,5 +40,14 @@ struct ImportOptions {
     char delimiter = ',';
 };
 
-// Exit status: 0 written, 1 refused (a message on standard error, nothing written).
-int importCsv(const ImportOptions& options);
+// How an import went: its exit status (0 written; 1 refused, nothing
+// written) and what it has to say to a person, the lines of its messages
+// (report.h), each with its line break: the notes on the types it chose, or
+// the refusal. The program writes them to standard error; the web page
+// shows them.
+struct ImportOutcome {
+    int status = 1;
+    std::string said;
+};
+
+ImportOutcome importCsv(const ImportOptions& options);

@@ -170,7 +170,9 @@ int main(int argc, char** argv) {
             if (keys->count() > 0) {
                 in.keys = splitNames(inKeys);
             }
-            return importCsv(in);
+            ImportOutcome imported = importCsv(in);
+            std::fwrite(imported.said.data(), 1, imported.said.size(), stderr);
+            return imported.status;
         }
         ex.delimiter = delimiterOf(exDelimiter);
         return exportCsv(ex);

@@ -44,20 +44,7 @@ inline constexpr Template<1> kCsvOutputIsInput =
     "-o names a file that is read, which writing would destroy: {}";
 inline constexpr std::string_view kCsvNoHeader =
     "the file holds no header row (give the attribute names with --names)";
-inline constexpr std::string_view kCsvValueQuote =
-    "the value holds a double quote, which a script cannot hold";
-inline constexpr std::string_view kCsvValueLineBreak =
-    "the value holds a line break, which a script cannot hold";
-inline constexpr std::string_view kCsvValueNul =
-    "the value holds a NUL byte, which a script cannot hold";
-inline constexpr std::string_view kCsvNameEmpty = "the attribute name is empty";
-inline constexpr std::string_view kCsvNameBlank =
-    "the attribute name is not one token: it holds white space";
-inline constexpr std::string_view kCsvNamePunctuation =
-    "the attribute name is a lone ;, (, ) or , which the language reads as punctuation";
-inline constexpr std::string_view kCsvNameQuote =
-    "the attribute name holds a double quote, which the language reads as a value";
-inline constexpr std::string_view kCsvNameNul = "the attribute name holds a NUL byte";
+// Beside the names and values that no script can hold (language/statement_text.h):
 inline constexpr std::string_view kCsvNameTwice = "the attribute name appears twice";
 // After a refusal of a header's name, and of a value with a double quote: the
 // option that gets past it.

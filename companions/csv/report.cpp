@@ -16,10 +16,15 @@ void captureReports(std::string* sink) {
     captured = sink;
 }
 
-void report(std::string_view where, std::string_view text) {
+std::string reportLine(std::string_view where, std::string_view text) {
     std::string line =
         where.empty() ? msg::fill(msg::kCsvMessage, text) : msg::fill(msg::kCsvReport, where, text);
     line += '\n';
+    return line;
+}
+
+void report(std::string_view where, std::string_view text) {
+    std::string line = reportLine(where, text);
     if (captured != nullptr) {
         *captured += line;
         return;

@@ -7,6 +7,8 @@
 
 // "dbms-csv: " where ": " text, and a line break; `where` empty: no place.
 void report(std::string_view where, std::string_view text);
+// The same line, as a text.
+std::string reportLine(std::string_view where, std::string_view text);
 
 // From now on the lines go to the end of `sink` instead (nullptr: back to
 // standard error): for a program that drives the companion in-process and

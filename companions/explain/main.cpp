@@ -76,16 +76,13 @@ bool acceptReplay(const LineOutcome& replayed) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::signal(SIGPIPE, SIG_IGN);
-    out().setBrokenHandler([] { std::_Exit(1); });
-
     CLI::App app{std::string(m::kDescription), "dbms-explain"};
     std::string script;
     std::vector<std::string> statements;
     app.add_option("--db", script, std::string(m::kDbOption))->option_text("SCRIPT");
     app.add_option("statement", statements, std::string(m::kStatementsOption));
     const std::string version = msg::fill(m::kProgramVersion, kDbmsVersion);
-    app.set_version_flag("--version", version);
+    startCompanion(app, version);
     if (std::optional<int> ended =
             readOptions(app, argc, argv, version, m::kSeeHelp, usageError, [] {})) {
         return *ended;

@@ -24,6 +24,7 @@ using Node = Explanation::Node;
 using Form = EvaluationObserver::Form;
 using Ending = EvaluationObserver::Ending;
 using Wanted = EvaluationObserver::Wanted;
+using Statement = ActedOn::Statement;
 
 bool isOperator(std::string_view token) {
     return grammar::operatorNamed(token).has_value();
@@ -152,9 +153,9 @@ class Finder {
             checkLexical();
             checkTokensLeft();
             checkRenameCount();
-        } else if (tokens.front() == grammar::kShow && tokens.size() > 3 &&
-                   std::find(e_.catalogue().begin(), e_.catalogue().end(), tokens.at(1)) !=
-                       e_.catalogue().end()) {
+        } else if (outcome_.acted.statement == Statement::Show &&
+                   !outcome_.acted.relation.empty() && tokens.size() > 3) {
+            // SHOW of a relation's name, and more tokens after it.
             std::vector<std::string_view> unread = tokensOf(tokens, 2);
             if (unread.back() == ";") {
                 unread.pop_back();
@@ -495,16 +496,14 @@ class Finder {
 
     // INSERT INTO and CLOSE of a name no relation has.
     void checkNamedTarget() {
-        TokenList tokens = e_.tokens();
-        std::string_view name;
+        std::string_view name = outcome_.acted.relation;
         std::string_view tail;
-        if (tokens.front() == grammar::kInsert && tokens.at(1) == grammar::kInto &&
-            tokens.back() == ";") {
-            name = tokens.at(2);
+        if (outcome_.acted.statement == Statement::Insert) {
             tail = m::kNothingInserted;
-        } else if (tokens.front() == grammar::kClose && tokens.back() == ";") {
-            name = tokens.at(1);
+        } else if (outcome_.acted.statement == Statement::Close) {
             tail = m::kNothingClosed;
+        } else {
+            return;
         }
         if (name.empty() || !looksLikeName(name) || e_.relationsNamed(name) > 0 ||
             outcome_.end != LineEnd::Ran) {
@@ -520,18 +519,14 @@ class Finder {
         if (outcome_.end != LineEnd::Ran) {
             return;
         }
-        TokenList tokens = e_.tokens();
-        std::string_view first = tokens.front();
-        std::string_view name;
-        if (first == grammar::kCreate && tokens.at(1) == grammar::kTable) {
-            name = tokens.at(2);
-        } else if (!isCommandWord(first) && tokens.at(1) == grammar::kAssign) {
-            name = first;
-        } else if (first == grammar::kOpen) {
-            checkOpenTaken(tokens.at(1));
+        const ActedOn& acted = outcome_.acted;
+        if (acted.statement == Statement::Open) {
+            checkOpenTaken(acted.scriptName);
             return;
         }
-        if (name.empty() || e_.relationsNamed(name) == 0) {
+        std::string_view name = acted.relation;
+        if ((acted.statement != Statement::Create && acted.statement != Statement::Query) ||
+            name.empty() || e_.relationsNamed(name) == 0) {
             return;
         }
         add(name, msg::fill(m::kNameTaken, name, name, name));

@@ -9,22 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/script_file.h"
 #include "shell/terminal/messages.h"
 #include "store/output.h"
-
-bool writeWhole(int fd, std::string_view text) {
-    while (!text.empty()) {
-        ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
 
 int appendLine(int fd, std::string_view line, bool breakFirst) {
     struct stat before {};
@@ -110,5 +97,5 @@ void report(const FileProblem& problem) {
     }
     std::string line = problem.note;
     line += '\n';
-    (void)writeWhole(STDERR_FILENO, line);
+    (void)scriptfile::writeAll(STDERR_FILENO, line);
 }

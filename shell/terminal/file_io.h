@@ -44,10 +44,6 @@ void report(const FileProblem& problem);
 // folder.
 std::string_view unsafeReason(const struct stat& info, bool folder, bool anyOwner = false);
 
-// Writes all of `text` to `fd`, retrying short and interrupted writes. False
-// when a write fails; how much was written is then unknown.
-bool writeWhole(int fd, std::string_view text);
-
 // Appends `line` and a line feed (after a line feed of its own when
 // `breakFirst`) to `fd`, a file opened for appending that nobody else writes
 // meanwhile, all or nothing: a write that fails part-way (a full disk) is cut

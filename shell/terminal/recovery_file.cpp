@@ -13,15 +13,11 @@
 #include <ctime>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "engine/command_text.h"
 #include "shell/terminal/file_io.h"
 #include "shell/terminal/messages.h"
-#include "shell/tokenizer.h"
-#include "store/grammar.h"
-#include "store/messages.h"
 
 namespace {
 
@@ -297,48 +293,28 @@ void RecoveryFile::sync() {
     }
 }
 
-void RecoveryFile::typedLineStarts(std::string_view line) {
-    opening_.clear();
-    if (leftBehind_.empty()) {
-        return;
-    }
-    try {
-        findOpened(line);
-    } catch (const std::exception&) {
-        opening_.clear();  // not known to replay anything: nothing is removed
-    }
-}
-
-void RecoveryFile::findOpened(std::string_view line) {
-    std::vector<std::string_view> tokens = tokenize(line);
-    if (tokens.size() < 2 || tokens[0] != grammar::kOpen) {
-        return;
-    }
-    std::string opened = canonical(std::string(tokens[1]) + std::string(kSuffix));
-    for (const std::string& file : leftBehind_) {
-        if (canonical(file) == opened) {
-            opening_ = file;
-        }
-    }
-    if (opening_.empty()) {
-        return;
-    }
-    // Every line of the file is one that SAVE keeps (this is how it was
-    // written), so a whole replay records exactly that many lines.
-    std::ifstream text(opening_, std::ios::binary);
-    std::string entry;
-    openingLines_ = 0;
-    while (std::getline(text, entry)) {
-        ++openingLines_;
-    }
+void RecoveryFile::typedLineStarts() {
     recordedBefore_ = recorded_;
 }
 
-void RecoveryFile::typedLineEnded() {
-    if (!opening_.empty() && openingLines_ > 0 && recorded_ - recordedBefore_ == openingLines_) {
-        replayed_.push_back(opening_);
+void RecoveryFile::typedLineEnded(const LineOutcome& outcome) {
+    const ActedOn& acted = outcome.acted;
+    // Every line of the file is one that SAVE keeps (this is how it was
+    // written), so a whole replay records exactly as many lines as it read.
+    if (acted.statement != ActedOn::Statement::Open || !acted.replayedToEnd ||
+        acted.linesReplayed == 0 || recorded_ - recordedBefore_ != acted.linesReplayed) {
+        return;
     }
-    opening_.clear();
+    try {
+        for (const std::string& file : leftBehind_) {
+            if (canonical(file) == acted.scriptPath) {
+                replayed_.push_back(file);
+                return;
+            }
+        }
+    } catch (const std::exception&) {
+        // Not known to have replayed anything: nothing is removed.
+    }
 }
 
 void RecoveryFile::finish() {

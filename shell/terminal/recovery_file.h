@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "engine/db_engine.h"
+#include "shell/line_runner.h"
 #include "shell/terminal/file_io.h"
 
 class RecoveryFile : public LineListener {
@@ -59,7 +60,7 @@ class RecoveryFile : public LineListener {
 
     // Appends a completed line when SAVE would keep it.
     void record(std::string_view line);
-    // From now until `detach`, every line that the dispatcher reports as
+    // From now until `detach`, every line that the line runner reports as
     // completed is recorded, except while this session's own file is being
     // replayed: its lines are in it already, and appending them again would
     // feed the replay without end.
@@ -70,19 +71,16 @@ class RecoveryFile : public LineListener {
     // Flushes what was appended since the last call to the disk; the first
     // time the file could not be written, says so on standard error.
     void sync();
-    // Around each typed line: a line that is an OPEN of a file of
-    // `leftBehind()`, and that brought every line of it into this session's
-    // file (not interrupted, no line of it abandoned, the file opened at
-    // all), has replayed that file.
-    void typedLineStarts(std::string_view line);
-    void typedLineEnded();
+    // Around each typed line: a line that OPEN replayed a file of
+    // `leftBehind()` with (as its outcome says), and that brought every line
+    // of it into this session's file (read to its end, not interrupted, no
+    // line of it abandoned), has replayed that file.
+    void typedLineStarts();
+    void typedLineEnded(const LineOutcome& outcome);
     // A clean end: removes this session's file and the ones it replayed whole.
     void finish();
 
   private:
-    // Sets opening_ and what goes with it when `line` opens a file of leftBehind_.
-    void findOpened(std::string_view line);
-
     // Creates this session's file in the open folder; 0 or an errno value.
     int create();
 
@@ -99,9 +97,5 @@ class RecoveryFile : public LineListener {
     std::size_t recorded_ = 0;  // lines appended to this session's file
     std::vector<std::string> leftBehind_;
     std::vector<std::string> replayed_;  // names in the folder
-    // The file of an ended session that the running typed line opens, its
-    // lines, and `recorded_` when the line began.
-    std::string opening_;
-    std::size_t openingLines_ = 0;
-    std::size_t recordedBefore_ = 0;
+    std::size_t recordedBefore_ = 0;     // `recorded_` when the typed line began
 };

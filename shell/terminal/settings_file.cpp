@@ -21,18 +21,11 @@ namespace {
 // why); a missing file has none.
 std::optional<std::vector<std::string>> linesOf(const std::string& path, int& error) {
     std::vector<std::string> lines;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = scriptfile::openToRead(path, error);
     if (fd < 0) {
-        error = errno;
         if (error == ENOENT) {
             return lines;
         }
-        return std::nullopt;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        error = S_ISDIR(st.st_mode) ? EISDIR : errno;
-        ::close(fd);
         return std::nullopt;
     }
     std::string text;

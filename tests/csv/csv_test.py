@@ -65,8 +65,13 @@ def read(folder, name):
         return f.read()
 
 
+# The folder every test's folders are made in, removed when the tests end
+# however they end (main).
+PARENT = None
+
+
 def fresh():
-    return tempfile.mkdtemp(prefix="dbms-csv-test-")
+    return tempfile.mkdtemp(prefix="dbms-csv-test-", dir=PARENT)
 
 
 def loads_quietly(script, name, cwd):
@@ -722,8 +727,11 @@ def main():
              test_generated_round_trips, test_example_databases]
     if "--no-memory-run" not in sys.argv:
         tests.append(test_memory)
-    for test in tests:
-        test()
+    global PARENT
+    with tempfile.TemporaryDirectory(prefix="dbms-csv-tests-") as parent:
+        PARENT = parent
+        for test in tests:
+            test()
     if failures:
         print(f"{len(failures)} checks failed")
         return 1

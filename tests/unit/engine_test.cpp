@@ -102,6 +102,35 @@ TEST(Catalogue, MissingNameFallsBackWithMessage) {
     EXPECT_EQ(captured.take(), "FAILURE TO FIND: could not locate a Relation with this name.");
 }
 
+// The insertion traces are a setting of the run: an engine that hides them
+// prints none, for a tuple inserted or a product's result, and another
+// engine in the same process still prints its own.
+TEST(RunSettings, TracesBelongToTheirEngine) {
+    CapturedOutput captured;
+    RunSettings hidden;
+    hidden.traces = false;
+    DBEngine quiet(hidden);
+    DBEngine shown{RunSettings{}};
+    std::string printed[2];
+    for (int i = 0; i < 2; ++i) {
+        DBEngine& engine = i == 0 ? quiet : shown;
+        parse("CREATE TABLE t ( a INTEGER ) PRIMARY KEY ( a ) ;", engine);
+        parse("INSERT INTO t VALUES FROM ( 1 ) ;", engine);
+        parse("CREATE TABLE u ( a INTEGER ) PRIMARY KEY ( a ) ;", engine);
+        parse("INSERT INTO u VALUES FROM ( 2 ) ;", engine);
+        parse("x <- t * t ;", engine);
+        parse("y <- t + u ;", engine);
+        printed[i] = captured.take();
+    }
+    // An insertion's, a product's and a union's.
+    for (std::string_view trace : {"t 1\n1\n", "TEMP 2\n2\n", "TEMP 1\n1\n"}) {
+        EXPECT_EQ(printed[0].find(trace), std::string::npos) << printed[0];
+        EXPECT_NE(printed[1].find(trace), std::string::npos) << printed[1];
+    }
+    EXPECT_EQ(quiet.findRelation("x")->tupleCount(), 1u);
+    EXPECT_EQ(quiet.findRelation("y")->tupleCount(), 2u);
+}
+
 TEST(Catalogue, StoredCopyIsIndependent) {
     DBEngine engine;
     Relation mine = single("R", "a", {"1"});

@@ -32,6 +32,7 @@ class Scripts {
         write("outer", "CREATE TABLE t ( a INTEGER ) ;\nOPEN " + folder_ + "/inner ;\n");
         write("inner", "\nx <- project a t ;\n");
         write("nest", "CREATE TABLE n ( a INTEGER ) ;\nOPEN " + folder_ + "/missing ;\n");
+        write("saves", "CREATE TABLE s ( a INTEGER ) ;\nSAVE " + folder_ + "/saved ;\n");
     }
     ~Scripts() {
         std::error_code ignored;
@@ -208,6 +209,80 @@ TEST(LineRunner, TheListenerHearsEachLine) {
                                         "CREATE TABLE kept ( a INTEGER ) ;"}));
     EXPECT_EQ(engine.findRelation("skipped"), nullptr);
     EXPECT_NE(engine.findRelation("kept"), nullptr);
+    captured.take();
+}
+
+// Each statement says what it acted on, as its handler saw it: the lines an
+// OPEN replays do not speak for it, but the scripts their SAVEs wrote count.
+TEST(LineRunner, TheOutcomeSaysWhatTheStatementActedOn) {
+    using Statement = ActedOn::Statement;
+    struct Acted {
+        Statement statement;
+        std::string relation;
+        std::string scriptName;  // "@NAME" as in Case
+        std::string opened;      // the script OPEN replayed, by its name; empty: none
+        std::size_t lines;
+        bool toEnd;
+        std::vector<std::string> written;  // scripts, by their names
+    };
+    struct ActedCase {
+        std::string line;
+        Acted acted;
+    };
+    Scripts scripts;
+    const std::vector<ActedCase> cases = {
+        {"x <- Food + Food ;", {Statement::Query, "x", "", "", 0, false, {}}},
+        {"CREATE TABLE t ( a INTEGER ) PRIMARY KEY ( a ) ;",
+         {Statement::Create, "t", "", "", 0, false, {}}},
+        // A name that names nothing is still the statement's target.
+        {"INSERT INTO nothing VALUES FROM ( 1 ) ;",
+         {Statement::Insert, "nothing", "", "", 0, false, {}}},
+        {"UPDATE Food SET ( Lunch = \"Soup\" ) ;",
+         {Statement::Update, "Food", "", "", 0, false, {}}},
+        {"DELETE FROM Food WHERE ( Lunch == \"Pizza\" ) ;",
+         {Statement::Delete, "Food", "", "", 0, false, {}}},
+        {"CLOSE MoarFood ;", {Statement::Close, "MoarFood", "", "", 0, false, {}}},
+        {"SHOW Food ;", {Statement::Show, "Food", "", "", 0, false, {}}},
+        {"SHOW ( Food * MoarFood ) ;", {Statement::Show, "", "", "", 0, false, {}}},
+        {"SAVE @here ;", {Statement::Save, "", "@here", "", 0, false, {"here"}}},
+        // The inner OPEN of `outer` does not take the outer one's place; its
+        // fatal line ends the run, so the outer replay stops at its line 2.
+        {"OPEN @outer ;", {Statement::Open, "", "@outer", "outer", 2, false, {}}},
+        {"OPEN @saves ;", {Statement::Open, "", "@saves", "saves", 2, true, {"saved"}}},
+        {"OPEN @missing ;", {Statement::Open, "", "@missing", "", 0, false, {}}},
+        {"OPEN @fatal ;", {Statement::Open, "", "@fatal", "fatal", 2, false, {}}},
+        {"nonsense ;", {Statement::None, "", "", "", 0, false, {}}},
+    };
+    auto named = [&scripts](std::string text) {
+        if (std::size_t at = text.find('@'); at != std::string::npos) {
+            std::size_t end = text.find(' ', at);
+            end = end == std::string::npos ? text.size() : end;
+            text.replace(at, end - at, scripts.name(text.substr(at + 1, end - at - 1)));
+        }
+        return text;
+    };
+    CapturedOutput captured;
+    for (const ActedCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        DBEngine engine(settingsFor(ErrorPolicy::EndRun));
+        loadSampleCatalogue(engine);
+        const ActedOn acted = runLine(named(c.line), engine).acted;
+        const Acted& want = c.acted;
+        EXPECT_EQ(acted.statement, want.statement);
+        EXPECT_EQ(acted.relation, want.relation);
+        EXPECT_EQ(acted.scriptName, named(want.scriptName));
+        EXPECT_EQ(acted.scriptPath,
+                  want.opened.empty() ? "" : fs::canonical(scripts.file(want.opened)).string());
+        EXPECT_EQ(acted.linesReplayed, want.lines);
+        EXPECT_EQ(acted.replayedToEnd, want.toEnd);
+        std::vector<std::string> written;
+        for (const std::string& script : want.written) {
+            written.push_back(scripts.file(script));
+        }
+        EXPECT_EQ(acted.written, written);
+        // The next line starts afresh.
+        EXPECT_EQ(runLine("EXIT", engine).acted.statement, Statement::None);
+    }
     captured.take();
 }
 

@@ -15,6 +15,7 @@
 #include "shell/dot_completion.h"
 #include "shell/terminal/settings_file.h"
 #include "store/grid_display.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -98,9 +99,8 @@ TEST(Settings, ReadsTheThreeSettingsAndNothingElse) {
 }
 
 TEST(Settings, TheFileKeepsOtherLinesAndOneLineASetting) {
-    std::string folder = (fs::temp_directory_path() / "dbms-rc-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
-    std::string path = folder + "/rc";
+    TempFolder folder;
+    std::string path = folder / "rc";
     std::ofstream(path) << "# mine\n.mode table\n.mode columns\nnonsense\n";
     SettingsFile file(path);
     ShellSettings settings;
@@ -118,7 +118,6 @@ TEST(Settings, TheFileKeepsOtherLinesAndOneLineASetting) {
     std::stringstream kept;
     kept << in.rdbuf();
     EXPECT_EQ(kept.str(), "# mine\n.mode table\nnonsense\n.notes off\n");
-    fs::remove_all(folder);
 }
 
 TEST(Settings, LocationFromTheEnvironment) {

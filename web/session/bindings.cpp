@@ -160,7 +160,7 @@ class PageSession {
   public:
     std::string start() { return session_.start(); }
 
-    // Runs `line`. Returns { answer, printed, tail, logged, saved }: views of the
+    // Runs `line`. Returns { answer, printed, tail, logged, written }: views of the
     // JSON answer (the outcome's fields, explanation, notes, shown,
     // printedSize, output, logFrom, loggedLines and relations, which is
     // null when the relations are as the last answer gave them), of what
@@ -169,8 +169,8 @@ class PageSession {
     // line printed more than `shown` bytes (0: no limit), `printed` is
     // only its first shown/2 bytes and `tail` its last shown/2, and the
     // answer's "output" names the whole output for `output`; otherwise
-    // `tail` is empty and "output" 0. `saved`: a SAVE began among the
-    // line's lines, so files may have changed.
+    // `tail` is empty and "output" 0. `written`: the scripts its SAVEs
+    // wrote, the only files a line changes.
     val run(const std::string& line, double shown) {
         session_.run(line, ran_);
         std::size_t printedSize = ran_.text.size();
@@ -220,7 +220,11 @@ class PageSession {
         v.set("printed", view(cut ? head_ : ran_.text));
         v.set("tail", view(tail_));
         v.set("logged", views(ran_.logRuns));
-        v.set("saved", ran_.saved);
+        val written = val::array();
+        for (const std::string& script : ran_.outcome.acted.written) {
+            written.call<void>("push", script);
+        }
+        v.set("written", written);
         return v;
     }
 
@@ -345,14 +349,21 @@ class PageSession {
 };
 
 // dbms-csv import of `file` into the script `output`, the relation named
-// `table` (empty: after the file). Exit status as the companion's; its
-// refusal went to standard error.
-int importCsvFile(const std::string& file, const std::string& table, const std::string& output) {
+// `table` (empty: after the file): { status, message }, the exit status as
+// the companion's and its messages, one a line (without the last line break).
+val importCsvFile(const std::string& file, const std::string& table, const std::string& output) {
     ImportOptions options;
     options.file = file;
     options.table = table;
     options.output = output;
-    return importCsv(options);
+    ImportOutcome imported = importCsv(options);
+    if (imported.said.ends_with('\n')) {
+        imported.said.pop_back();
+    }
+    val result = val::object();
+    result.set("status", imported.status);
+    result.set("message", imported.said);
+    return result;
 }
 
 }  // namespace

@@ -22,10 +22,9 @@
 namespace {
 
 // The page behaves as a terminal: a fatal error abandons just its line.
-RunSettings settingsOfThePage(LineListener* listener) {
+RunSettings settingsOfThePage() {
     RunSettings settings;
     settings.errorPolicy = ErrorPolicy::AbandonLine;
-    settings.listener = listener;
     settings.atTerminal = true;
     return settings;
 }
@@ -42,7 +41,7 @@ class SkipOutputAndFiles final : public LineListener {
 
 }  // namespace
 
-WebSession::WebSession() : engine_(settingsOfThePage(this)) {
+WebSession::WebSession() : engine_(settingsOfThePage()) {
     // The runtime starts with a mask that leaves a new file no permission at
     // all; SAVE gives a new script what a plain create would give it, so
     // take the mask a system starts a user with.
@@ -61,25 +60,16 @@ std::string WebSession::start() {
     return std::exchange(printed_, {});
 }
 
-bool WebSession::starting(std::string_view line) {
-    if (firstToken(line) == grammar::kSave) {
-        saved_ = true;
-    }
-    return true;
-}
-
 void WebSession::run(std::string_view line, Ran& ran) {
     std::size_t before = engine_.commandLog().size();
     ran.explanation.clear();
     ran.notes.clear();
     ran.shown.reset();
     printed_.clear();
-    saved_ = false;
     std::unique_ptr<Explanation> explanation;
     {
         LineWatch watch(engine_);
         ran.outcome = runLine(line, engine_);
-        ran.saved = saved_;
         out().flush();
         // The two texts trade places: each keeps the room it had, so a line
         // that prints as much as the one before allocates nothing.
@@ -106,13 +96,12 @@ void WebSession::run(std::string_view line, Ran& ran) {
             if (!explanation->explains() && ran.notes.empty()) {
                 ran.explanation.clear();
             }
-            TokenList tokens = explanation->tokens();
-            if (ran.outcome.end == LineEnd::Ran && tokens.front() == grammar::kShow &&
-                tokens.hasAtLeast(2)) {
-                if (const Relation* named = engine_.findRelation(tokens.at(1))) {
-                    ran.shown = *named;
-                } else {
+            const ActedOn& acted = ran.outcome.acted;
+            if (ran.outcome.end == LineEnd::Ran && acted.statement == ActedOn::Statement::Show) {
+                if (acted.relation.empty()) {
                     ran.shown = explanation->result();
+                } else if (const Relation* named = engine_.findRelation(acted.relation)) {
+                    ran.shown = *named;
                 }
             }
         }
@@ -155,7 +144,7 @@ std::optional<LineOutcome> WebSession::rebuild(std::string_view logText) {
             }
         }
     }
-    engine_.settings().listener = this;
+    engine_.settings().listener = nullptr;
     printed_.clear();
     return stopped;
 }

@@ -27,7 +27,7 @@
 #include "shell/line_runner.h"
 #include "store/relation.h"
 
-class WebSession final : private LineListener {
+class WebSession {
   public:
     // What one line did. A caller that runs many lines hands the same Ran
     // to each, so that its texts keep their room from line to line.
@@ -37,7 +37,8 @@ class WebSession final : private LineListener {
         std::string explanation;        // the tree and the notes; empty when there are none
         std::string notes;              // the notes alone, as the explanation ends with them
         std::optional<Relation> shown;  // what a SHOW that ran displayed
-        bool saved = false;             // a SAVE began among its lines (files may have changed)
+        // The files its SAVEs wrote (outcome.acted.written) are the only
+        // ones a line changes.
         // The command log's lines from `logFrom` on, as they stand after the
         // line: what it added (lines an OPEN replayed included), or, when it
         // took out an entry before that, the log from there: `logLines`
@@ -84,9 +85,6 @@ class WebSession final : private LineListener {
     const DBEngine& engine() const { return engine_; }
 
   private:
-    bool starting(std::string_view line) override;
-
     DBEngine engine_;
     std::string printed_;  // what out() captures
-    bool saved_ = false;   // a SAVE began since the line began
 };

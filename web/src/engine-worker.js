@@ -6,7 +6,7 @@
 // The session's files are the runtime's in-memory files under /session, its
 // working folder. After every request that may write one the worker reports
 // the files that changed, so that the page can keep them in the browser's
-// storage.
+// storage: after a line, the scripts its SAVEs wrote, as the session says.
 //
 // The session hands its texts over as views onto the engine's memory
 // (web/session/bindings.cpp): the small parts of an answer as one JSON
@@ -22,9 +22,8 @@ let engine = null;
 let session = null;
 // path -> what the file was when last reported: "inode/mtime/size"
 let known = new Map();
-let errors = [];
 let generation = 0;
-let saved = false; // the line just run began a SAVE
+let written = []; // the scripts the line just run wrote, as its SAVEs named them
 const decoder = new TextDecoder();
 const encoder = new TextEncoder();
 
@@ -56,6 +55,29 @@ function scan(folder = HOME, found = new Map()) {
     }
   }
   return found;
+}
+
+// Of the scripts a line's SAVEs wrote, those below the working folder that
+// changed since the last report (a SAVE may name a file elsewhere, which the
+// page does not keep, or the same file twice).
+function writtenFiles(names) {
+  const FS = engine.FS;
+  const changed = [];
+  for (const name of names) {
+    let path;
+    try {
+      path = FS.lookupPath(name.startsWith('/') ? name : `${HOME}/${name}`, { follow: true }).path;
+    } catch {
+      continue;
+    }
+    if (!path.startsWith(`${HOME}/`)) continue;
+    const stat = FS.stat(path);
+    const relative = path.slice(HOME.length + 1);
+    if (!FS.isFile(stat.mode) || known.get(relative) === stamp(stat)) continue;
+    known.set(relative, stamp(stat));
+    changed.push({ path: relative, text: decoder.decode(FS.readFile(path)) });
+  }
+  return { changed, removed: [] };
 }
 
 // The files that changed since the last report, and those that went.
@@ -100,7 +122,9 @@ async function init({ module, files, log, generation: given }) {
       return {};
     },
     print: (text) => console.log(text),
-    printErr: (text) => errors.push(text),
+    // Nothing the page shows goes to standard error: an import hands its
+    // messages back as a value.
+    printErr: () => {},
   });
   engine.FS.mkdir(HOME);
   engine.FS.chdir(HOME);
@@ -121,16 +145,15 @@ function importCsv({ name, text }) {
   const folder = '/upload';
   if (!FS.analyzePath(folder).exists) FS.mkdir(folder);
   FS.writeFile(`${folder}/${base}`, encoder.encode(text));
-  errors = [];
   FS.chdir(folder);
-  let status;
+  let imported;
   try {
-    status = engine.importCsv(base, '', `${HOME}/${table}.txt`);
+    imported = engine.importCsv(base, '', `${HOME}/${table}.txt`);
   } finally {
     FS.chdir(HOME);
     FS.unlink(`${folder}/${base}`);
   }
-  return { status, table, message: errors.join('\n') };
+  return { status: imported.status, table, message: imported.message };
 }
 
 // Copies views onto the engine's memory into one buffer of its own; null
@@ -166,7 +189,7 @@ function run({ line, shown }) {
     logged: joined(views.logged),
     engineTime: ran - started,
   };
-  saved = views.saved;
+  written = views.written;
   result.workerTime = performance.now() - started;
   const buffers = [result.printed, result.tail, result.logged].filter((b) => b).map((b) => b.buffer);
   return new Moved(result, buffers);
@@ -182,7 +205,7 @@ function output({ output: id, generation: of }) {
 }
 
 // Each request's handler, and whether it may change the session's files
-// (a line, only when a SAVE began among its lines).
+// (a line, only the scripts it wrote).
 const handlers = {
   init: [init, true],
   run: [run, true],
@@ -202,10 +225,12 @@ const unchanged = { changed: [], removed: [] };
 self.onmessage = async ({ data: { id, type, ...request } }) => {
   try {
     const [handler, writes] = handlers[type];
-    saved = false;
+    written = [];
     const result = await handler(request);
-    const scan = writes && (type !== 'run' || saved);
-    const files = engine && scan ? changedFiles() : unchanged;
+    let files = unchanged;
+    if (engine && writes) {
+      files = type === 'run' ? writtenFiles(written) : changedFiles();
+    }
     if (result instanceof Moved) {
       self.postMessage({ id, result: result.value, files }, result.buffers);
     } else {

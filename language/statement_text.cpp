@@ -1,16 +1,26 @@
 // Command lines of a script; see statement_text.h.
-#include "companions/csv/statement_text.h"
+#include "language/statement_text.h"
 
 #include <charconv>
 #include <cstdint>
 
-#include "companions/csv/messages.h"
 #include "engine/command_text.h"
-#include "store/messages.h"
+
+namespace {
+
+// `word` and a blank after it.
+void word(std::string& line, std::string_view word) {
+    line += word;
+    line += ' ';
+}
+
+}  // namespace
 
 std::string createTableLine(std::string_view table, const std::vector<ColumnSpec>& columns,
                             const std::vector<std::string>& keys) {
-    std::string line = "CREATE TABLE ";
+    std::string line;
+    word(line, grammar::kCreate);
+    word(line, grammar::kTable);
     line += table;
     line += " (";
     bool first = true;
@@ -19,7 +29,8 @@ std::string createTableLine(std::string_view table, const std::vector<ColumnSpec
         first = false;
         line += column.name;
         if (column.integer) {
-            line += " INTEGER";
+            line += ' ';
+            line += grammar::kInteger;
         } else {
             line += ' ';
             line += column.sizedType;
@@ -30,7 +41,10 @@ std::string createTableLine(std::string_view table, const std::vector<ColumnSpec
     }
     line += " )";
     if (!keys.empty()) {
-        line += " PRIMARY KEY (";
+        line += ' ';
+        word(line, grammar::kPrimary);
+        line += grammar::kKey;
+        line += " (";
         for (std::size_t i = 0; i < keys.size(); ++i) {
             line += i == 0 ? " " : " , ";
             line += keys[i];
@@ -44,9 +58,12 @@ std::string createTableLine(std::string_view table, const std::vector<ColumnSpec
 void appendInsertLine(std::string& line, std::string_view table,
                       const std::vector<ColumnSpec>& columns,
                       const std::vector<std::string_view>& values) {
-    line += "INSERT INTO ";
-    line += table;
-    line += " VALUES FROM (";
+    word(line, grammar::kInsert);
+    word(line, grammar::kInto);
+    word(line, table);
+    word(line, grammar::kValues);
+    line += grammar::kFrom;
+    line += " (";
     for (std::size_t i = 0; i < values.size(); ++i) {
         line += i == 0 ? " " : " , ";
         if (columns[i].integer) {
@@ -62,21 +79,21 @@ void appendInsertLine(std::string& line, std::string_view table,
 
 std::optional<std::string_view> nameProblem(std::string_view name) {
     if (name.empty()) {
-        return msg::kCsvNameEmpty;
+        return msg::kNameEmpty;
     }
     for (char c : name) {
         if (isWhiteSpace(c)) {
-            return msg::kCsvNameBlank;
+            return msg::kNameBlank;
         }
         if (c == '"') {
-            return msg::kCsvNameQuote;
+            return msg::kNameQuote;
         }
         if (c == '\0') {
-            return msg::kCsvNameNul;
+            return msg::kNameNul;
         }
     }
     if (name == ";" || name == "(" || name == ")" || name == ",") {
-        return msg::kCsvNamePunctuation;
+        return msg::kNamePunctuation;
     }
     return std::nullopt;
 }
@@ -104,13 +121,13 @@ std::string tidyName(std::string_view name, std::string_view fallback) {
 std::optional<std::string_view> valueProblem(std::string_view value) {
     for (char c : value) {
         if (c == '"') {
-            return msg::kCsvValueQuote;
+            return msg::kValueQuote;
         }
         if (c == '\n' || c == '\r') {
-            return msg::kCsvValueLineBreak;
+            return msg::kValueLineBreak;
         }
         if (c == '\0') {
-            return msg::kCsvValueNul;
+            return msg::kValueNul;
         }
     }
     return std::nullopt;

@@ -1,10 +1,12 @@
 // The command lines a script is made of, written the way they are typed and
 // the way SAVE keeps them: every keyword, parenthesis and comma set apart by
 // one blank, so the shell's tokenizer reads each piece as a token of its own.
+// The words are the grammar's (store/grammar.h). dbms-csv writes its scripts
+// with these, and dbms-check its counterexamples.
 //
 // Callers hand over only what the language can hold: names that are one
 // token each, and text values without double quotes or line breaks (checked
-// by `nameProblem` and `valueProblem`).
+// by `nameProblem` and `valueProblem`, whose texts are below).
 #pragma once
 
 #include <cstddef>
@@ -13,11 +15,31 @@
 #include <string_view>
 #include <vector>
 
+#include "store/grammar.h"
+
+// Why a name or a value cannot stand in a command line.
+namespace msg {
+inline constexpr std::string_view kNameEmpty = "the attribute name is empty";
+inline constexpr std::string_view kNameBlank =
+    "the attribute name is not one token: it holds white space";
+inline constexpr std::string_view kNamePunctuation =
+    "the attribute name is a lone ;, (, ) or , which the language reads as punctuation";
+inline constexpr std::string_view kNameQuote =
+    "the attribute name holds a double quote, which the language reads as a value";
+inline constexpr std::string_view kNameNul = "the attribute name holds a NUL byte";
+inline constexpr std::string_view kValueQuote =
+    "the value holds a double quote, which a script cannot hold";
+inline constexpr std::string_view kValueLineBreak =
+    "the value holds a line break, which a script cannot hold";
+inline constexpr std::string_view kValueNul =
+    "the value holds a NUL byte, which a script cannot hold";
+}  // namespace msg
+
 struct ColumnSpec {
     std::string name;
     bool integer = false;    // INTEGER; otherwise sizedType(length)
     std::size_t length = 1;  // of a sized column
-    std::string sizedType = "VARCHAR";
+    std::string sizedType = std::string(grammar::kVarchar);
 };
 
 // CREATE TABLE table ( a INTEGER , b VARCHAR(5) ) [PRIMARY KEY ( k [, k2 ...] )] ;
