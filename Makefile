@@ -41,8 +41,13 @@ test: build web
 programs: $(BUILD)/CMakeCache.txt
 	@cmake --build $(BUILD) -j $(JOBS) --target programs
 
+# PREFIX and DESTDIR reach the recipe's shell in its environment, never in
+# its text, so no character of theirs (a quote, a backquote) is read by the
+# shell as anything but part of the path.
+install: export PREFIX := $(PREFIX)
+install: export DESTDIR := $(DESTDIR)
 install: programs
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	cmake --install "$(BUILD)" --prefix "$$PREFIX"
 
 package: programs
 	@$(DEPS) programs package $(BUILD)

@@ -4,7 +4,7 @@
 // The token lists the dispatcher reads lines through (language/token_list.h),
 // the condition evaluator's reading of numbers, the line editor and SAVE all
 // take white space and tokens from here, so the line SAVE leaves out is
-// exactly the line the dispatcher routes to SHOW, SAVE, OPEN or CLOSE.
+// exactly the line the dispatcher routes to SHOW, SAVE or OPEN.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +28,6 @@ std::string_view firstToken(std::string_view line);
 
 // True for a command-log entry that a saved script leaves out: one whose
 // first token is exactly the word of a command the grammar marks so (SAVE,
-// SHOW, OPEN and CLOSE; store/grammar.h says why). Every other line is
-// written as it stands.
+// SHOW and OPEN; store/grammar.h says why). Every other line, CLOSE lines
+// included, is written as it stands.
 bool leftOutOfScripts(std::string_view line);

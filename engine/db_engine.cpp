@@ -183,7 +183,37 @@ std::string_view DBEngine::storeCommands(std::string_view line) {
     if (limits_.loggedLines != 0 && commands.size() >= limits_.loggedLines) {
         throw WorkLimitReached{};
     }
-    return commands.append(line);
+    std::string_view stored = commands.append(line);
+    if (replaying_.empty() && !leftOutOfScripts(line)) {
+        ++unsavedLines_;
+        newestUnsaved_ = commands.size() - 1;
+        newestCounted_ = true;
+    }
+    return stored;
+}
+
+void DBEngine::removeCommand(std::size_t index) {
+    commands.erase(index);
+    if (newestCounted_ && index == newestUnsaved_) {
+        --unsavedLines_;
+        newestCounted_ = false;
+    }
+}
+
+void DBEngine::startAfresh() {
+    relations.clear();
+    removed_.clear();
+    removedCount_ = 0;
+    firstLive_ = 0;
+    byName.clear();
+    commands = CommandLog();
+    replaying_.clear();
+    fileFailures_ = 0;
+    unsavedLines_ = 0;
+    newestCounted_ = false;
+    if (settings_.listener != nullptr) {
+        settings_.listener->logEmptied();
+    }
 }
 
 std::vector<std::string_view> DBEngine::scriptLines(std::size_t end) const {
@@ -199,7 +229,12 @@ std::vector<std::string_view> DBEngine::scriptLines(std::size_t end) const {
 bool DBEngine::save(const std::string& name) {
     // Less its last entry: the SAVE line itself.
     std::size_t end = commands.empty() ? 0 : commands.size() - 1;
-    return scriptfile::publish(name + ".txt", scriptLines(end));
+    if (!scriptfile::publish(name + ".txt", scriptLines(end))) {
+        return false;
+    }
+    unsavedLines_ = 0;
+    newestCounted_ = false;
+    return true;
 }
 
 bool DBEngine::save() {

@@ -95,11 +95,21 @@ class DBEngine {
     std::string_view storeCommands(std::string_view line);
     const CommandLog& commandLog() const { return commands; }
     // Takes entry `index` out of the log again (a line abandoned at a terminal).
-    void removeCommand(std::size_t index) { commands.erase(index); }
+    void removeCommand(std::size_t index);
+    // The lines given at the top (typed or piped, not replayed by OPEN) since
+    // the last SAVE that wrote its file, which a script keeps: the work a new
+    // session would lose.
+    std::size_t unsavedLines() const { return unsavedLines_; }
+
+    // A new session in the same engine: no relation, an empty log, no script
+    // being replayed, no failure reported. The settings (and their listener,
+    // which is told: LineListener::logEmptied), the observer and the test
+    // limits stay.
+    void startAfresh();
 
     // Command scripts. `save(name)` writes the log, less its last entry (the
-    // SAVE line itself) and less the lines whose first token is SAVE, SHOW,
-    // OPEN or CLOSE (leftOutOfScripts, command_text.h), to name + ".txt";
+    // SAVE line itself) and less the lines whose first token is SAVE, SHOW
+    // or OPEN (leftOutOfScripts, command_text.h), to name + ".txt";
     // `save()` writes the whole log to "savefile.txt". Both print nothing;
     // false means the file could not be written and any earlier file of that
     // name is unchanged.
@@ -189,6 +199,11 @@ class DBEngine {
     RunSettings settings_;
     EvaluationObserver* observer_ = nullptr;
     std::size_t fileFailures_ = 0;
+    std::size_t unsavedLines_ = 0;
+    // The entry of the newest line counted in unsavedLines_, while it is the
+    // newest counted (a removal of it uncounts it).
+    std::size_t newestUnsaved_ = 0;
+    bool newestCounted_ = false;
     ActedOn acted_;
     std::int32_t relationCount = 0;
     TestWorkLimits limits_;

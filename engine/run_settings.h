@@ -24,6 +24,8 @@ class LineListener {
     // Once the line has run and stays in the command log (not for a line
     // abandoned, interrupted, out of memory or ending the run).
     virtual void completed(std::string_view /*line*/) {}
+    // The command log was emptied for a new session (DBEngine::startAfresh).
+    virtual void logEmptied() {}
 
   protected:
     LineListener() = default;

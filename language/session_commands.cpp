@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/byte_order_mark.h"
 #include "engine/line_reader.h"
 #include "engine/script_file.h"
 #include "engine/stack_room.h"
@@ -157,9 +158,14 @@ TokenList openCMD(TokenList t, DBEngine& engine) {
     Replay replay(fd, canonical, file, engine);
     LineReader reader(fd);
     std::string_view line;
+    bool first = true;
     for (;;) {
         LineReader::Status status = reader.next(line);
         if (status == LineReader::Status::Line) {
+            if (first) {
+                line = withoutByteOrderMark(line);
+                first = false;
+            }
             // Ctrl-C stops the replay here: the lines replayed so far keep
             // their effects and their place in the command log.
             pollInterrupt();

@@ -9,6 +9,7 @@
 
 #include "engine/script_file.h"
 #include "engine/statement_error.h"
+#include "shell/installed_places.h"
 #include "store/messages.h"
 #include "store/output.h"
 #include "store/version.h"
@@ -16,6 +17,11 @@
 namespace {
 
 constexpr int kUsageError = 2;
+
+std::string usage() {
+    InstalledPlaces places = installedPlaces();
+    return msg::fill(msg::kUsage, places.docs, places.examples);
+}
 
 // Prints `text` and a line break on standard output: 0, or 1 when it failed
 // (the failure is reported on standard error by the writer; a closed pipe
@@ -41,14 +47,14 @@ int answerCommandLine(int argc, const char* const* argv) {
     std::signal(SIGPIPE, SIG_IGN);
     std::string_view first = argv[1];
     if (argc == 2 && first == "--help") {
-        return print(msg::kUsage);
+        return print(usage());
     }
     if (argc == 2 && first == "--version") {
         return print(msg::fill(msg::kVersion, kDbmsVersion));
     }
     std::string_view unexpected = first == "--help" || first == "--version" ? argv[2] : first;
     std::string text = msg::fill(msg::kUnexpectedArgument, unexpected);
-    text.append("\n").append(msg::kUsage).append("\n");
+    text.append("\n").append(usage()).append("\n");
     (void)scriptfile::writeAll(STDERR_FILENO, text);
     return kUsageError;
 }

@@ -2,6 +2,8 @@
 #include "shell/dot_commands.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "shell/explain/wording.h"
 #include "shell/quiet_replay.h"
 #include "shell/relation_export.h"
+#include "shell/sample_catalogue.h"
 #include "shell/tokenizer.h"
 #include "store/grammar.h"
 #include "store/messages.h"
@@ -92,6 +95,12 @@ bool DotCommands::run(std::string_view line) {
         explain(rest);
     } else if (word == ".export") {
         exportCsv(rest);
+    } else if (word == ".new") {
+        if (args.empty()) {
+            startAfresh();
+        } else {
+            out().lineOf(msg::kDotUsage, ".new");
+        }
     } else {
         out().lineOf(msg::kNotAShellCommand, word);
     }
@@ -220,7 +229,12 @@ void DotCommands::exportCsv(std::string_view rest) const {
         scriptfile::PendingFile csv{std::string(file)};
         writeCsv(value.relation, ',', "\n", [&csv](std::string_view record) { csv.write(record); });
         if (!csv.commit()) {
-            o.lineOf(msg::kExportNotWritten, file);
+            int why = csv.error();
+            o.lineOf(msg::kExportNotWritten, file,
+                     why == EISDIR   ? msg::kExportIsFolder
+                     : why == EEXIST ? msg::kExportNotRegular
+                     : why != 0      ? std::string_view(std::strerror(why))
+                                     : msg::kExportNotKept);
             return;
         }
         std::size_t tuples = value.relation.tupleCount();
@@ -228,4 +242,20 @@ void DotCommands::exportCsv(std::string_view rest) const {
     } catch (const std::bad_alloc&) {
         o.line(msg::kOutOfMemory);
     }
+}
+
+void DotCommands::startAfresh() {
+    Output& o = out();
+    std::size_t unsaved = engine_.unsavedLines();
+    if (unsaved > 0) {
+        std::string question = msg::fill(unsaved == 1 ? msg::kNewAskOne : msg::kNewAsk, unsaved);
+        o.flush();
+        if (!ask_ || !ask_(question)) {
+            o.line(msg::kNewNotStarted);
+            return;
+        }
+    }
+    engine_.startAfresh();
+    createSampleRelations(engine_);
+    o.line(msg::kNewStarted);
 }

@@ -11,6 +11,9 @@
 //   .explain STATEMENT            the statement's explanation on the session's own
 //                                 relations, which it does not change
 //   .export EXPRESSION FILE.csv   a relation or an expression's result as CSV
+//   .new                          a new session: the sample relations only, the
+//                                 command log empty; asks first when lines typed
+//                                 since the last SAVE would be lost
 //   .quit                         ends the session, as EXIT does
 //
 // None of them reaches the line runner: they are not in the command log, in
@@ -20,6 +23,7 @@
 // "." is what the language makes of it.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -34,6 +38,12 @@ class DotCommands {
     DotCommands(DBEngine& engine, ShellSettings& settings, std::optional<SettingsKeeper> keeper,
                 bool colour, std::string_view docs);
 
+    // How a session asks the person a question with a yes or a no (a line
+    // read at the terminal, a dialog on the web page): true for yes.
+    using Ask = std::function<bool(std::string_view question)>;
+    // Until one is given, a question is answered no.
+    void askWith(Ask ask) { ask_ = std::move(ask); }
+
     // True for a line whose first token begins with ".".
     static bool isDotCommand(std::string_view line);
 
@@ -46,12 +56,14 @@ class DotCommands {
     void setting(std::string_view line, ShellSettings::Name name, std::string_view form);
     void explain(std::string_view statement) const;
     void exportCsv(std::string_view rest) const;
+    void startAfresh();
 
     DBEngine& engine_;
     ShellSettings& settings_;
     std::optional<SettingsKeeper> keeper_;
     bool colour_;
     std::string_view docs_;
+    Ask ask_;
 };
 
 // Puts `settings` in force: SHOW's layout and the traces on the engine's run

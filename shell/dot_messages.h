@@ -33,7 +33,22 @@ inline constexpr Template<1> kExportNoRelation = "Nothing exported: no relation 
 inline constexpr Template<1> kExportNoAttributes =
     "Nothing exported: the relation has no attributes: {}.";
 inline constexpr Template<1> kExportFailed = "Nothing exported: the expression failed: {}";
-inline constexpr Template<1> kExportNotWritten = "Nothing exported: could not write {}.";
+// The file and why: one of the three below, or the system's reason.
+inline constexpr Template<2> kExportNotWritten = "Nothing exported: could not write {}: {}.";
+inline constexpr std::string_view kExportIsFolder = "it is a folder";
+inline constexpr std::string_view kExportNotRegular =
+    "it is no regular file (a FIFO or a device), which .export does not replace";
+inline constexpr std::string_view kExportNotKept = "it could not be made to last";
+// .new with work unsaved asks first, with how many lines SAVE would keep;
+// then says what it did.
+inline constexpr Template<1> kNewAsk =
+    "{} lines typed since the last SAVE are not saved; drop them? (y/n) ";
+inline constexpr Template<1> kNewAskOne =
+    "{} line typed since the last SAVE is not saved; drop it? (y/n) ";
+inline constexpr std::string_view kNewNotStarted =
+    "Nothing changed: SAVE name ; keeps the work, and .new then starts afresh.";
+inline constexpr std::string_view kNewStarted =
+    "A new session: the sample relations Food and MoarFood only, and nothing typed before.";
 }  // namespace msg
 
 // The texts of .help: kOverview, then where the pages are (kGuideAt and
@@ -55,7 +70,7 @@ inline constexpr std::string_view kOverview =
     "  SAVE db ;  OPEN db ;  CLOSE t ;  EXIT ;\n"
     "Shell commands, at the terminal only:\n"
     "  .help [WORD]   .tables   .mode table|columns   .traces on|off   .notes on|off\n"
-    "  .explain STATEMENT   .export EXPRESSION FILE.csv   .quit\n"
+    "  .explain STATEMENT   .export EXPRESSION FILE.csv   .new   .quit\n"
     "Keys: Tab completes; Up, Down and Ctrl-R reach the lines typed before; Ctrl-C abandons\n"
     "the line or the statement; Ctrl-D ends the session.\n"
     ".help WORD tells more of one, as in .help select or .help .mode\n";
@@ -91,7 +106,9 @@ inline constexpr Entry kEntries[] = {
      "name <- select ( attribute operator value ) operand ;\n"
      "  The tuples for which one comparison holds. == and != compare texts, >= <= > < need\n"
      "  INTEGER attributes; a value is another attribute or a text in double quotes,\n"
-     "  numbers too. The operand is a relation name or ( name op operand ).\n"
+     "  numbers too. The operand is a relation name or ( name op operand ). One comparison\n"
+     "  only: for both of two, select from a select's result; for either, two selects and a\n"
+     "  union of them.\n"
      "  old <- select ( age > \"5\" ) pets ;\n"},
     {"project",
      "name <- project ( attribute , ... ) operand ;\n"
@@ -111,13 +128,20 @@ inline constexpr Entry kEntries[] = {
      "  Every tuple of a with every tuple of b. Attributes that share a name are both kept,\n"
      "  and a name finds the first: rename them first to compare them.\n"
      "  pairs <- pets * toys ;\n"},
+    {"join",
+     "name <- select ( a == b ) ( r * s ) ;\n"
+     "  There is no JOIN: a join is a product, then a select of the tuples whose attributes\n"
+     "  match, a of r and b of s. Rename the attributes of one relation first when both\n"
+     "  have the name, in a query of its own.\n"
+     "  owned <- select ( owner == person ) ( pets * people ) ;\n"},
     {"show",
      "SHOW name ;   SHOW expression ;\n"
      "  Prints a relation, or the result of an expression (.mode table prints a grid).\n"
      "  SHOW pets ;   SHOW ( pets * toys ) ;\n"},
     {"save",
      "SAVE name ;\n"
-     "  Writes the statements of this session to name.txt (not SHOW, SAVE, OPEN, CLOSE).\n"
+     "  Writes the statements of this session to name.txt (not SHOW, SAVE and OPEN; CLOSE is\n"
+     "  written, so a replay closes what the session closed).\n"
      "  SAVE mydb ;\n"},
     {"open",
      "OPEN name ;\n"
@@ -125,7 +149,7 @@ inline constexpr Entry kEntries[] = {
      "  OPEN examples/university ;\n"},
     {"close",
      "CLOSE name ;\n"
-     "  Removes every relation of the name for the rest of the session.\n"
+     "  Removes every relation of the name. SAVE writes the line, so a replay closes it too.\n"
      "  CLOSE pets ;\n"},
     {"exit",
      "EXIT ;\n"
@@ -154,6 +178,10 @@ inline constexpr Entry kEntries[] = {
      ".export EXPRESSION FILE.csv\n"
      "  Writes a relation, or the result of an expression, to a CSV file.\n"
      "  .export select ( age > \"5\" ) pets old.csv\n"},
+    {".new",
+     ".new\n"
+     "  A new session in place of this one: the sample relations only, nothing typed\n"
+     "  before. Asks first when lines typed since the last SAVE would be lost.\n"},
     {".quit", ".quit\n  Ends the session, as EXIT ; does.\n"},
 };
 // Words .help WORD takes for the entry of another word (a shell command is
@@ -161,6 +189,7 @@ inline constexpr Entry kEntries[] = {
 inline constexpr Entry kAliases[] = {
     {"table", "create"}, {"into", "insert"},  {"from", "delete"},      {"where", "select"},
     {"+", "union"},      {"-", "union"},      {"difference", "union"}, {"*", "product"},
-    {"<-", "select"},    {"query", "select"},
+    {"<-", "select"},    {"query", "select"}, {"and", "select"},       {"or", "select"},
+    {"natural", "join"},
 };
 }  // namespace msg::help

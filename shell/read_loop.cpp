@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "engine/command_text.h"
 #include "engine/line_reader.h"
 #include "engine/statement_error.h"
 #include "shell/completion.h"
@@ -41,6 +42,9 @@ class ReadLoop {
             editedLoop();
         } else {
             plainLoop();
+        }
+        if (terminal_ != nullptr) {
+            terminal_->askWith(nullptr);  // it asked through the loop's input
         }
         return end_;
     }
@@ -101,11 +105,38 @@ class ReadLoop {
         }
     }
 
+    // A yes to a question: "y" or "yes" in any case, blanks around it allowed.
+    static bool yes(std::string_view answer) {
+        while (!answer.empty() && isWhiteSpace(answer.front())) {
+            answer.remove_prefix(1);
+        }
+        while (!answer.empty() && isWhiteSpace(answer.back())) {
+            answer.remove_suffix(1);
+        }
+        std::string word;
+        for (char c : answer) {
+            word += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        }
+        return word == "y" || word == "yes";
+    }
+
     // The plain loop: prompt, read a line, run it, until end of input.
     void plainLoop() {
         Output& o = out();
         LineReader input(STDIN_FILENO);
         std::string_view line;
+        if (terminal_ != nullptr) {
+            // A question is answered on the next line read; Ctrl-C, Ctrl-D
+            // or a line too long to hold answer no.
+            terminal_->askWith([&input, &o](std::string_view question) {
+                o.write(question);
+                o.flush();
+                std::string_view answer;
+                LineReader::Status status = LineReader::Status::End;
+                return readLine(input, answer, status) && status == LineReader::Status::Line &&
+                       yes(answer);
+            });
+        }
         for (;;) {
             if (terminal_ != nullptr) {
                 terminal_->beforePrompt();
@@ -153,6 +184,25 @@ class ReadLoop {
         const TerminalSession& terminal = *terminal_;
         LineEditor editor(msg::kPrompt, [&terminal](std::string_view text, std::size_t cursor) {
             return terminal.complete(text, cursor);
+        });
+        // A question is the prompt of the next line read, which the history
+        // does not keep; Ctrl-C or Ctrl-D answers no.
+        terminal_->askWith([&editor](std::string_view question) {
+            editor.setPrompt(question);
+            std::string answer;
+            LineEditor::Status status = LineEditor::Status::End;
+            try {
+                status = editor.next(answer);
+            } catch (const std::bad_alloc&) {
+                status = LineEditor::Status::End;
+            }
+            editor.setPrompt(msg::kPrompt);
+            if (status == LineEditor::Status::End) {
+                out().put('\n');
+            } else if (status == LineEditor::Status::Interrupted) {
+                out().line(msg::kInterruptEcho);
+            }
+            return status == LineEditor::Status::Line && yes(answer);
         });
         std::string line;
         for (;;) {

@@ -17,6 +17,13 @@ Attribute sampleColumn(std::string name, bool key, std::initializer_list<const c
 }  // namespace
 
 void loadSampleCatalogue(DBEngine& engine) {
+    createSampleRelations(engine);
+    Relation food = engine.getTableFromName("Food");
+    Relation moarFood = engine.getTableFromName("MoarFood");
+    engine.crossProduct(food, moarFood).display();
+}
+
+void createSampleRelations(DBEngine& engine) {
     engine.createTable("Food",
                        {sampleColumn("Breakfast", true, {"Pancakes", "Waffles", "Biscuits"}),
                         sampleColumn("Lunch", false, {"Turkey Sandwich", "Caesar Salad", "Pizza"}),
@@ -25,7 +32,4 @@ void loadSampleCatalogue(DBEngine& engine) {
         "MoarFood",
         {sampleColumn("Dessert", true, {"Ice Cream Sundae", "Chocolate Bar"}),
          sampleColumn("Midnight Snack", false, {"Hummus and Carrots", "Potato Chips"})});
-    Relation food = engine.getTableFromName("Food");
-    Relation moarFood = engine.getTableFromName("MoarFood");
-    engine.crossProduct(food, moarFood).display();
 }

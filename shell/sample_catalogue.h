@@ -6,3 +6,5 @@
 #include "engine/db_engine.h"
 
 void loadSampleCatalogue(DBEngine& engine);
+// The two relations alone, printing nothing (a new session at the terminal).
+void createSampleRelations(DBEngine& engine);

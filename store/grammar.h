@@ -42,8 +42,9 @@ struct CommandWords {
     std::string_view secondWord;  // empty for a command of one word
     Command command;
     // SAVE leaves the lines of this command out of a script: replaying them
-    // would write files, print, replay a script twice or remove a relation
-    // that the script builds.
+    // would write files, print or replay a script twice. CLOSE is written:
+    // a replay closes what the session had closed, so the script rebuilds
+    // the relations the session held and no older one of a name comes back.
     bool leftOutOfScripts;
 };
 
@@ -52,7 +53,7 @@ inline constexpr CommandWords kCommands[] = {
     {kDelete, kFrom, Command::Delete, false}, {kUpdate, {}, Command::Update, false},
     {kShow, {}, Command::Show, true},         {kExit, {}, Command::Exit, false},
     {kOpen, {}, Command::Open, true},         {kSave, {}, Command::Save, true},
-    {kClose, {}, Command::Close, true},
+    {kClose, {}, Command::Close, false},
 };
 
 // The command whose first word `token` is, or nullptr.

@@ -108,13 +108,15 @@ inline constexpr std::string_view kFatalMessages[] = {
 
 }  // namespace msg
 
-// The command line of dbms. --help prints kUsage on standard output;
-// --version prints kVersion. Any other argument prints kUnexpectedArgument, a
-// line break and kUsage on standard error.
+// The command line of dbms. --help prints kUsage on standard output, with the
+// folders of the documentation and of the examples where the running program
+// finds them (shell/installed_places.h); --version prints kVersion. Any other
+// argument prints kUnexpectedArgument, a line break and kUsage on standard
+// error.
 namespace msg {
 inline constexpr Template<1> kVersion = "dbms {}";  // the version
 inline constexpr Template<1> kUnexpectedArgument = "dbms: unexpected argument: {}";
-inline constexpr std::string_view kUsage =
+inline constexpr Template<2> kUsage =
     "Usage: dbms             start a session: statements from standard input\n"
     "       dbms --help      print this text\n"
     "       dbms --version   print the version\n"
@@ -128,9 +130,8 @@ inline constexpr std::string_view kUsage =
     "query gave the result it did), dbms-check (whether two queries agree).\n"
     "\n"
     "The guide to the language (guide.md) and the catalogue of messages\n"
-    "(messages.md) are in docs/ of the source tree; installed, they are in\n"
-    "share/doc/dbms/ under the prefix: /usr/local/share/doc/dbms after make\n"
-    "install, /usr/share/doc/dbms from the Debian package. The example databases\n"
-    "are in examples/, installed in share/dbms/examples/; copy that folder into\n"
-    "the working folder to OPEN them. Manual pages: man dbms, man 5 dbms.";
+    "(messages.md) are in {}\n"
+    "and the example databases in {}\n"
+    "(copy that folder into the working folder to OPEN them). Manual pages:\n"
+    "man dbms, man 5 dbms.";
 }  // namespace msg

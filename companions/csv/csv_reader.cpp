@@ -8,12 +8,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/byte_order_mark.h"
 #include "engine/script_file.h"
 
 namespace {
 
 constexpr std::size_t kBlock = std::size_t{1} << 20;
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Blanks around unquoted fields are part of the value.
 int noSpace(unsigned char /*c*/) {

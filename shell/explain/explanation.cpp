@@ -11,6 +11,7 @@ Explanation::Explanation(std::string_view line, TokenList tokens, const DBEngine
     engine.forEachRelation([&](const Relation& relation) {
         if (counts_[relation.nameRef()]++ == 0) {
             catalogue_.push_back(relation.nameRef());
+            tuples_[relation.nameRef()] = relation.tupleCount();
         }
     });
 }
@@ -18,6 +19,11 @@ Explanation::Explanation(std::string_view line, TokenList tokens, const DBEngine
 std::size_t Explanation::relationsNamed(std::string_view name) const {
     auto found = counts_.find(std::string(name));
     return found == counts_.end() ? 0 : found->second;
+}
+
+std::size_t Explanation::tuplesBefore(std::string_view name) const {
+    auto found = tuples_.find(std::string(name));
+    return found == tuples_.end() ? 0 : found->second;
 }
 
 bool Explanation::isChange() const {
@@ -92,11 +98,24 @@ void Explanation::nameTaken(std::string_view token) {
     events_.push_back({Event::Kind::NameTaken, open_.empty() ? -1 : open_.back(), token});
 }
 
+namespace {
+
+std::vector<std::string> typesOf(const Relation& relation) {
+    std::vector<std::string> types;
+    for (const Attribute& attribute : relation.attributeList()) {
+        types.emplace_back(attribute.typeText());
+    }
+    return types;
+}
+
+}  // namespace
+
 void Explanation::operandNamed(std::string_view token, const Relation& relation) {
     Node& node = nodes_[static_cast<std::size_t>(addNode(token))];
     node.leaf = true;
     node.finished = true;
     node.attributes = relation.getAttributeNames();
+    node.types = typesOf(relation);
     node.tuples = relation.tupleCount();
 }
 
@@ -119,6 +138,7 @@ void Explanation::left(const Relation& result, TokenList tokensLeft) {
     open_.pop_back();
     node.finished = true;
     node.attributes = result.getAttributeNames();
+    node.types = typesOf(result);
     node.tuples = result.tupleCount();
     events_.push_back({Event::Kind::Left, index, {}});
     if (open_.empty()) {
@@ -146,6 +166,7 @@ void Explanation::conditionStarted(TokenList tokens, const Relation& relation) {
     for (const Attribute& attribute : relation.attributeList()) {
         condition.integer.push_back(attribute.typeRef() == grammar::kInteger);
     }
+    condition.types = typesOf(relation);
     condition.tuples = relation.tupleCount();
     conditions_.push_back(std::move(condition));
     choosing_ = static_cast<int>(conditions_.size()) - 1;

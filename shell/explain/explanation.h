@@ -41,6 +41,7 @@ class Explanation final : public EvaluationObserver {
         TokenList list;
         std::vector<std::string_view> newNames;
         std::vector<std::string> attributes;
+        std::vector<std::string> types;  // per attribute, as CREATE TABLE writes it
         std::size_t tuples = 0;
     };
     // A condition as it was about to choose tuples, with what it needed of
@@ -50,6 +51,7 @@ class Explanation final : public EvaluationObserver {
         int node = -1;  // the select it belongs to; -1 for the WHERE of UPDATE or DELETE
         std::vector<std::string> attributes;
         std::vector<bool> integer;         // per attribute: an INTEGER attribute
+        std::vector<std::string> types;    // per attribute, as CREATE TABLE writes it
         std::optional<std::size_t> chose;  // how many tuples it chose, when it got so far
         std::size_t tuples = 0;            // of the relation it chose from
         // When it compared an attribute with a quoted text and chose as if no
@@ -108,8 +110,10 @@ class Explanation final : public EvaluationObserver {
 
     // The distinct relation names before the statement, oldest first.
     const std::vector<std::string>& catalogue() const { return catalogue_; }
-    // How many relations had the name before the statement.
+    // How many relations had the name before the statement, and how many
+    // tuples the oldest of them held.
     std::size_t relationsNamed(std::string_view name) const;
+    std::size_t tuplesBefore(std::string_view name) const;
 
     const std::vector<Node>& nodes() const { return nodes_; }
     const std::vector<Condition>& conditions() const { return conditions_; }
@@ -150,6 +154,7 @@ class Explanation final : public EvaluationObserver {
     TokenList tokens_;
     std::vector<std::string> catalogue_;
     std::unordered_map<std::string, std::size_t> counts_;
+    std::unordered_map<std::string, std::size_t> tuples_;  // of the oldest of each name
     std::vector<Node> nodes_;
     std::vector<int> open_;
     std::vector<Condition> conditions_;

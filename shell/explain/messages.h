@@ -36,6 +36,10 @@ inline constexpr std::string_view kFatal = "fatal: ";
 inline constexpr std::string_view kRefused = "refused: ";
 inline constexpr std::string_view kFailed = "failed: ";
 inline constexpr std::string_view kNote = "note: ";
+// After the notes shown, how many more were found; the second when the
+// finding stopped, so that there may be more still.
+inline constexpr Template<1> kMoreNotes = "{} more notes are left out";
+inline constexpr Template<1> kAtLeastMoreNotes = "{} or more further notes are left out";
 
 // Notes. The names a note may have meant: kDidYouMean, the first, kOr before
 // each other, "?".
@@ -69,9 +73,27 @@ inline constexpr std::string_view kOperandMissing =
 inline constexpr Template<1> kNotAnOperand =
     "`{}` is neither a relation name nor \"(\", so the form ends and the result is the empty "
     "relation";
-inline constexpr Template<1> kKeywordAfterParenthesis =
-    "`{}` is looked up as a relation name: after \"(\" a relation name and + - or * must follow "
-    "(select, project and rename nest only in the parentheses after rename ( ... ))";
+// select, project or rename where a relation name was wanted, inside
+// parentheses or as an operand of + - or *: the word, the inner step.
+inline constexpr Template<2> kNestedForm =
+    "`{}` inside parentheses is looked up as a relation name: parentheses hold a relation name, "
+    "+ - or * and an operand (only rename takes any form after it); store the inner step under "
+    "a name first: inner <- {} ; then write inner in its place";
+inline constexpr Template<2> kNestedOperand =
+    "`{}` is looked up as a relation name: an operand of + - or * is a relation name or "
+    "( name op operand ); store the inner step under a name first: inner <- {} ; then write "
+    "inner in its place";
+// Parentheses around a name alone: the name, three times; in a query then
+// kCopy, the name twice.
+inline constexpr Template<3> kLoneName =
+    "`( {} )`: parentheses hold an operation such as ( {} * b ), not a name alone: write {} "
+    "without them";
+inline constexpr Template<2> kCopy = " (a copy is {} + {})";
+// JOIN (in any case): the word, the operands on either side of it.
+inline constexpr Template<3> kJoin =
+    "`{}` is no operator of this language: a join is a product, then a select of the tuples "
+    "that match, as in select ( a == b ) ( {} * {} ) with a of the one and b of the other "
+    "(rename one first when they share the name); .help join shows it";
 inline constexpr Template<1> kUnknownAfterParenthesis =
     "`{}` names no relation (FAILURE TO FIND), so the result is the empty relation";
 inline constexpr std::string_view kConditionShort =
@@ -90,6 +112,35 @@ inline constexpr Template<2> kComparedAsEmpty =
     "`{}` names no attribute and is not quoted, so it is compared as the empty text; write \"{}\"";
 inline constexpr Template<1> kAfterThird =
     "`{}` is not read: a condition is one comparison, and only its first three tokens count";
+// After kAfterThird when the rest is `and` or `or` and a comparison (kBoth,
+// kEither): the
+// first comparison, the operand, the second (and for `or` the operand again).
+inline constexpr Template<3> kBoth =
+    "; for both, select from a select: s <- select ( {} ) {} ; then select ( {} ) s";
+inline constexpr Template<4> kEither =
+    "; for either, two selects and a union: a <- select ( {} ) {} ; b <- select ( {} ) {} ; "
+    "then a + b";
+// == or != between an INTEGER attribute and a VARCHAR one: the comparison;
+// each attribute with kAn or kA and its type; the operator. Then kMixedChose
+// with the tuples it chose and of how many.
+inline constexpr Template<8> kMixedTypes =
+    "`{}` compares `{}`, {} {} attribute, with `{}`, {} {} one: {} compares their cells as "
+    "texts, so only cells written alike match";
+inline constexpr std::string_view kAn = "an";
+inline constexpr std::string_view kA = "a";
+inline constexpr Template<2> kMixedChose = " ({} of {} tuples here)";
+// A union or difference whose same-named attributes differ in type: the
+// operator, the attribute, its type on the left and on the right; then
+// kTypesUnion or kTypesDifference.
+inline constexpr Template<4> kTypesDiffer =
+    "`{}` takes attributes of the same names whose types differ: `{}` is {} on the left and {} "
+    "on the right";
+inline constexpr std::string_view kTypesUnion =
+    "; the result keeps the left's types, and tuples are compared as texts";
+inline constexpr std::string_view kTypesDifference =
+    "; tuples are compared as texts, so only a tuple written alike on the right removes one";
+// A long list of names: its first names, then how many there are.
+inline constexpr Template<1> kListCut = ", ... {} in all)";
 inline constexpr Template<1> kUnclosedQuote =
     "`{}` opens a quote that no later quote closes: the value is the rest of the token";
 inline constexpr std::string_view kProjectDrops = ": dropped from the projection";
@@ -117,7 +168,7 @@ inline constexpr Template<1> kNoStatement =
 inline constexpr Template<2> kCapitals = "`{}` is no command: command words are in capitals, {}";
 inline constexpr std::string_view kNotAStatement =
     "a statement begins with a command word (CREATE TABLE, INSERT INTO, UPDATE, DELETE FROM, "
-    "SHOW, SAVE, OPEN, CLOSE, EXIT) or is a query, name <- expression ;; type .help";
+    "SHOW, SAVE, OPEN, CLOSE, EXIT) or is a query (name <- expression ;): type .help";
 inline constexpr Template<1> kGluedArrow =
     "`{}` is one token: `<-` stands apart, with blanks around it";
 // After kNoRelation: the form word the name may have meant.
@@ -126,11 +177,19 @@ inline constexpr Template<1> kFormWordCase = "; form words are in lower case: {}
 inline constexpr Template<3> kNameTaken =
     "a relation named {} already exists; SHOW {} finds the older one: CLOSE {} first (it closes "
     "every relation of the name), then run this again";
-// The names.
+// An OPEN whose script made relations of names taken already: CLOSE and
+// each name (kCloseEach, each followed by a blank); then for each name, the
+// name twice, and when the script inserted into it, kOpenTakenInserted with
+// the tuples it added, the name, and the tuples the older relation now holds.
 inline constexpr Template<1> kOpenTaken =
-    "the script makes relations of names that were taken already: {}; its INSERT lines went into "
-    "the older ones too, and lookups such as SHOW find the older ones (CLOSE a name before OPEN "
-    "to replace it)";
+    "the script made relations of names taken already, and lookups such as SHOW find the older "
+    "ones; to have the script's relations alone, type .new (a new session with the sample "
+    "relations only) and OPEN it again, or close every one of them and OPEN it again: {}";
+inline constexpr Template<1> kCloseEach = "CLOSE {} ; ";
+inline constexpr Template<2> kOpenTakenName =
+    "{}: the script made another `{}`, which lookups never find";
+inline constexpr Template<3> kOpenTakenInserted =
+    "; the {} tuples it inserted went into the older `{}` too, now {} tuples";
 // After kNoRelation.
 inline constexpr std::string_view kNothingInserted = ", so nothing is inserted";
 inline constexpr std::string_view kNothingClosed = ", so nothing is closed";
@@ -167,9 +226,12 @@ inline constexpr Template<2> kItself = "`{}` compares `{}` with itself";
 inline constexpr Template<2> kTwins =
     ": the operand has {} attributes named `{}` (a product of relations that share the name) and "
     "a name finds the first; rename the attributes of one relation first, in a query of its own";
-// The form's token, the token of the note it follows.
-inline constexpr Template<2> kOnEmpty =
-    "`{}` works on the empty relation an operand gave (see the note on `{}`), so nothing of it is "
-    "checked";
+// The form's token, which of several like tokens the note it follows is on
+// (one of kOrdinals, or empty when the token is the only one), that token.
+inline constexpr Template<3> kOnEmpty =
+    "`{}` works on the empty relation an operand gave (see the note on {}`{}`), so nothing of it "
+    "is checked";
+inline constexpr std::string_view kOrdinals[] = {"the first ", "the second ", "the third ",
+                                                 "the fourth ", "the fifth "};
 
 }  // namespace msg::explain

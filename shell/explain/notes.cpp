@@ -9,6 +9,7 @@
 #include "shell/explain/messages.h"
 #include "shell/explain/wording.h"
 #include "store/grammar.h"
+#include "store/interrupt.h"
 #include "store/messages.h"
 
 namespace m = msg::explain;
@@ -64,11 +65,18 @@ std::vector<std::string_view> tokensOf(TokenList tokens, std::size_t skip = 0) {
     return found;
 }
 
-// "(a, b, c)".
+// "(a, b, c)"; of a long list its first names and how many there are, so
+// that a note on a relation of thousands of attributes stays short.
 std::string parenthesised(const std::vector<std::string>& names) {
+    constexpr std::size_t kMostListed = 12;
     std::string text = "(";
-    text += listed(names);
-    text += ')';
+    if (names.size() <= kMostListed) {
+        text += listed(names);
+        text += ')';
+        return text;
+    }
+    text += listed(std::vector<std::string>(names.begin(), names.begin() + kMostListed));
+    msg::appendFilled(text, m::kListCut, names.size());
     return text;
 }
 
@@ -118,7 +126,12 @@ class Finder {
 
     std::vector<Note> notes() {
         bool stopped = false;
+        std::size_t step = 0;
         for (const Explanation::Event& event : e_.events()) {
+            pollInterruptAt(step++);
+            if (full()) {
+                break;
+            }
             switch (event.kind) {
                 case Explanation::Event::Kind::NameTaken:
                     // Only a token after a "," can be one of these.
@@ -173,7 +186,14 @@ class Finder {
   private:
     const Node& node(int index) const { return e_.nodes()[static_cast<std::size_t>(index)]; }
 
+    // No more notes are wanted: a statement that deserves more than this
+    // gets its first ones, and finding the rest would only cost time.
+    bool full() const { return notes_.size() >= kMostNotesFound; }
+
     void add(std::string_view token, std::string text) {
+        if (full()) {
+            return;
+        }
         std::size_t column = e_.columnOf(token);
         for (const Note& note : notes_) {
             if (note.column == column && note.text == text) {
@@ -206,9 +226,71 @@ class Finder {
         if (!at) {
             return false;
         }
+        if (grammar::formWordNamed(*at)) {
+            return true;  // a form where a name was wanted: its own note says all
+        }
         std::string_view shown = at->empty() ? std::string_view(";") : *at;
-        add(form.formToken, msg::fill(m::kOnEmpty, form.formToken, shown));
+        add(form.formToken, msg::fill(m::kOnEmpty, form.formToken, ordinalOf(shown), shown));
         return true;
+    }
+
+    // "second " when `token` (a view into the line) is the second of two or
+    // more tokens of its text on the line, and so on; empty for the only one.
+    std::string_view ordinalOf(std::string_view token) const {
+        std::size_t count = 0;
+        std::size_t place = 0;
+        for (std::string_view each : e_.tokens()) {
+            if (each == token) {
+                ++count;
+                if (each.data() == token.data()) {
+                    place = count;
+                }
+            }
+        }
+        if (count < 2 || place == 0 || place > std::size(m::kOrdinals)) {
+            return {};
+        }
+        return m::kOrdinals[place - 1];
+    }
+
+    // The tokens from `first` (a view into the line) to the ")" that closes
+    // the "(" it stands in, that ")" left out: the step a form inside
+    // parentheses would be.
+    std::string innerStep(std::string_view first) const {
+        std::vector<std::string_view> step;
+        int depth = 0;
+        for (std::string_view token : e_.tokens()) {
+            if (step.empty() && token.data() != first.data()) {
+                continue;
+            }
+            if (token == "(") {
+                ++depth;
+            } else if (token == ")" && --depth < 0) {
+                break;
+            } else if (token == ";") {
+                break;
+            }
+            step.push_back(token);
+        }
+        return joined(step);
+    }
+
+    // The token after `token` (a view into the line), or empty.
+    std::string_view tokenAfter(std::string_view token) const {
+        bool found = false;
+        for (std::string_view each : e_.tokens()) {
+            if (found) {
+                return each;
+            }
+            found = each.data() == token.data();
+        }
+        return {};
+    }
+
+    // select, project or rename where a relation name was wanted: inside
+    // parentheses, or as the operand of + - or *.
+    void noteNestedForm(std::string_view word, const msg::Template<2>& why) {
+        add(word, msg::fill(why, word, innerStep(word)));
     }
 
     // A note on `token` where a relation name was wanted: `missing` when
@@ -242,23 +324,40 @@ class Finder {
             case Ending::NoOpenParenthesis:
                 add(token, std::string(m::kSelectNeedsParenthesis));
                 break;
-            case Ending::NoOperator:
-                if (missing && at >= 0) {
-                    const Node& ended = node(at);
-                    std::string name = ended.children.empty()
-                                           ? std::string(ended.at)
-                                           : std::string(node(ended.children.front()).at);
+            case Ending::NoOperator: {
+                const Node* ended = at >= 0 ? &node(at) : nullptr;
+                std::string name;
+                if (ended != nullptr) {
+                    name = ended->children.empty() ? std::string(ended->at)
+                                                   : std::string(node(ended->children.front()).at);
+                }
+                if (missing && ended != nullptr) {
                     add(token, msg::fill(m::kNameAlone, name, name, name));
+                } else if (token == ")" && ended != nullptr && ended->at == "(" &&
+                           !ended->children.empty()) {
+                    // ( name ): the parentheses are what the person meant to drop.
+                    std::string text = msg::fill(m::kLoneName, name, name, name);
+                    if (e_.tokens().at(1) == grammar::kAssign) {
+                        msg::appendFilled(text, m::kCopy, name, name);
+                    }
+                    add(ended->at, std::move(text));
+                } else if (lowered(token) == "join" && ended != nullptr) {
+                    add(token, msg::fill(m::kJoin, token, name, tokenAfter(token)));
                 } else {
                     add(token, msg::fill(m::kNotAnOperator, token));
                 }
                 break;
+            }
             case Ending::NoOperand:
-                noteWanted(token, m::kOperandMissing, m::kFormEnds, m::kNotAnOperand);
+                if (grammar::formWordNamed(token)) {
+                    noteNestedForm(token, m::kNestedOperand);
+                } else {
+                    noteWanted(token, m::kOperandMissing, m::kFormEnds, m::kNotAnOperand);
+                }
                 break;
             case Ending::UnknownAfterParenthesis:
                 if (grammar::formWordNamed(token)) {
-                    add(token, msg::fill(m::kKeywordAfterParenthesis, token));
+                    noteNestedForm(token, m::kNestedForm);
                 } else if (missing) {
                     add(token, std::string(m::kOperandMissing));
                 } else {
@@ -285,6 +384,7 @@ class Finder {
         const std::vector<std::string>& a = node(form.children[0]).attributes;
         const std::vector<std::string>& b = node(form.children[1]).attributes;
         if (a == b) {
+            checkSameTypes(form);
             return;
         }
         if (a.size() != b.size()) {
@@ -298,6 +398,26 @@ class Finder {
         add(form.formToken, msg::fill(m::kIncompatibleAt, i + 1, a[i], b[i]));
     }
 
+    // Union-compatible by name, but an attribute's types differ: the
+    // operators compare the cells as texts, whatever the types say.
+    void checkSameTypes(const Node& form) {
+        const Node& left = node(form.children[0]);
+        const Node& right = node(form.children[1]);
+        if (left.types.size() != left.attributes.size() ||
+            right.types.size() != left.types.size()) {
+            return;
+        }
+        for (std::size_t i = 0; i < left.types.size(); ++i) {
+            if (left.types[i] != right.types[i]) {
+                std::string text = msg::fill(m::kTypesDiffer, form.formToken, left.attributes[i],
+                                             left.types[i], right.types[i]);
+                text += form.form == Form::Union ? m::kTypesUnion : m::kTypesDifference;
+                add(form.formToken, std::move(text));
+                return;
+            }
+        }
+    }
+
     void checkProjectList(const Node& form) {
         if (form.children.empty() || onEmpty(form, form.children.back())) {
             return;
@@ -305,6 +425,9 @@ class Finder {
         const Node& operand = node(form.children.back());
         std::string attributes = parenthesised(operand.attributes);
         for (std::string_view name : form.list) {
+            if (full()) {
+                return;
+            }
             if (name == "," || indexOf(operand.attributes, name) >= 0) {
                 continue;
             }
@@ -384,9 +507,57 @@ class Finder {
         if (!condition.otherCase.empty()) {
             add(rightToken, msg::fill(m::kOtherCase, rightToken, leftToken, condition.otherCase));
         }
-        if (tokens.hasAtLeast(4)) {
-            add(tokens.at(3), msg::fill(m::kAfterThird, joined(tokensOf(tokens, 3))));
+        if (leftIndex >= 0 && rightIndex >= 0 && isComparison(op) && !isOrdering(op)) {
+            checkMixedTypes(condition, leftIndex, rightIndex);
         }
+        if (tokens.hasAtLeast(4)) {
+            add(tokens.at(3),
+                msg::fill(m::kAfterThird, joined(tokensOf(tokens, 3))) + bothOrEither(condition));
+        }
+    }
+
+    // == or != between an INTEGER attribute and a VARCHAR one.
+    void checkMixedTypes(const Explanation::Condition& condition, int leftIndex, int rightIndex) {
+        auto l = static_cast<std::size_t>(leftIndex);
+        auto r = static_cast<std::size_t>(rightIndex);
+        if (condition.integer[l] == condition.integer[r] || condition.types.size() <= l ||
+            condition.types.size() <= r) {
+            return;
+        }
+        TokenList tokens = condition.tokens;
+        auto article = [](std::string_view type) { return type.front() == 'I' ? m::kAn : m::kA; };
+        std::string text = msg::fill(
+            m::kMixedTypes,
+            joined(std::vector<std::string_view>({tokens.at(0), tokens.at(1), tokens.at(2)})),
+            tokens.at(0), article(condition.types[l]), condition.types[l], tokens.at(2),
+            article(condition.types[r]), condition.types[r], tokens.at(1));
+        if (condition.chose) {
+            msg::appendFilled(text, m::kMixedChose, *condition.chose, condition.tuples);
+        }
+        add(tokens.at(1), std::move(text));
+    }
+
+    // After a condition's third token, `and` or `or` and a second
+    // comparison: how a select says both or either.
+    std::string bothOrEither(const Explanation::Condition& condition) const {
+        TokenList tokens = condition.tokens;
+        std::string word = lowered(tokens.at(3));
+        if (condition.node < 0 || !tokens.hasAtLeast(7) || (word != "and" && word != "or")) {
+            return {};
+        }
+        const Node& select = node(condition.node);
+        if (select.children.empty() || !node(select.children.back()).leaf) {
+            return {};
+        }
+        std::string operand(node(select.children.back()).at);
+        std::vector<std::string_view> all = tokensOf(tokens);
+        std::string first = joined(std::vector<std::string_view>(all.begin(), all.begin() + 3));
+        std::string second =
+            joined(std::vector<std::string_view>(all.begin() + 4, all.begin() + 7));
+        if (word == "and") {
+            return msg::fill(m::kBoth, first, operand, second);
+        }
+        return msg::fill(m::kEither, first, operand, second, operand);
     }
 
     // The attribute an example of UPDATE or DELETE is written with: the
@@ -532,6 +703,8 @@ class Finder {
         add(name, msg::fill(m::kNameTaken, name, name, name));
     }
 
+    // An OPEN whose script made relations of names taken already: a note
+    // with what to do instead, then one on what happened to each name.
     void checkOpenTaken(std::string_view script) {
         std::unordered_map<std::string_view, std::size_t> counts;
         std::vector<std::string_view> order;
@@ -540,15 +713,31 @@ class Finder {
                 order.push_back(relation.nameRef());
             }
         });
-        std::vector<std::string> taken;
+        std::vector<std::string_view> taken;
         for (std::string_view name : order) {
             std::size_t before = e_.relationsNamed(name);
-            if (counts[name] > before && counts[name] >= 2) {
-                taken.emplace_back(name);
+            if (before > 0 && counts[name] > before) {
+                taken.push_back(name);
             }
         }
-        if (!taken.empty()) {
-            add(script, msg::fill(m::kOpenTaken, listed(taken)));
+        if (taken.empty()) {
+            return;
+        }
+        std::string closes;
+        for (std::string_view name : taken) {
+            msg::appendFilled(closes, m::kCloseEach, name);
+        }
+        closes.pop_back();  // the blank after the last
+        add(script, msg::fill(m::kOpenTaken, closes));
+        for (std::string_view name : taken) {
+            std::string text = msg::fill(m::kOpenTakenName, name, name);
+            const Relation* older = after_.findRelation(name);
+            std::size_t before = e_.tuplesBefore(name);
+            if (older != nullptr && older->tupleCount() > before) {
+                msg::appendFilled(text, m::kOpenTakenInserted, older->tupleCount() - before, name,
+                                  older->tupleCount());
+            }
+            add(script, std::move(text));
         }
     }
 
@@ -674,6 +863,9 @@ class Finder {
 
     void checkLexical() {
         for (std::string_view token : e_.tokens()) {
+            if (full()) {
+                return;
+            }
             if (token.size() > 1 && token.front() != '"') {
                 auto punctuation = [](char c) { return c == '(' || c == ')' || c == ','; };
                 if (punctuation(token.front()) || punctuation(token.back())) {

@@ -30,6 +30,12 @@ struct Note {
     std::string text;
 };
 
+// At most kMostNotesFound notes are found; what is found past that costs
+// nothing. Of those, the first kMostNotesShown are printed, and then how
+// many more there are (render.h).
+inline constexpr std::size_t kMostNotesFound = 100;
+inline constexpr std::size_t kMostNotesShown = 10;
+
 std::vector<Note> findNotes(const Explanation& explanation, const LineOutcome& outcome,
                             const DBEngine& after);
 

@@ -1,12 +1,14 @@
 // The text of a finished explanation; see render.h.
 #include "shell/explain/render.h"
 
+#include <algorithm>
 #include <string>
 
 #include "shell/explain/messages.h"
 #include "shell/explain/wording.h"
 #include "shell/quiet_replay.h"
 #include "store/grammar.h"
+#include "store/interrupt.h"
 
 namespace m = msg::explain;
 
@@ -91,26 +93,111 @@ void coloured(Output& o, std::string_view text, bool colour) {
     }
 }
 
-// The caret line and the text of one note, under the statement printed
-// above it; the text alone when the caret stands where the last one did.
-void renderNote(Output& o, std::string_view line, const Note& note, bool caretShown, bool colour) {
-    if (!caretShown) {
-        std::string caret = "  ";
-        for (std::size_t i = 0; i < note.column && i < line.size(); ++i) {
-            auto byte = static_cast<unsigned char>(line[i]);
-            if (line[i] == '\t') {
-                caret += '\t';
-            } else if ((byte & 0xC0) != 0x80) {
-                caret += ' ';  // one column per character, not per byte
+bool continuationByte(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// A statement longer than this is not printed whole above its notes: each
+// note gets the stretch of it around its token, about kAround bytes on
+// either side, so that the notes on a huge line stay short.
+constexpr std::size_t kWideStatement = 160;
+constexpr std::size_t kAround = 60;
+// A note's text is cut after about this many bytes (a note names a few
+// things, and lists of names are cut shorter than this).
+constexpr std::size_t kMostNoteBytes = 600;
+constexpr std::string_view kCut = "...";
+
+// What of `line` is shown above a note on the token at `column`: all of a
+// statement that is not wide, else a stretch around the column that begins
+// and ends at white space where it can, never inside a character.
+struct Stretch {
+    std::size_t begin;
+    std::size_t end;
+};
+
+Stretch stretchAround(std::string_view line, std::size_t column) {
+    if (line.size() <= kWideStatement) {
+        return {0, line.size()};
+    }
+    column = std::min(column, line.size());
+    std::size_t begin = column > kAround ? column - kAround : 0;
+    std::size_t end = std::min(line.size(), column + kAround);
+    if (begin > 0) {
+        for (std::size_t i = begin; i < column; ++i) {
+            if (line[i] == ' ' || line[i] == '\t') {
+                begin = i + 1;
+                break;
             }
         }
-        o.write(caret);
-        coloured(o, "^", colour);
-        o.put('\n');
     }
+    if (end < line.size()) {
+        for (std::size_t i = end; i > column + 1; --i) {
+            if (line[i - 1] == ' ' || line[i - 1] == '\t') {
+                end = i - 1;
+                break;
+            }
+        }
+    }
+    while (begin > 0 && continuationByte(line[begin])) {
+        --begin;
+    }
+    while (end < line.size() && continuationByte(line[end])) {
+        ++end;
+    }
+    return {begin, end};
+}
+
+// The caret line under the token at `column` of `line`, whose bytes from
+// `begin` on stand after `indent` columns.
+void renderCaret(Output& o, std::string_view line, std::size_t begin, std::size_t column,
+                 std::size_t indent, bool colour) {
+    std::string caret(indent, ' ');
+    for (std::size_t i = begin; i < column && i < line.size(); ++i) {
+        if (line[i] == '\t') {
+            caret += '\t';
+        } else if (!continuationByte(line[i])) {
+            caret += ' ';  // one column per character, not per byte
+        }
+    }
+    o.write(caret);
+    coloured(o, "^", colour);
+    o.put('\n');
+}
+
+// The stretch of a wide statement that a note on `column` is about, with
+// "..." where it was cut, and the caret line under it.
+void renderStretch(Output& o, std::string_view line, std::size_t column, bool colour) {
+    Stretch shown = stretchAround(line, column);
+    std::size_t indent = 2;
+    o.write("  ");
+    if (shown.begin > 0) {
+        o.write(kCut);
+        o.put(' ');
+        indent += kCut.size() + 1;
+    }
+    o.write(line.substr(shown.begin, shown.end - shown.begin));
+    if (shown.end < line.size()) {
+        o.put(' ');
+        o.write(kCut);
+    }
+    o.put('\n');
+    renderCaret(o, line.substr(0, shown.end), shown.begin, column, indent, colour);
+}
+
+// A note's text, cut after kMostNoteBytes at the start of a character.
+void renderNoteText(Output& o, std::string_view text, bool colour) {
     o.write("  ");
     coloured(o, m::kNote, colour);
-    o.line(note.text);
+    if (text.size() <= kMostNoteBytes + kCut.size()) {
+        o.line(text);
+        return;
+    }
+    std::size_t end = kMostNoteBytes;
+    while (end > 0 && continuationByte(text[end])) {
+        --end;
+    }
+    o.write(text.substr(0, end));
+    o.line(kCut);
 }
 
 // UPDATE and DELETE: what the statement chose, and its target as it was.
@@ -200,10 +287,29 @@ void renderNotes(Output& o, std::string_view line, const std::vector<Note>& note
     if (notes.empty()) {
         return;
     }
-    o.write("  ");
-    o.line(line);
-    for (std::size_t i = 0; i < notes.size(); ++i) {
-        bool caretShown = i > 0 && notes[i - 1].column == notes[i].column;
-        renderNote(o, line, notes[i], caretShown, colour);
+    bool wide = line.size() > kWideStatement;
+    if (!wide) {
+        o.write("  ");
+        o.line(line);
+    }
+    std::size_t shown = std::min(notes.size(), kMostNotesShown);
+    for (std::size_t i = 0; i < shown; ++i) {
+        pollInterrupt();
+        // The caret once for notes on one token; the statement above the
+        // first of them when it is too wide to stand once above all.
+        if (i == 0 || notes[i - 1].column != notes[i].column) {
+            if (wide) {
+                renderStretch(o, line, notes[i].column, colour);
+            } else {
+                renderCaret(o, line, 0, notes[i].column, 2, colour);
+            }
+        }
+        renderNoteText(o, notes[i].text, colour);
+    }
+    if (notes.size() > shown) {
+        o.write("  ");
+        coloured(o, m::kNote, colour);
+        o.lineOf(notes.size() >= kMostNotesFound ? m::kAtLeastMoreNotes : m::kMoreNotes,
+                 notes.size() - shown);
     }
 }

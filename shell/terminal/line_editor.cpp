@@ -345,6 +345,10 @@ LineEditor::Status LineEditor::next(std::string& line) {
     return Status::Line;
 }
 
+void LineEditor::setPrompt(std::string_view prompt) {
+    state_->prompt = decodeBytes(prompt);
+}
+
 void LineEditor::remember(const std::string& line) {
     State& s = *state_;
     if (!HistoryFile::worthRecording(line, s.lastEntry)) {
@@ -372,6 +376,8 @@ LineEditor::~LineEditor() = default;
 LineEditor::Status LineEditor::next(std::string& /*line*/) {
     return Status::End;
 }
+
+void LineEditor::setPrompt(std::string_view /*prompt*/) {}
 
 void LineEditor::remember(const std::string& /*line*/) {}
 

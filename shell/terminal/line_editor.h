@@ -47,6 +47,8 @@ class LineEditor {
     // `End`: Ctrl-D at an empty line, or the terminal went away.
     // `Interrupted`: Ctrl-C; the line being typed is discarded.
     Status next(std::string& line);
+    // The prompt the next lines are read after (a question, then the prompt again).
+    void setPrompt(std::string_view prompt);
     // Adds a typed line to the history, in memory and in the history file,
     // unless it is blank, begins with a blank or repeats the line before it.
     void remember(const std::string& line);

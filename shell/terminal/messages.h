@@ -51,6 +51,8 @@ inline constexpr Template<1> kRecoveryOlder = " Files of older sessions in the s
 // The settings file (~/.dbmsrc): the file and the system's reason; or the
 // file, the line's number and the line.
 inline constexpr Template<2> kSettingsUnreadable = "dbms: {}: the settings in it are not read: {}";
+// The reason for a settings file larger than any settings file needs to be.
+inline constexpr std::string_view kSettingsTooLarge = "it is larger than 1 MiB";
 inline constexpr Template<3> kSettingsNotASetting =
     "dbms: {}, line {}: not a setting (.mode table|columns, .traces on|off, .notes on|off), left "
     "out: {}";

@@ -267,6 +267,20 @@ void RecoveryFile::completed(std::string_view line) {
     }
 }
 
+void RecoveryFile::logEmptied() {
+    replayed_.clear();
+    if (fd_ < 0) {
+        return;
+    }
+    if (::ftruncate(fd_, 0) == 0) {
+        writeError_ = 0;  // the file is whole again: empty, as the log is
+        recorded_ = 0;
+    } else if (writeError_ == 0) {
+        writeError_ = errno;
+    }
+    dirty_ = true;
+}
+
 void RecoveryFile::record(std::string_view line) {
     if (fd_ < 0 || writeError_ != 0 || leftOutOfScripts(line)) {
         return;

@@ -68,6 +68,10 @@ class RecoveryFile : public LineListener {
     void detach();
     // The engine's line listener while attached.
     void completed(std::string_view line) override;
+    // A new session in the same run (.new): the file is emptied, as SAVE
+    // would now write nothing, and the files of ended sessions replayed
+    // before are no longer the session's to remove.
+    void logEmptied() override;
     // Flushes what was appended since the last call to the disk; the first
     // time the file could not be written, says so on standard error.
     void sync();

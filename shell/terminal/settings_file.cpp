@@ -17,26 +17,47 @@
 
 namespace {
 
-// The lines of the file, or nullopt when it cannot be read (`error` says
-// why); a missing file has none.
-std::optional<std::vector<std::string>> linesOf(const std::string& path, int& error) {
+// The most a settings file is read of: a few lines are all it needs, and a
+// file that goes on without end (a device) must not take the memory there is.
+constexpr std::size_t kMostRead = std::size_t{1} << 20;
+
+// The lines of the file, or nullopt when it cannot be read (`why` says
+// why); a missing file has none. Only a regular file is read: a FIFO, a
+// device or a terminal would make the session wait before its first prompt
+// or never end, so it is not even opened for reading in a way that can wait.
+std::optional<std::vector<std::string>> linesOf(const std::string& path, std::string& why) {
     std::vector<std::string> lines;
-    int fd = scriptfile::openToRead(path, error);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-        if (error == ENOENT) {
+        if (errno == ENOENT) {
             return lines;
         }
+        why = std::strerror(errno);
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        why = std::strerror(errno);
+    } else if (S_ISDIR(st.st_mode)) {
+        why = std::strerror(EISDIR);
+    } else if (!S_ISREG(st.st_mode)) {
+        why = msg::kUnsafeNotFile;
+    } else if (static_cast<std::size_t>(st.st_size) > kMostRead) {
+        why = msg::kSettingsTooLarge;
+    }
+    if (!why.empty()) {
+        ::close(fd);
         return std::nullopt;
     }
     std::string text;
     char chunk[4096];
-    for (;;) {
+    while (text.size() <= kMostRead) {
         ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n < 0) {
-            error = errno;
+            why = std::strerror(errno);
             ::close(fd);
             return std::nullopt;
         }
@@ -46,6 +67,10 @@ std::optional<std::vector<std::string>> linesOf(const std::string& path, int& er
         text.append(chunk, static_cast<std::size_t>(n));
     }
     ::close(fd);
+    if (text.size() > kMostRead) {  // it grew while it was read
+        why = msg::kSettingsTooLarge;
+        return std::nullopt;
+    }
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
@@ -56,6 +81,41 @@ std::optional<std::vector<std::string>> linesOf(const std::string& path, int& er
         start = end + 1;
     }
     return lines;
+}
+
+// A line of the file as a note on standard error shows it: a control
+// character (an escape a terminal would obey, C1 controls as UTF-8 writes
+// them included) as \xHH, and a long line cut after about 200 bytes.
+std::string shown(std::string_view line) {
+    constexpr std::size_t kMostShown = 200;
+    constexpr char kHex[] = "0123456789abcdef";
+    auto hex = [&](std::string& text, unsigned char byte) {
+        text += "\\x";
+        text += kHex[byte >> 4];
+        text += kHex[byte & 15];
+    };
+    std::string text;
+    std::size_t i = 0;
+    for (; i < line.size(); ++i) {
+        auto byte = static_cast<unsigned char>(line[i]);
+        if (text.size() >= kMostShown && (byte & 0xC0) != 0x80) {
+            break;  // at the start of a character
+        }
+        auto next = i + 1 < line.size() ? static_cast<unsigned char>(line[i + 1]) : 0;
+        if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            hex(text, byte);
+            hex(text, next);
+            ++i;
+        } else if (byte < 0x20 || byte == 0x7F) {
+            hex(text, byte);
+        } else {
+            text += line[i];
+        }
+    }
+    if (i < line.size()) {
+        text += "...";
+    }
+    return text;
 }
 
 bool isComment(std::string_view line) {
@@ -81,24 +141,24 @@ std::optional<std::string> SettingsFile::location() {
 
 std::vector<std::string> SettingsFile::load(ShellSettings& settings) const {
     std::vector<std::string> notes;
-    int error = 0;
-    std::optional<std::vector<std::string>> lines = linesOf(path_, error);
+    std::string why;
+    std::optional<std::vector<std::string>> lines = linesOf(path_, why);
     if (!lines) {
-        notes.push_back(msg::fill(msg::kSettingsUnreadable, path_, std::strerror(error)));
+        notes.push_back(msg::fill(msg::kSettingsUnreadable, path_, why));
         return notes;
     }
     for (std::size_t i = 0; i < lines->size(); ++i) {
         const std::string& line = (*lines)[i];
         if (!isComment(line) && !settings.read(line)) {
-            notes.push_back(msg::fill(msg::kSettingsNotASetting, path_, i + 1, line));
+            notes.push_back(msg::fill(msg::kSettingsNotASetting, path_, i + 1, shown(line)));
         }
     }
     return notes;
 }
 
 bool SettingsFile::keep(ShellSettings::Name name, const ShellSettings& settings) const {
-    int error = 0;
-    std::optional<std::vector<std::string>> lines = linesOf(path_, error);
+    std::string why;
+    std::optional<std::vector<std::string>> lines = linesOf(path_, why);
     if (!lines) {
         return false;
     }

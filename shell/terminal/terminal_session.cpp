@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <new>
 #include <string>
 
@@ -14,33 +13,13 @@
 #include "shell/explain/line_watch.h"
 #include "shell/explain/notes.h"
 #include "shell/explain/render.h"
+#include "shell/installed_places.h"
 #include "shell/terminal/messages.h"
+#include "store/interrupt.h"
 #include "store/messages.h"
 #include "store/output.h"
 
-#ifndef DBMS_SOURCE_DOCS
-#define DBMS_SOURCE_DOCS "docs"
-#endif
-#ifndef DBMS_INSTALLED_DOCS
-#define DBMS_INSTALLED_DOCS "../share/doc/dbms"
-#endif
-
 namespace {
-
-// The folder of guide.md and messages.md: the installed documentation when
-// the program runs from where it was installed, else the source tree's.
-std::string documentation() {
-    std::error_code error;
-    std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        std::filesystem::path installed =
-            (program.parent_path() / DBMS_INSTALLED_DOCS).lexically_normal();
-        if (std::filesystem::exists(installed / "guide.md", error)) {
-            return installed.string();
-        }
-    }
-    return DBMS_SOURCE_DOCS;
-}
 
 // The window's width in characters, or 0 when the terminal does not say.
 std::size_t windowWidth() {
@@ -65,7 +44,7 @@ TerminalSession::TerminalSession(DBEngine& engine)
     : engine_(engine),
       file_(settingsFile()),
       colour_(std::getenv("NO_COLOR") == nullptr),
-      docs_(documentation()),
+      docs_(installedPlaces().docs),
       commands_(engine, settings_,
                 file_ ? std::optional<SettingsKeeper>(file_->keeper()) : std::nullopt, colour_,
                 docs_) {}
@@ -102,6 +81,9 @@ LineOutcome TerminalSession::runStatement(std::string_view line) {
         renderNotes(o, explanation->line(), notes, colour_);
     } catch (const std::bad_alloc&) {
         // No room for the notes: the statement's own outcome stands.
+    } catch (const StatementInterrupted&) {
+        // Ctrl-C during the notes ends them; the statement has run.
+        out().put('\n');
     }
     return outcome;
 }

@@ -41,6 +41,8 @@ class TerminalSession {
     bool isShellCommand(std::string_view line) const { return DotCommands::isDotCommand(line); }
     // Runs one; false when it ends the session.
     bool runShellCommand(std::string_view line) { return commands_.run(line); }
+    // How a shell command asks the person (the read loop reads the answer).
+    void askWith(DotCommands::Ask ask) { commands_.askWith(std::move(ask)); }
 
     // Runs a statement through the line runner, then prints its notes.
     LineOutcome runStatement(std::string_view line);

@@ -19,7 +19,10 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from messages_h import texts  # noqa: E402
 
 TEXTS = texts()
-USAGE = TEXTS["kUsage"].encode() + b"\n"
+# Run from the build folder, the program names the source tree's folders.
+SOURCE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+USAGE = (TEXTS["kUsage"].replace("{}", os.path.join(SOURCE, "docs"), 1)
+         .replace("{}", os.path.join(SOURCE, "examples"), 1).encode() + b"\n")
 UNEXPECTED = b"dbms: unexpected argument: "
 # A line that would leave a file behind if a session read it.
 SESSION_INPUT = b"SAVE leaked ;\n"

@@ -10,8 +10,11 @@ fatal statement, after which the run stops as the shell's would; then what a
 teacher would add (a text that differs in case alone, an attribute compared
 with itself, a name taken twice, forms on the empty relation of an earlier
 failure, lines that are no statement, values that do not fit their column,
-where UPDATE and DELETE stopped reading). The shell prints the same notes at
-a terminal (tests/tty).
+where UPDATE and DELETE stopped reading), and the mistakes of a class: an
+INTEGER attribute compared with a VARCHAR one, a union of same-named
+attributes of other types, a name alone in parentheses, a form nested where
+a name must stand, JOIN, `and` and `or` in a condition, and a line that is no
+statement. The shell prints the same notes at a terminal (tests/tty).
 
   explain_test.py DBMS_EXPLAIN [--no-memory-run]
 
@@ -131,7 +134,7 @@ x4 <- Stock * ( select ( Item == "tea" ) Stock ) ;
     empty relation: 0 tuples, no attributes
   x4 <- Stock * ( select ( Item == "tea" ) Stock ) ;
                   ^
-  note: `select` is looked up as a relation name: after "(" a relation name and + - or * must follow (select, project and rename nest only in the parentheses after rename ( ... ))
+  note: `select` inside parentheses is looked up as a relation name: parentheses hold a relation name, + - or * and an operand (only rename takes any form after it); store the inner step under a name first: inner <- select ( Item == "tea" ) Stock ; then write inner in its place
 UPDATE Stok SET ( Count = 1 ) ;
   refused: FAILURE TO FIND: could not locate a Relation with this name.
   update Stok: stopped
@@ -203,7 +206,7 @@ x2 <- select ( Item == "tea" OR Item == "jam" ) Stock ;
     relation Stock: 3 tuples of (Item, Count)
   x2 <- select ( Item == "tea" OR Item == "jam" ) Stock ;
                                ^
-  note: `OR Item == "jam"` is not read: a condition is one comparison, and only its first three tokens count
+  note: `OR Item == "jam"` is not read: a condition is one comparison, and only its first three tokens count; for either, two selects and a union: a <- select ( Item == "tea" ) Stock ; b <- select ( Item == "jam" ) Stock ; then a + b
 x3 <- select ( Itme == "tea" ) Stock ;
   refused: Failure to return: the requested attribute does not exist.
   select ( Itme == "tea" ): stopped
@@ -513,7 +516,9 @@ DELETE Stock ;
 OPEN fixture ;
   OPEN fixture ;
        ^
-  note: the script makes relations of names that were taken already: Stock, Menu; its INSERT lines went into the older ones too, and lookups such as SHOW find the older ones (CLOSE a name before OPEN to replace it)
+  note: the script made relations of names taken already, and lookups such as SHOW find the older ones; to have the script's relations alone, type .new (a new session with the sample relations only) and OPEN it again, or close every one of them and OPEN it again: CLOSE Stock ; CLOSE Menu ;
+  note: Stock: the script made another `Stock`, which lookups never find; the 3 tuples it inserted went into the older `Stock` too, now 6 tuples
+  note: Menu: the script made another `Menu`, which lookups never find; the 2 tuples it inserted went into the older `Menu` too, now 4 tuples
 ''',
         0,
     ),
@@ -619,6 +624,120 @@ INSERT INTO Stock VALUES FROM RELATION project ( Item , Item ) Stock ;
 ''',
         1,
     ),
+    Case(
+        "class_mistakes",
+        [
+            r'x1 <- select ( Item == Count ) Stock ;',
+            r'CREATE TABLE Codes ( Item INTEGER , Count INTEGER ) ;',
+            r'x2 <- Stock + Codes ;',
+            r'x3 <- Stock - Codes ;',
+            r'SHOW ( Menu ) ;',
+            r'x4 <- ( Menu ) ;',
+            r'x5 <- project ( Item ) ( select ( Count > "0" ) Stock ) ;',
+            r'x6 <- select ( Count > "0" ) ( select ( Item == "tea" ) Stock ) ;',
+            r'x7 <- Stock + select ( Count > "0" ) Stock ;',
+            r'x8 <- Stock JOIN Menu ;',
+            r'x9 <- Stock join Menu ;',
+            r'x10 <- select ( Item == "tea" and Count > "0" ) Stock ;',
+            r'x11 <- select ( a == "1" ) ( Stok * Stok ) ;',
+        ],
+        r'''
+x1 <- select ( Item == Count ) Stock ;
+  select ( Item == Count ): 0 tuples of (Item, Count)
+    relation Stock: 3 tuples of (Item, Count)
+  x1 <- select ( Item == Count ) Stock ;
+                      ^
+  note: `Item == Count` compares `Item`, a VARCHAR(10) attribute, with `Count`, an INTEGER one: == compares their cells as texts, so only cells written alike match (0 of 3 tuples here)
+CREATE TABLE Codes ( Item INTEGER , Count INTEGER ) ;
+x2 <- Stock + Codes ;
+  union +: 3 tuples of (Item, Count)
+    relation Stock: 3 tuples of (Item, Count)
+    relation Codes: 0 tuples of (Item, Count)
+  x2 <- Stock + Codes ;
+              ^
+  note: `+` takes attributes of the same names whose types differ: `Item` is VARCHAR(10) on the left and INTEGER on the right; the result keeps the left's types, and tuples are compared as texts
+x3 <- Stock - Codes ;
+  difference -: 3 tuples of (Item, Count)
+    relation Stock: 3 tuples of (Item, Count)
+    relation Codes: 0 tuples of (Item, Count)
+  x3 <- Stock - Codes ;
+              ^
+  note: `-` takes attributes of the same names whose types differ: `Item` is VARCHAR(10) on the left and INTEGER on the right; tuples are compared as texts, so only a tuple written alike on the right removes one
+SHOW ( Menu ) ;
+  empty relation: 0 tuples, no attributes
+    relation Menu: 2 tuples of (Item, Price)
+  SHOW ( Menu ) ;
+       ^
+  note: `( Menu )`: parentheses hold an operation such as ( Menu * b ), not a name alone: write Menu without them
+x4 <- ( Menu ) ;
+  empty relation: 0 tuples, no attributes
+    relation Menu: 2 tuples of (Item, Price)
+  x4 <- ( Menu ) ;
+        ^
+  note: `( Menu )`: parentheses hold an operation such as ( Menu * b ), not a name alone: write Menu without them (a copy is Menu + Menu)
+x5 <- project ( Item ) ( select ( Count > "0" ) Stock ) ;
+  project ( Item ): 0 tuples, no attributes
+    empty relation: 0 tuples, no attributes
+  x5 <- project ( Item ) ( select ( Count > "0" ) Stock ) ;
+                           ^
+  note: `select` inside parentheses is looked up as a relation name: parentheses hold a relation name, + - or * and an operand (only rename takes any form after it); store the inner step under a name first: inner <- select ( Count > "0" ) Stock ; then write inner in its place
+x6 <- select ( Count > "0" ) ( select ( Item == "tea" ) Stock ) ;
+  refused: Failure to return: the requested attribute does not exist.
+  select ( Count > "0" ): stopped
+    empty relation: 0 tuples, no attributes
+  x6 <- select ( Count > "0" ) ( select ( Item == "tea" ) Stock ) ;
+                                 ^
+  note: `select` inside parentheses is looked up as a relation name: parentheses hold a relation name, + - or * and an operand (only rename takes any form after it); store the inner step under a name first: inner <- select ( Item == "tea" ) Stock ; then write inner in its place
+x7 <- Stock + select ( Count > "0" ) Stock ;
+  empty relation: 0 tuples, no attributes
+    relation Stock: 3 tuples of (Item, Count)
+  x7 <- Stock + select ( Count > "0" ) Stock ;
+                ^
+  note: `select` is looked up as a relation name: an operand of + - or * is a relation name or ( name op operand ); store the inner step under a name first: inner <- select ( Count > "0" ) Stock ; then write inner in its place
+x8 <- Stock JOIN Menu ;
+  empty relation: 0 tuples, no attributes
+    relation Stock: 3 tuples of (Item, Count)
+  x8 <- Stock JOIN Menu ;
+              ^
+  note: `JOIN` is no operator of this language: a join is a product, then a select of the tuples that match, as in select ( a == b ) ( Stock * Menu ) with a of the one and b of the other (rename one first when they share the name); .help join shows it
+x9 <- Stock join Menu ;
+  empty relation: 0 tuples, no attributes
+    relation Stock: 3 tuples of (Item, Count)
+  x9 <- Stock join Menu ;
+              ^
+  note: `join` is no operator of this language: a join is a product, then a select of the tuples that match, as in select ( a == b ) ( Stock * Menu ) with a of the one and b of the other (rename one first when they share the name); .help join shows it
+x10 <- select ( Item == "tea" and Count > "0" ) Stock ;
+  select ( Item == "tea" and Count > "0" ): 1 tuple of (Item, Count)
+    relation Stock: 3 tuples of (Item, Count)
+  x10 <- select ( Item == "tea" and Count > "0" ) Stock ;
+                                ^
+  note: `and Count > "0"` is not read: a condition is one comparison, and only its first three tokens count; for both, select from a select: s <- select ( Item == "tea" ) Stock ; then select ( Count > "0" ) s
+x11 <- select ( a == "1" ) ( Stok * Stok ) ;
+  refused: Failure to return: the requested attribute does not exist.
+  select ( a == "1" ): stopped
+    empty relation: 0 tuples, no attributes
+  x11 <- select ( a == "1" ) ( Stok * Stok ) ;
+         ^
+  note: `select` works on the empty relation an operand gave (see the note on the first `Stok`), so nothing of it is checked
+                               ^
+  note: `Stok` names no relation (FAILURE TO FIND), so the result is the empty relation; did you mean Stock?
+''',
+        0,
+    ),
+    Case(
+        "not_a_statement",
+        [
+            r'Stock ;',
+        ],
+        r'''
+Stock ;
+  fatal: Not a valid command or query.
+  Stock ;
+  ^
+  note: a statement begins with a command word (CREATE TABLE, INSERT INTO, UPDATE, DELETE FROM, SHOW, SAVE, OPEN, CLOSE, EXIT) or is a query (name <- expression ;): type .help
+''',
+        1,
+    ),
 ]
 
 
@@ -648,7 +767,7 @@ def on_terminal(program, args, work, env):
 
 
 def write(folder, name, text):
-    with open(os.path.join(folder, name), "w") as f:
+    with open(os.path.join(folder, name), "w", encoding="utf-8") as f:
         f.write(text)
 
 
@@ -745,7 +864,10 @@ def main():
         # there ends the run before any statement.
         write(work, "nest.txt", "CREATE TABLE n ( a INTEGER ) ;\nOPEN rows_missing ;\n")
         write(work, "exits.txt", "CREATE TABLE n ( a INTEGER ) ;\nEXIT ;\nCREATE TABLE m ( a INTEGER ) ;\n")
+        # A script an editor on Windows saved: a byte-order mark before its first line.
+        write(work, "notepad.txt", "\ufeffCREATE TABLE n ( a INTEGER ) ;\r\n")
         for name, args, status, output, message in [
+            ("byte-order mark", ["--db", "notepad", "SHOW n ;"], 0, "SHOW n ;\n", ""),
             ("nested OPEN fails", ["--db", "nest", "SHOW n ;"], 1, "SHOW n ;\n",
              "dbms-explain: nest.txt, line 2: Failure to open: could not read rows_missing.txt.\n"),
             ("EXIT in the script", ["--db", "exits", "SHOW n ;"], 0, "",

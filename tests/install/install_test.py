@@ -10,7 +10,9 @@ installs (dbms and the companions that were built).
 tree:    installs BUILD under the prefix /usr/local into a temporary DESTDIR,
          as `make install DESTDIR=...` does, and checks what is there: each
          program, its manual page and its completion, dbms(5), the example
-         databases, the guides, the changelog and the copyright.
+         databases and the graded class, the guides, the changelog and the
+         copyright. Before that, `make install` itself with a quote and a
+         backquote in PREFIX and DESTDIR.
 package: builds the Debian package of BUILD with CPack into a temporary
          folder, reads its control data (name, version, the dependencies
          found by dpkg-shlibdeps), checks it with lintian when lintian is
@@ -19,9 +21,10 @@ package: builds the Debian package of BUILD with CPack into a temporary
 
 Then, in both, the installed programs run from there with nothing of the
 source tree: every one prints `NAME VERSION` for --version and its usage for
---help, and a working folder into which the installed examples were copied,
-as the README tells an installed user, loads one with OPEN in dbms and in
-each companion.
+--help (dbms's naming the folders of this install), and a working folder
+into which the installed examples were copied, as the README tells an
+installed user, loads one with OPEN in dbms and in each companion, and
+grades the installed class with dbms-check.
 """
 import glob
 import gzip
@@ -63,6 +66,9 @@ def expected_files(programs):
                   f"share/bash-completion/completions/{program}"}
     for example in glob.glob(os.path.join(SOURCE, "examples", "*.txt")):
         files.add(f"share/dbms/examples/{os.path.basename(example)}")
+    # The graded class the installed README and dbms-check(1) point at.
+    for example in glob.glob(os.path.join(SOURCE, "examples", "class", "*")):
+        files.add(f"share/dbms/examples/class/{os.path.basename(example)}")
     for doc in ("README.md", "guide.md", "messages.md", "CHANGELOG.md", "copyright",
                 "changelog.gz"):
         files.add(f"share/doc/dbms/{doc}")
@@ -102,6 +108,11 @@ def check_programs(prefix, programs, version):
               f"{program} --version: status {status}, {out!r} {err}")
         status, out, err = run([os.path.join(bin_dir, program), "--help"], env=env)
         check(status == 0 and "Usage" in out, f"{program} --help: status {status}, {out!r} {err}")
+    # dbms --help names the folders where this install put the guides and the examples.
+    status, out, err = run([os.path.join(bin_dir, "dbms"), "--help"], env=env)
+    real = os.path.realpath(prefix)
+    check(f" are in {real}/share/doc/dbms\nand the example databases in "
+          f"{real}/share/dbms/examples\n" in out, f"dbms --help under {real}:\n{out}")
 
     with tempfile.TemporaryDirectory(prefix="dbms-installed-") as work:
         # As the README says: copy the examples into the working folder.
@@ -117,6 +128,14 @@ def check_programs(prefix, programs, version):
             check(status == 0 and out.startswith("dept_name,building,budget\n")
                   and "Computer Science,Turing Hall,480000\n" in out,
                   f"dbms-csv export: status {status}\n{out}{err}")
+        if "dbms-check" in programs:
+            # The README's grading example, on the installed class.
+            status, out, err = run(["dbms-check", "grade", "examples/class/key.toml",
+                                    "examples/class/alice.txt", "examples/class/bob.txt"],
+                                   cwd=work, env=env)
+            check("examples/class/alice.txt: 5 of 5 points" in out
+                  and "examples/class/bob.txt: 1 of 5 points" in out,
+                  f"dbms-check grade of the installed class: status {status}\n{out}{err}")
         if "dbms-explain" in programs:
             status, out, err = run(["dbms-explain", "--db", "examples/university",
                                     "x <- select ( budget > \"400000\" ) department ;"],
@@ -124,7 +143,29 @@ def check_programs(prefix, programs, version):
             check(status == 0 and "2 tuples" in out, f"dbms-explain: status {status}\n{out}{err}")
 
 
+def make_install_takes_any_prefix(build):
+    """make install with a quote and a backquote in PREFIX and DESTDIR: the
+    files land under exactly that path, and the backquoted command never runs."""
+    with tempfile.TemporaryDirectory(prefix="dbms-destdir-") as work:
+        ran = os.path.join(work, "ran")
+        destdir = os.path.join(work, 'stage"d')
+        prefix = f'/opt/my "dbms"/x`touch {ran}`y'
+        # The make of this test, not one that ctest may have been started by.
+        env = {k: v for k, v in os.environ.items() if k not in ("MAKEFLAGS", "MFLAGS", "MAKELEVEL")}
+        status, out, err = run(["make", "-s", "-C", SOURCE, "install", f"BUILD={build}",
+                                f"PREFIX={prefix}", f"DESTDIR={destdir}"], env=env)
+        check(status == 0, f"make install PREFIX={prefix!r}: status {status}\n{out}{err}")
+        check(not os.path.exists(ran), "make install ran the command in PREFIX's backquotes")
+        installed = os.path.join(destdir + prefix, "bin", "dbms")
+        check(os.path.isfile(installed),
+              f"make install did not install below DESTDIR + PREFIX: {files_below(work)[:5]}")
+        status, out, err = run([installed, "--help"])
+        check(f" are in {os.path.realpath(destdir + prefix)}/share/doc/dbms\n" in out,
+              f"dbms --help of the install below {destdir + prefix!r}:\n{out}")
+
+
 def tree(build, version, programs):
+    make_install_takes_any_prefix(build)
     with tempfile.TemporaryDirectory(prefix="dbms-destdir-") as destdir:
         env = dict(os.environ, DESTDIR=destdir)
         status, out, err = run(["cmake", "--install", build, "--prefix", "/usr/local"], env=env)

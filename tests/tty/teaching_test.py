@@ -124,7 +124,11 @@ NOTE_CASES = [
      ["note: `* MoarFood` is not read: nothing after a complete form is; "
       "write `Food + ( Food * MoarFood )`"], []),
     ('x7<- Food + Food ;', ["note: `x7<-` is one token: `<-` stands apart"], []),
-    ('OPEN again ;', ["note: the script makes relations of names that were taken already: t"], []),
+    # Every name taken, what happened to it, and advice that works for all.
+    ('OPEN again ;', ["note: the script made relations of names taken already",
+                      "or close every one of them and OPEN it again: CLOSE t ;\n",
+                      "note: t: the script made another `t`, which lookups never find\n"],
+     ["CLOSE a name"]),
 ]
 
 
@@ -150,6 +154,107 @@ def test_notes_after_statements(f, editing):
     check("note" not in saved and saved.startswith("CREATE TABLE t ( id INTEGER , name"), saved)
     recovery = f.recovery_files()
     check(len(recovery) == 1 and open(recovery[0]).read() == saved, "the recovery file differs")
+    end_with_ctrl_d(s)
+
+
+STUDENTS = """CREATE TABLE student ( sid INTEGER , name VARCHAR(10) , year INTEGER ) ;
+INSERT INTO student VALUES FROM ( 1 , "Ada" , 4 ) ;
+INSERT INTO student VALUES FROM ( 2 , "Bo" , 3 ) ;
+"""
+
+
+@teaching_test()
+def test_the_loop_of_a_class(f, editing):
+    """A wrong query, its note, the note's advice followed, SAVE; a new run
+    opens the script and finds the fixed relation, not the wrong one."""
+    f.write("students.txt", STUDENTS)
+    s, _ = f.session(NO_COLOR="1")
+    statement(s, "OPEN students ;")
+    out = statement(s, "seniors <- select ( year == 4 ) student ;")
+    check('note: `4` names no attribute and is not quoted, so it is compared as the empty '
+          'text; write "4"' in out, out)
+    out = statement(s, 'seniors <- select ( year == "4" ) student ;')
+    check("SHOW seniors finds the older one: CLOSE seniors first" in out, out)
+    statement(s, "CLOSE seniors ;")
+    out = statement(s, 'seniors <- select ( year == "4" ) student ;')
+    check("note" not in out, out)
+    statement(s, "SAVE mine ;")
+    end_with_ctrl_d(s)
+    s, _ = f.session(NO_COLOR="1")
+    out = statement(s, "OPEN mine ;")
+    check("note" not in out, out)
+    out = statement(s, "SHOW seniors ;")
+    check("Ada" in out and "Bo" not in out, out)
+    end_with_ctrl_d(s)
+
+
+@teaching_test()
+def test_new_session(f, editing):
+    """.new: the sample relations only and an empty log, at once when nothing
+    typed since the last SAVE would be lost, else after a yes."""
+    f.write("again.txt", "CREATE TABLE t ( id INTEGER ) ;\nINSERT INTO t VALUES FROM ( 1 ) ;\n")
+    s, _ = f.session(NO_COLOR="1")
+    statement(s, "OPEN again ;")
+    out = statement(s, "OPEN again ;")
+    check(".new (a new session with the sample relations only)" in out, out)
+    # Lines an OPEN replayed are in their script already: nothing to ask.
+    out = statement(s, ".new")
+    check(out == ".new\nA new session: the sample relations Food and MoarFood only, and "
+                 "nothing typed before.\n", out)
+    out = statement(s, "OPEN again ;")
+    check("note" not in out, out)
+    out = statement(s, ".tables")
+    check(out.endswith("t (id INTEGER): 1 tuple\n"), out)
+
+    statement(s, "x <- Food + Food ;")
+    statement(s, "CLOSE t ;")
+    for answer, kept in (("n", True), ("", True), ("Yes", False)):
+        s.send(b".new\r")
+        asked = s.read_until(b"(y/n) ").decode(errors="replace")
+        check(asked.endswith("2 lines typed since the last SAVE are not saved; drop them? (y/n) "),
+              asked)
+        out = statement(s, answer)
+        said = ("Nothing changed: SAVE name ; keeps the work, and .new then starts afresh."
+                if kept else "A new session: the sample relations Food and MoarFood only")
+        check(said in out, f"{answer!r}: {out}")
+        recovery = f.recovery_files()
+        check(len(recovery) == 1, recovery)
+        statement(s, ".notes off")  # before the next prompt the file has reached the disk
+        with open(recovery[0]) as r:
+            check((r.read() != "") == kept, f"the recovery file after {answer!r}")
+    out = statement(s, ".tables")
+    check("x (" not in out and "t (" not in out and "Food (" in out, out)
+
+    # After a SAVE nothing is lost; a word after .new is refused.
+    statement(s, "y <- Food + Food ;")
+    statement(s, "SAVE kept ;")
+    check("A new session" in statement(s, ".new"), "after SAVE")
+    check(statement(s, ".new now") == ".new now\nUsage: .new\n", "a word after .new")
+    end_with_ctrl_d(s)
+
+
+@teaching_test()
+def test_notes_are_bounded(f, editing):
+    """A statement that deserves hundreds of notes, on a relation of hundreds
+    of attributes, gets its first ten, each short, and how many more."""
+    f.write("wide.txt", "CREATE TABLE w ( " + " , ".join(f"a{i} INTEGER" for i in range(200))
+            + " ) ;\n")
+    s, _ = f.session(NO_COLOR="1")
+    statement(s, "OPEN wide ;")
+    line = "x <- project ( " + " , ".join(f"z{i}" for i in range(300)) + " ) w ;"
+    out = statement(s, line)
+    notes = [n for n in out.split("\n") if n.startswith("  note: ")]
+    check(len(notes) == 11 and notes[-1] == "  note: 90 or more further notes are left out",
+          out[-3000:])
+    check(notes[0].startswith("  note: `z0` names no attribute of (a0, a1, a2, a3, a4, a5, a6, a7, "
+                              "a8, a9, a10, a11, ... 200 in all): dropped from the projection"),
+          notes[0])
+    # The statement is not printed whole above the notes: each gets the
+    # stretch of it around its token.
+    check(all(len(shown) < 400 for shown in out.split("\n")[1:]), out[-3000:])
+    check("\n  x <- project ( z0 , z1 , z2 , z3 , z4 , z5 , z6 , z7 , z8 , z9 , z10 , z11 , "
+          "z12 , z13 , z14 , z15 , z16 , z17 , z18 , ...\n" + " " * 62 + "^\n  note: `z9`" in out,
+          out[-3000:])
     end_with_ctrl_d(s)
 
 
@@ -192,9 +297,16 @@ def test_dot_commands(f, editing):
                         r"\S*/messages\.md\n", out), out)
     out = statement(s, ".help select")
     check("name <- select ( attribute operator value ) operand ;\n" in out, out)
-    for word in ("SELECT", "insert", "mode", ".mode", "+", "exit"):
+    for word in ("SELECT", "insert", "mode", ".mode", "+", "exit", "new"):
         out = statement(s, f".help {word}")
         check("No help" not in out and out.count("\n") >= 3, f".help {word}:\n{out}")
+    # What the language has no word for: the help shows the form that works.
+    for word, form in [("join", "name <- select ( a == b ) ( r * s ) ;"),
+                       ("JOIN", "There is no JOIN: a join is a product, then a select"),
+                       ("and", "for both of two, select from a select's result"),
+                       ("or", "for either, two selects and a\n  union of them")]:
+        out = statement(s, f".help {word}")
+        check(form in out, f".help {word}:\n{out}")
     out = statement(s, ".help nothing")
     check("No help on nothing; .help lists the statements and the shell commands.\n" in out, out)
 
@@ -267,13 +379,20 @@ def test_dot_commands(f, editing):
           "Waffles,Caesar Salad,Shrimp\n", f.read("food.csv"))
     out = statement(s, ".export MoarFood sweet.csv")
     check(out.endswith("Exported 2 tuples to sweet.csv.\n"), out)
+    os.mkfifo(os.path.join(f.work, "fifo.csv"))
+    os.mkdir(os.path.join(f.work, "folder.csv"))
     for line, said in [
         (".export Fod x.csv", "Nothing exported: no relation is named Fod.\n"),
         (".export Fod + Food x.csv", "Nothing exported: the relation has no attributes: "
                                      "Fod + Food.\n"),
         (".export ( Fod + Food ) x.csv", "Nothing exported: the expression failed: FAILURE TO "
                                          "FIND: could not locate a Relation with this name.\n"),
-        (".export Food no/such/x.csv", "Nothing exported: could not write no/such/x.csv.\n"),
+        (".export Food no/such/x.csv", "Nothing exported: could not write no/such/x.csv: "
+                                       "No such file or directory.\n"),
+        (".export Food fifo.csv", "Nothing exported: could not write fifo.csv: it is no regular "
+                                  "file (a FIFO or a device), which .export does not replace.\n"),
+        (".export Food folder.csv", "Nothing exported: could not write folder.csv: it is a "
+                                    "folder.\n"),
         (".export Food", "Usage: .export EXPRESSION FILE.csv\n"),
         (".mode wide", "Usage: .mode table|columns\n"),
         (".traces", ".traces on\n"),
@@ -352,6 +471,42 @@ def test_settings_file(f, editing):
     out = s.statement("SHOW MoarFood ;")
     check(b"| Dessert " in out, out)
     end_with_ctrl_d(s)
+
+
+@teaching_test()
+def test_hostile_settings_files(f, editing):
+    """A settings file that would make start-up wait, take all the memory
+    there is or write escapes to the terminal: one note, and the session
+    starts at once."""
+    fifo = os.path.join(f.home, "rc-fifo")
+    os.mkfifo(fifo)
+    huge = os.path.join(f.home, "rc-huge")
+    with open(huge, "wb") as r:
+        r.truncate(2 << 20)
+    junk = os.path.join(f.home, "rc-junk")
+    with open(junk, "wb") as r:
+        r.write(b".mode table\n\x00\xff junk \x1b[2J\x1b]0;PWNED\x07 \xc2\x9b\n" + b"x" * 300 + b"\n")
+    not_read = ": the settings in it are not read: "
+    not_a_setting = (", line {}: not a setting (.mode table|columns, .traces on|off, "
+                     ".notes on|off), left out: ")
+    cases = [
+        (fifo, [not_read + "it is not a regular file"]),
+        ("/dev/zero", [not_read + "it is not a regular file"]),
+        (huge, [not_read + "it is larger than 1 MiB"]),
+        (junk, [not_a_setting.format(2).encode() +
+                b"\\x00\xff junk \\x1b[2J\\x1b]0;PWNED\\x07 \\xc2\\x9b",
+                not_a_setting.format(3) + "x" * 200 + "..."]),
+    ]
+    for path, notes in cases:
+        s, start = f.session(DBMS_RC=path)
+        for note in notes:
+            note = b"dbms: " + path.encode() + (note if isinstance(note, bytes) else note.encode())
+            check(note + b"\r\n" in start, f"{path}: no {note!r} in\n{start!r}")
+        check(b"\x1b[2J" not in start and start.count(b"dbms:") == len(notes), start)
+        out = s.statement(".mode")
+        check((b".mode table" if path == junk else b".mode columns") in out, out)
+        end_with_ctrl_d(s)
+    check(os.path.getsize(huge) == 2 << 20, "the settings file that was not read was written")
 
 
 @teaching_test(needs_editing=True)
@@ -461,10 +616,14 @@ def main():
     editing = "--line-editing" in sys.argv[2:]
     tests = [
         test_notes_after_statements,
+        test_the_loop_of_a_class,
+        test_new_session,
+        test_notes_are_bounded,
         test_notes_in_colour_or_off,
         test_start_and_prompt,
         test_dot_commands,
         test_settings_file,
+        test_hostile_settings_files,
         test_tab_completes_dot_commands,
         test_same_input_piped_or_redirected,
     ]

@@ -156,7 +156,7 @@ TEST_F(ScriptFiles, SaveLeavesOutLinesByTheirFirstToken) {
         {"  SHOW t ;", false},
         {"\t OPEN base ;", false},
         {"\r SAVE backup ;", false},
-        {"CLOSE t ;", false},
+        {"CLOSE t ;", true},
         {"OPEN", false},
         {"SHOWCASE <- Food + Food ;", true},
         {"CLOSEST <- project ( Lunch ) Food ;", true},

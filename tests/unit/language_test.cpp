@@ -78,7 +78,8 @@ TEST(EvaluationObserver, WatchesItsOwnEngineOnly) {
 }
 
 // SAVE's filter must leave out exactly the lines the dispatcher routes to
-// SHOW, SAVE, OPEN and CLOSE: those whose first token is the word itself.
+// SHOW, SAVE and OPEN: those whose first token is the word itself. A CLOSE
+// line is kept, so that a replay closes what the session closed.
 TEST(Tokenizer, FirstTokenIsTheTokenizersFirst) {
     const char* lines[] = {"",        " \t\r",           "SHOW t ;",   "  SHOW\tt ;",
                            "\fCLOSE", "SHOWCASE <- t ;", "SAVE;",      "\"SAVE x\" ;",
@@ -87,7 +88,7 @@ TEST(Tokenizer, FirstTokenIsTheTokenizersFirst) {
         std::vector<std::string_view> tokens = tokenize(line);
         std::string_view first = tokens.empty() ? std::string_view() : tokens.front();
         EXPECT_EQ(firstToken(line), first) << line;
-        bool routed = first == "SHOW" || first == "SAVE" || first == "OPEN" || first == "CLOSE";
+        bool routed = first == "SHOW" || first == "SAVE" || first == "OPEN";
         EXPECT_EQ(leftOutOfScripts(line), routed) << line;
     }
 }

@@ -306,3 +306,52 @@ TEST(LineRunner, OutOfMemoryIsAnOutcome) {
     EXPECT_EQ(runLine("y <- Food * MoarFood ;", engine).end, LineEnd::Ran);
     captured.take();
 }
+
+// What a new session would lose: the lines given at the top since the last
+// SAVE that wrote its file, less those a script leaves out. A replayed
+// script's lines are in its file already; a line abandoned at a terminal is
+// in no script.
+TEST(LineRunner, UnsavedLinesAreTheTopLinesSinceTheLastSave) {
+    Scripts scripts;
+    CapturedOutput captured;
+    DBEngine engine(settingsFor(ErrorPolicy::AbandonLine));
+    loadSampleCatalogue(engine);
+    const struct {
+        std::string line;
+        std::size_t unsaved;
+    } steps[] = {
+        {"OPEN " + scripts.name("nest") + " ;", 0},
+        {"SHOW n ;", 0},
+        {"CREATE TABLE t ( a INTEGER ) ;", 1},
+        {"nonsense ;", 1},
+        {"CLOSE n ;", 2},
+        {"x <- t + t", 3},
+        {"SAVE " + scripts.name("saved") + " ;", 0},
+        {"y <- t + t ;", 1},
+        {"SAVE " + scripts.name("no/such/folder") + " ;", 1},
+        {"OPEN " + scripts.name("saved") + " ;", 1},
+    };
+    for (const auto& step : steps) {
+        runLine(step.line, engine);
+        EXPECT_EQ(engine.unsavedLines(), step.unsaved) << step.line;
+    }
+    // A new session in the same engine: nothing of the old one is left, and
+    // the listener hears of it.
+    struct Listener final : LineListener {
+        void logEmptied() override { ++emptied; }
+        int emptied = 0;
+    } listener;
+    engine.settings().listener = &listener;
+    engine.startAfresh();
+    EXPECT_EQ(listener.emptied, 1);
+    EXPECT_EQ(engine.unsavedLines(), 0u);
+    EXPECT_EQ(engine.commandLog().size(), 0u);
+    EXPECT_EQ(engine.findRelation("t"), nullptr);
+    EXPECT_EQ(engine.findRelation("Food"), nullptr);
+    EXPECT_FALSE(engine.fileFailureReported());
+    loadSampleCatalogue(engine);
+    EXPECT_EQ(runLine("z <- Food + Food ;", engine).end, LineEnd::Ran);
+    EXPECT_EQ(engine.unsavedLines(), 1u);
+    engine.settings().listener = nullptr;
+    captured.take();
+}

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "shell/explain/notes.h"
+#include "shell/explain/render.h"
+#include "store/interrupt.h"
+#include "unit/output_capture.h"
 
 namespace {
 
@@ -59,6 +62,33 @@ TEST(Notes, AtMostThreeNamesInTheCataloguesOrder) {
     EXPECT_EQ(closestNames("t1", catalogue), (std::vector<std::string>{"T1"}));
     const std::vector<std::string> many = {"abcd1", "abcd2", "abcd3", "abcd4"};
     EXPECT_EQ(closestNames("abcd", many), (std::vector<std::string>{"abcd1", "abcd2", "abcd3"}));
+}
+
+// What the notes of a statement print stays short whatever the statement:
+// a note's text is cut, and so is a statement too wide to stand above them.
+TEST(Notes, PrintedNotesAreShort) {
+    CapturedOutput captured;
+    std::string longText(2000, 'x');
+    renderNotes(out(), "SHOW t ;", {{5, longText}}, false);
+    std::string printed = captured.take();
+    EXPECT_EQ(printed, "  SHOW t ;\n       ^\n  note: " + std::string(600, 'x') + "...\n");
+
+    std::string wide = "x <- t + " + std::string(1000, 'y') + " ;";
+    renderNotes(out(), wide, {{wide.size() - 1, "here"}}, false);
+    printed = captured.take();
+    EXPECT_LT(printed.size(), 200u) << printed;
+    EXPECT_NE(printed.find(" ;\n"), std::string::npos) << printed;
+    EXPECT_EQ(printed.rfind("  ... ", 0), 0u) << printed;
+}
+
+// Ctrl-C while the notes are printed ends them.
+TEST(Notes, CtrlCStopsThem) {
+    CapturedOutput captured;
+    interruptRequested = 1;
+    EXPECT_THROW(renderNotes(out(), "SHOW t ;", {{5, "a note"}, {7, "another"}}, false),
+                 StatementInterrupted);
+    EXPECT_EQ(captured.take().find("note:"), std::string::npos);
+    EXPECT_EQ(interruptRequested, 0);
 }
 
 }  // namespace
