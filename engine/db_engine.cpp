@@ -68,7 +68,9 @@ void DBEngine::insertValues(std::string_view name, std::span<const std::string_v
     if (positions->size() == 1) {
         // One relation: its own insertion is all or nothing already.
         Relation& target = relations[positions->front()];
-        checkSize(target.tupleCount() + 1, 0);
+        if (limits_.tuples != 0) {  // counted only when a test set a limit
+            checkSize(target.tupleCount() + 1, 0);
+        }
         target.insertTupleViews(values, settings_.traces);
         return;
     }

@@ -176,13 +176,15 @@ void Relation::insertTupleViews(std::span<const std::string_view> values, bool t
         out().report(msg::kInsertSizes);
         return;
     }
-    std::size_t before = tupleCount();
     try {
         for (std::size_t i = 0; i < values.size(); ++i) {
             attributes[i].addCell(values[i]);
         }
     } catch (...) {
-        truncate(before);
+        // The cells go in in order, each whole or not at all: the last
+        // attribute has none of this tuple yet, and holds as many cells as
+        // every attribute did before.
+        truncate(attributes.back().cellCount());
         throw;
     }
 }
