@@ -43,8 +43,8 @@ Usage now() {
     rusage u{};
     ::getrusage(RUSAGE_SELF, &u);
     Usage n;
-    n.wall = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-                 .count();
+    n.wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     n.user = seconds(u.ru_utime);
     n.system = seconds(u.ru_stime);
     n.faults = static_cast<double>(u.ru_minflt);

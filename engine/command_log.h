@@ -58,6 +58,6 @@ class CommandLog {
     std::size_t openBlock_ = 0;  // block that short lines go into
     std::size_t openUsed_ = kBlockSize;  // bytes used in it (full: none open yet)
     std::deque<std::uint64_t> entries_;
-    std::size_t count_ = 0;  // entries_.size(), which a deque works out each time
+    std::size_t count_ = 0;          // entries_.size(), which a deque works out each time
     std::size_t indexMeasured_ = 0;  // entries the memory budget has been asked for
 };

@@ -30,8 +30,7 @@ class TupleIndex {
 
     // `insert` for rows first..last-1 of `source`, in order; appends the rows
     // that were added to `added` (when not nullptr).
-    void insertRange(std::size_t source, std::size_t first, std::size_t last,
-                     RowList* added);
+    void insertRange(std::size_t source, std::size_t first, std::size_t last, RowList* added);
     // Appends the rows among first..last-1 of `source` that are not in the
     // index to `missing`, in order.
     void missingInRange(std::size_t source, std::size_t first, std::size_t last,

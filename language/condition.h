@@ -44,7 +44,8 @@ inline std::string_view literalText(std::string_view token) {
         return std::string_view();
     }
     // Most tokens end with their last quote: found without a search.
-    std::size_t last = token.size() > 1 && token.back() == '"' ? token.size() - 1 : token.rfind('"');
+    std::size_t last =
+        token.size() > 1 && token.back() == '"' ? token.size() - 1 : token.rfind('"');
     return last == 0 ? token.substr(1) : token.substr(1, last - 1);
 }
 

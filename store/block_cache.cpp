@@ -129,7 +129,8 @@ class BlockCache {
     void* takeKept(std::size_t size) noexcept {
         std::size_t best = count_;
         for (std::size_t i = 0; i < count_; ++i) {
-            if (slots_[i].bytes >= size && (best == count_ || slots_[i].bytes < slots_[best].bytes)) {
+            if (slots_[i].bytes >= size &&
+                (best == count_ || slots_[i].bytes < slots_[best].bytes)) {
                 best = i;
             }
         }

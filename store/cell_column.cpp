@@ -131,8 +131,8 @@ namespace {
 // Copies the cells at `rows` of a column (its bytes and end offsets) to
 // `out` from byte `at` on, and their new ends, counted from out, to `ends`.
 template <typename From, typename To>
-void gatherRows(const char* bytes, const From* from, std::span<const std::uint32_t> rows,
-                char* out, std::uint64_t at, To* ends) {
+void gatherRows(const char* bytes, const From* from, std::span<const std::uint32_t> rows, char* out,
+                std::uint64_t at, To* ends) {
     for (std::size_t k = 0; k < rows.size(); ++k) {
         std::uint32_t r = rows[k];
         std::uint64_t begin = r == 0 ? 0 : from[r - 1];
