@@ -11,7 +11,9 @@ Three measures, each of whole processes (the median of --runs runs):
     relations (a selection, repeats, and a join over a product), against 10 s;
   - a class: 100 generated submissions of 10 exercises on examples/university
     (about a quarter of the answers wrong, so that many are shrunk), graded
-    with --json, against 30 s.
+    with --json, against 30 s;
+  - a class with search: 34 such submissions with `search = 300` in the key,
+    so that every right answer is tried on 300 random databases, against 5 s.
 The section "## dbms-check" of docs/bench.md is replaced (or added at its
 end), so that bench/compare.py, which keeps what follows its own report,
 leaves it as it is.
@@ -113,16 +115,19 @@ def write_large(path):
         f.write("\n".join(lines) + "\n")
 
 
-def write_class(folder, count):
+def write_class(folder, count, search=0, key_name="key.toml"):
     rng = random.Random(count)
-    key = ['databases = ["examples/university"]', ""]
+    key = ['databases = ["examples/university"]']
+    if search:
+        key.append(f"search = {search}")
+    key.append("")
     for name, points, answer, _, as_set in EXERCISES:
         key += ["[[exercise]]", f'name = "{name}"', f"points = {points}",
                 f"answers = ['''\n{answer.format(n=name + '_')}\n''']"]
         if as_set:
             key.append("set = true")
         key.append("")
-    with open(os.path.join(folder, "key.toml"), "w") as f:
+    with open(os.path.join(folder, key_name), "w") as f:
         f.write("\n".join(key))
     names = []
     for s in range(count):
@@ -164,16 +169,20 @@ def main():
                         f"{seconds * 1000:.0f} ms | {target:g} s |")
             if seconds > target:
                 missed.append(f"{label}, {what}: {seconds:.2f} s (target {target:g} s)")
-    names = write_class(work, 100)
-    seconds, status, output = timed([checker, "grade", "key.toml", *names, "--json", "out.json"],
-                                    work, max(1, options.runs // 2))
-    if status != 0:
-        sys.exit(f"grading failed (status {status}):\n{output}")
-    wrong = output.count("different result")
-    class_row = (f"| a class: 100 submissions of 10 exercises ({wrong} answers shrunk) | "
-                 f"{seconds:.2f} s | 30 s |")
-    if seconds > 30:
-        missed.append(f"the class: {seconds:.2f} s (target 30 s)")
+    classes = [("a class: 100 submissions of 10 exercises", 100, 0, 30.0),
+               ("a class with `search = 300`: 34 submissions of 10 exercises", 34, 300, 5.0)]
+    class_rows = []
+    for what, count, search, target in classes:
+        key = f"key{count}.toml"
+        names = write_class(work, count, search=search, key_name=key)
+        seconds, status, output = timed([checker, "grade", key, *names, "--json", "out.json"],
+                                        work, max(1, options.runs // 2))
+        if status != 0:
+            sys.exit(f"{what}: grading failed (status {status}):\n{output}")
+        wrong = output.count("different result")
+        class_rows.append(f"| {what} ({wrong} answers shrunk) | {seconds:.2f} s | {target:g} s |")
+        if seconds > target:
+            missed.append(f"{what}: {seconds:.2f} s (target {target:g} s)")
     shutil.rmtree(work)
 
     text = [SECTION, "",
@@ -183,7 +192,7 @@ def main():
             "Comparisons with a difference, shrunk to a 1-minimal counterexample:", "",
             "| database | mistake | tuples left | time | target |", "|---|---|---:|---:|---:|"]
     text += rows
-    text += ["", "| grading | time | target |", "|---|---:|---:|", class_row, ""]
+    text += ["", "| grading | time | target |", "|---|---:|---:|", *class_rows, ""]
     text += ["Missed:"] + [f"- {m}" for m in missed] if missed else ["All targets met."]
     text.append("")
     section = "\n".join(text)

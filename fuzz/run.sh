@@ -4,7 +4,8 @@
 # end-to-end case (written by fuzz/case_seeds.py), so the committed corpus
 # stays as it is; then the plain line reader for a sixth of that; then each
 # harness of the newer surfaces (CSV import, the explainer, Tab completion,
-# the history and recovery files) for a quarter of it, from seeds that
+# the history and recovery files, the grader's reading of keys and
+# submissions) for a quarter of it, from seeds that
 # fuzz/surface_seeds.py builds out of the existing tests. Any finding
 # (a sanitizer report, a broken invariant, a leak, a timeout, running out of
 # memory) makes the script exit non-zero; the input that caused it is kept in
@@ -70,7 +71,7 @@ report "fuzzing the line reader"
 # passed over.
 surface_seconds=$(( seconds / 4 > 10 ? seconds / 4 : 10 ))
 for harness in csv_import:csv:4096 explain:explain:4096 completion:completion:4096 \
-    state_files:state:81920; do
+    state_files:state:81920 grading:grading:16384; do
     IFS=: read -r name seeds max_len <<<"$harness"
     program=build-fuzz/fuzz/dbms_fuzz_$name
     if [ ! -x "$program" ]; then

@@ -2,7 +2,7 @@
 """Writes seeds for one of the harnesses of the newer surfaces into FOLDER,
 built from the existing tests, in the harness's own input format.
 
-    fuzz/surface_seeds.py (csv | explain | completion | state) FOLDER
+    fuzz/surface_seeds.py (csv | explain | completion | state | grading) FOLDER
 
 - csv: the fixtures of tests/csv and the CSV bytes of the import cases of
   tests/csv/csv_test.py, each after two option bytes (see fuzz_csv_import.cpp),
@@ -12,10 +12,14 @@ built from the existing tests, in the harness's own input format.
 - completion: the statements of the end-to-end cases over the sample
   catalogue, with the cursor at a few places;
 - state: histories like those of the terminal tests (past the limit, with a
-  garbled line, without a final line break), each with a state folder.
+  garbled line, without a final line break), each with a state folder;
+- grading: the submissions of tests/check/grading_test.py's cases and of the
+  classes in tests/check/ and examples/, alone and after the keys of those
+  tests (their databases named db, as the harness writes it).
 """
 import ast
 import os
+import re
 import struct
 import sys
 
@@ -116,10 +120,27 @@ def state_seeds():
             yield f"state-{i}-{j}", history + state
 
 
+def grading_seeds():
+    sys.path.insert(0, os.path.join(TESTS, "check"))
+    import grading_test  # noqa: E402
+    submissions = [case[1] for case in grading_test.CASES]
+    for folder in (os.path.join(TESTS, "check", "class"),
+                   os.path.join(HERE, "..", "examples", "class")):
+        submissions += [open(os.path.join(folder, n), "rb").read()
+                        for n in sorted(os.listdir(folder)) if n.endswith(".txt")]
+    keys = [grading_test.KEY.encode(),
+            open(os.path.join(TESTS, "check", "class", "key.toml"), "rb").read()]
+    keys = [re.sub(rb"databases = \[[^]]*\]", b'databases = ["db"]', key) for key in keys]
+    for i, submission in enumerate(submissions):
+        yield f"grading-{i}", submission
+        for j, key in enumerate(keys):
+            yield f"grading-{i}-{j}", key + b"\n----\n" + submission
+
+
 def main():
     kind, out = sys.argv[1], sys.argv[2]
     seeds = {"csv": csv_seeds, "explain": explain_seeds, "completion": completion_seeds,
-             "state": state_seeds}[kind]
+             "state": state_seeds, "grading": grading_seeds}[kind]
     for name, data in seeds():
         with open(os.path.join(out, name), "wb") as f:
             f.write(data)

@@ -9,6 +9,42 @@
 
 namespace memory {
 
+namespace {
+
+int readingsHeld = 0;            // ReadOnce objects alive
+bool haveReading = false;        // `reading` was taken while one lives
+std::size_t reading = SIZE_MAX;  // what was available then
+
+// What the system leaves the process (without the kept blocks): measured
+// afresh, or for a small request while a ReadOnce lives, the one reading.
+std::size_t systemLeft(std::size_t bytes) {
+    if (readingsHeld > 0 && bytes < kCheckedAllocation) {
+        if (!haveReading) {
+            reading = platform::memoryAvailable();
+            haveReading = true;
+        }
+        return reading;
+    }
+    std::size_t left = platform::memoryAvailable();
+    if (readingsHeld > 0) {
+        reading = left;
+        haveReading = true;
+    }
+    return left;
+}
+
+}  // namespace
+
+ReadOnce::ReadOnce() {
+    ++readingsHeld;
+}
+
+ReadOnce::~ReadOnce() {
+    if (--readingsHeld == 0) {
+        haveReading = false;
+    }
+}
+
 std::size_t available() {
     return saturatingAdd(platform::memoryAvailable(), keptBytes());
 }
@@ -16,12 +52,13 @@ std::size_t available() {
 void require(std::size_t bytes) {
     // The kept blocks count as available: they are given back, and the
     // system asked again, before a request is refused.
-    if (bytes <= platform::memoryAvailable()) {
+    if (bytes <= systemLeft(bytes)) {
         return;
     }
     if (keptBytes() > 0) {
         giveBackKept();
-        if (bytes <= platform::memoryAvailable()) {
+        haveReading = false;  // more is left now than was read
+        if (bytes <= systemLeft(bytes)) {
             return;
         }
     }

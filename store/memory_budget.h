@@ -37,6 +37,21 @@ void require(std::size_t bytes);
 // smaller ones are left to the heap, which fails them in time by itself.
 inline constexpr std::size_t kCheckedAllocation = std::size_t{16} << 20;
 
+// For a process that runs a great many short statements in fresh engines
+// under an address-space limit of its own (dbms-check's grading): while a
+// ReadOnce lives, requests below kCheckedAllocation are checked against one
+// reading of what is available, taken at the first of them, instead of
+// reading the system's status files again for each (which costs more than
+// the statements). Under the address-space limit the heap refuses what does
+// not fit in time by itself; larger requests are measured afresh as always.
+class ReadOnce {
+  public:
+    ReadOnce();
+    ~ReadOnce();
+    ReadOnce(const ReadOnce&) = delete;
+    ReadOnce& operator=(const ReadOnce&) = delete;
+};
+
 // a * b + c, and a + b, or SIZE_MAX when that does not fit in a size_t.
 std::size_t saturatingMulAdd(std::size_t a, std::size_t b, std::size_t c = 0);
 inline std::size_t saturatingAdd(std::size_t a, std::size_t b) {

@@ -3,9 +3,11 @@
 // they still differ.
 //
 // Both have been evaluated on the database (evaluation.h) and could be. When
-// their tuples differ, the tuples of the relations they read are shrunk by
-// delta debugging (shrink.h) while the results still differ, so the
-// counterexample is 1-minimal: without any one of its tuples they agree.
+// their tuples differ, the tuples of the relations their answers' lines read
+// are shrunk by delta debugging (shrink.h) while the results still differ, so
+// the counterexample is 1-minimal: without any one of its tuples they agree.
+// The relations that only their other lines read are shown too, emptied, so
+// that every line of the two runs on the counterexample as it ran here.
 // When they agree and `search` asks for it, random small databases of the
 // same relations (random_database.h) are tried, and the first that tells
 // them apart is shrunk the same way; then each value drawn from another
@@ -51,10 +53,7 @@ struct CheckResult {
     std::size_t foundOnTry = 0;  // the try (from 1) that told them apart; 0 for none
 };
 
-struct Checked {
-    const Program& program;
-    const Evaluation& evaluation;  // on the database; failure() == Failure::None
-};
-
-CheckResult check(const Checked& query, const Checked& reference, const Database& database,
+// `query` and `reference`: evaluated on `database`, with failure() == None.
+// The search and the shrinking end early at options.limits.deadline.
+CheckResult check(const Evaluation& query, const Evaluation& reference, const Database& database,
                   const CheckOptions& options);

@@ -6,6 +6,7 @@
 
 #include "companions/check/messages.h"
 #include "companions/check/report.h"
+#include "companions/check/safe_text.h"
 #include "engine/script_file.h"
 #include "language/token_list.h"
 #include "shell/dispatcher.h"
@@ -30,8 +31,9 @@ bool usableScript(std::string& script) {
 }
 
 void complain(const std::string& text) {
-    std::string line = msg::fill(m::kProgram, text) + "\n";
-    std::fputs(line.c_str(), stderr);
+    // Every byte of the message, but none that would act on a terminal.
+    std::string line = msg::fill(m::kProgram, terminalText(text, true)) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 std::string queryLine(const std::string& text, const std::string& target) {
@@ -118,6 +120,8 @@ std::string describeFailure(const Evaluation& evaluation, std::string_view who,
             text += indented(evaluation.explainFailure(request.colour), "  ");
             return text;
         case Failure::TimeLimit:
+        case Failure::Budget:
+        case Failure::Stopped:
             return msg::fill(m::kOverTime, who, secondsText(request.options.limits.seconds));
         case Failure::MemoryLimit:
             text += m::kOverMemory;
@@ -139,8 +143,9 @@ int compareQueries(const CompareRequest& request) {
         complain(error);
         return 2;
     }
-    Evaluation queryRun(query, loaded.database, request.options.limits);
-    Evaluation referenceRun(reference, loaded.database, request.options.limits);
+    Evaluation queryRun = ProgramRun(query, loaded.database, request.options.limits).lastLine();
+    Evaluation referenceRun =
+        ProgramRun(reference, loaded.database, request.options.limits).lastLine();
     Output& o = out();
     if (queryRun.failure() != Failure::None || referenceRun.failure() != Failure::None) {
         o.write(describeFailure(queryRun, m::kTheQuery, request));
@@ -148,8 +153,7 @@ int compareQueries(const CompareRequest& request) {
         o.flush();
         return 2;
     }
-    CheckResult result =
-        check({query, queryRun}, {reference, referenceRun}, loaded.database, request.options);
+    CheckResult result = check(queryRun, referenceRun, loaded.database, request.options);
     Style style{request.colour, true};
     o.write(describeCheck(result, comparingLabels(), style));
     bool same = result.comparison.agreement == Agreement::Same && !result.counterexample;

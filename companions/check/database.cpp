@@ -1,6 +1,8 @@
 // Databases of a check; see database.h.
 #include "companions/check/database.h"
 
+#include <unordered_set>
+
 #include "companions/check/messages.h"
 #include "language/statement_text.h"
 #include "shell/quiet_replay.h"
@@ -104,6 +106,32 @@ LoadedDatabase loadDatabase(const std::string& script) {
     }
     loaded.database = catalogueOf(engine);
     return loaded;
+}
+
+bool keysUnique(const Relation& relation) {
+    std::vector<const Attribute*> key;
+    for (const Attribute& a : relation.attributeList()) {
+        if (a.isKey()) {
+            key.push_back(&a);
+        }
+    }
+    if (key.empty()) {
+        return true;
+    }
+    std::unordered_set<std::string> seen;
+    for (std::size_t row = 0; row < relation.tupleCount(); ++row) {
+        std::string cells;
+        for (const Attribute* a : key) {
+            std::string_view cell = a->cell(row);
+            cells += std::to_string(cell.size());
+            cells += ':';
+            cells += cell;
+        }
+        if (!seen.insert(std::move(cells)).second) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void fill(DBEngine& engine, const Database& database) {

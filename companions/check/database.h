@@ -37,6 +37,10 @@ struct LoadedDatabase {
 };
 LoadedDatabase loadDatabase(const std::string& script);
 
+// Whether no two tuples of `relation` hold the same values in its key
+// attributes (PRIMARY KEY); true for a relation without a key.
+bool keysUnique(const Relation& relation);
+
 // Gives `engine`, a new one, a copy of every relation of `database`.
 void fill(DBEngine& engine, const Database& database);
 

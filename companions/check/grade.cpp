@@ -1,29 +1,29 @@
 // Grading a class; see grade.h.
 #include "companions/check/grade.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "companions/check/compare.h"
-#include "companions/check/grader.h"
 #include "companions/check/messages.h"
 #include "companions/check/report.h"
+#include "companions/check/safe_text.h"
 #include "companions/check/sandbox.h"
+#include "engine/command_text.h"
 #include "engine/script_file.h"
-#include "store/messages.h"
 #include "store/output.h"
 
 namespace m = msg::check;
 using json = nlohmann::ordered_json;
 
 namespace {
-
-struct Graded {
-    std::string path;
-    std::string unreadable;  // why it could not be read, or empty
-    std::vector<ExerciseResult> results;
-};
 
 std::string pointsText(double points) {
     if (points == std::floor(points) && points < 1e15) {
@@ -41,7 +41,7 @@ json number(double value) {
     return value;
 }
 
-void printTable(const Graded& graded, const GradeRequest& request) {
+void printTable(const GradedEntry& graded, const GradeRequest& request) {
     Style style{request.colour, false};
     Output& o = out();
     double score = 0;
@@ -56,7 +56,7 @@ void printTable(const Graded& graded, const GradeRequest& request) {
             pointsWidth,
             (pointsText(r.score) + std::string(m::kPointsOf) + pointsText(r.maxScore)).size());
     }
-    o.write(graded.path);
+    o.write(terminalText(graded.path, false));
     o.write(": ");
     o.write(pointsText(score));
     o.write(m::kPointsOf);
@@ -78,6 +78,10 @@ void printTable(const Graded& graded, const GradeRequest& request) {
         o.line(r.verdict == AnswerVerdict::Correct ? good(verdict, style) : bad(verdict, style));
     }
     if (request.feedback && graded.unreadable.empty()) {
+        if (!graded.notes.empty()) {
+            o.put('\n');
+            o.write(indented(terminalText(graded.notes, true), "  "));
+        }
         for (const ExerciseResult& r : graded.results) {
             if (r.verdict == AnswerVerdict::Correct) {
                 continue;
@@ -87,50 +91,108 @@ void printTable(const Graded& graded, const GradeRequest& request) {
             o.write(r.name);
             o.write(": ");
             o.line(verdictText(r.verdict));
-            o.write(indented(r.output, "    "));
+            o.write(indented(terminalText(r.output, true), "    "));
         }
     }
     o.put('\n');
+    // The tables are printed as the grading goes; what a closed standard
+    // output drops is only the tables.
+    o.flush();
 }
 
-json resultsOf(const Graded& graded) {
+json resultsOf(const GradedEntry& graded, const Key& key) {
     double score = 0;
     json tests = json::array();
-    for (const ExerciseResult& r : graded.results) {
+    for (std::size_t i = 0; i < graded.results.size(); ++i) {
+        const ExerciseResult& r = graded.results[i];
         score += r.score;
-        tests.push_back({{"name", r.name},
-                         {"score", number(r.score)},
-                         {"max_score", number(r.maxScore)},
-                         {"status", r.verdict == AnswerVerdict::Correct ? "passed" : "failed"},
-                         {"output", r.output}});
+        json test = {{"name", utf8Text(r.name)},
+                     {"score", number(r.score)},
+                     {"max_score", number(r.maxScore)},
+                     {"status", r.verdict == AnswerVerdict::Correct ? "passed" : "failed"},
+                     {"output", utf8Text(r.output)}};
+        if (i < key.exercises.size() && !key.exercises[i].visibility.empty()) {
+            test["visibility"] = key.exercises[i].visibility;
+        }
+        tests.push_back(std::move(test));
     }
-    json results = {{"score", number(score)}, {"tests", tests}};
+    json results = {{"score", number(score)}};
+    std::string output = graded.notes;
     if (!graded.unreadable.empty()) {
-        results["output"] = std::string(m::kUnreadable) + graded.unreadable;
+        output = std::string(m::kUnreadable) + graded.unreadable;
     }
+    if (!output.empty()) {
+        results["output"] = utf8Text(output);
+    }
+    results["tests"] = std::move(tests);
     return results;
 }
 
-bool writeJson(const std::string& path, const std::vector<Graded>& class_) {
+}  // namespace
+
+std::string resultsJson(const std::vector<GradedEntry>& class_, const Key& key) {
     json document;
     if (class_.size() == 1) {
-        document = resultsOf(class_.front());
+        document = resultsOf(class_.front(), key);
     } else {
         json submissions = json::array();
-        for (const Graded& graded : class_) {
-            json entry = {{"submission", graded.path}};
-            entry.update(resultsOf(graded));
+        for (const GradedEntry& graded : class_) {
+            json entry = {{"submission", utf8Text(graded.path)}};
+            entry.update(resultsOf(graded, key));
             submissions.push_back(entry);
         }
         document = {{"submissions", submissions}};
     }
+    // Every text is UTF-8 already; the handler only makes sure that no
+    // text can make the writing throw.
+    return document.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+namespace {
+
+bool writeJson(const std::string& path, const std::vector<GradedEntry>& class_, const Key& key) {
     scriptfile::PendingFile file(path);
-    file.write(document.dump(2));
-    file.put('\n');
+    file.write(resultsJson(class_, key));
     return file.commit();
 }
 
 }  // namespace
+
+bool holdsOtherThanResults(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat st {};
+    bool other = false;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        char head[4096];
+        ssize_t got = ::read(fd, head, sizeof head);
+        std::string_view text(head, got > 0 ? static_cast<std::size_t>(got) : 0);
+        std::size_t first = 0;
+        while (first < text.size() && isWhiteSpace(text[first])) {
+            ++first;
+        }
+        other = first < text.size() && text[first] != '{';
+    }
+    ::close(fd);
+    return other;
+}
+
+bool namesAnInput(const std::string& output, const std::vector<std::string>& inputs) {
+    struct stat target {};
+    if (::stat(output.c_str(), &target) != 0) {
+        return false;
+    }
+    for (const std::string& input : inputs) {
+        struct stat other {};
+        if (::stat(input.c_str(), &other) == 0 && other.st_dev == target.st_dev &&
+            other.st_ino == target.st_ino) {
+            return true;
+        }
+    }
+    return false;
+}
 
 int gradeClass(const GradeRequest& request) {
     Key key;
@@ -139,21 +201,40 @@ int gradeClass(const GradeRequest& request) {
         complain(error);
         return 2;
     }
-    Grader grader(std::move(key), request.options);
+    Grader grader(std::move(key), request.options, request.budgets);
     if (!grader.prepare(error)) {
         complain(error);
         return 2;
     }
+    if (!request.json.empty()) {
+        std::vector<std::string> inputs = grader.inputs();
+        inputs.insert(inputs.end(), request.submissions.begin(), request.submissions.end());
+        if (namesAnInput(request.json, inputs)) {
+            complain(msg::fill(m::kJsonIsInput, request.json));
+            return 2;
+        }
+        if (holdsOtherThanResults(request.json)) {
+            complain(msg::fill(m::kJsonHoldsOther, request.json));
+            return 2;
+        }
+    }
+    // Standard output may close or fill early: the tables stop, the grading
+    // and the file go on, and the failure is told at the end.
+    out().reportFailures(false);
+    out().setBrokenHandler(nullptr);
     int status = 0;
-    std::vector<Graded> class_;
+    std::vector<GradedEntry> class_;
     for (const std::string& path : request.submissions) {
-        Graded graded;
+        GradedEntry graded;
         graded.path = path;
         Submission submission;
         if (readSubmission(path, submission, graded.unreadable)) {
-            graded.results = gradeApart(grader, submission, request.memoryMiB);
+            GradedSubmission done = gradeApart(grader, submission, request.memoryMiB);
+            graded.results = std::move(done.results);
+            graded.notes = std::move(done.notes);
         } else {
-            complain(msg::fill(m::kCannotReadBecause, path, graded.unreadable));
+            complain(
+                msg::fill(m::kCannotReadBecause, terminalText(path, false), graded.unreadable));
             status = 1;
             for (const Exercise& exercise : grader.key().exercises) {
                 ExerciseResult result;
@@ -168,8 +249,12 @@ int gradeClass(const GradeRequest& request) {
         class_.push_back(std::move(graded));
     }
     out().flush();
-    if (!request.json.empty() && !writeJson(request.json, class_)) {
-        complain(msg::fill(m::kCannotWrite, request.json));
+    if (out().failure() != 0 && out().failure() != EPIPE) {
+        complain(msg::fill(m::kCannotWriteOutput, std::strerror(out().failure())));
+        status = 1;
+    }
+    if (!request.json.empty() && !writeJson(request.json, class_, grader.key())) {
+        complain(msg::fill(m::kCannotWrite, terminalText(request.json, false)));
         status = 1;
     }
     return status;

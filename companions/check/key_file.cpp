@@ -3,11 +3,14 @@
 
 #include <toml++/toml.h>
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
 
 #include "companions/check/messages.h"
+#include "companions/check/text_file.h"
 #include "engine/command_text.h"
 #include "store/grammar.h"
-#include "store/messages.h"
 
 namespace m = msg::check;
 
@@ -23,11 +26,25 @@ constexpr std::pair<std::string_view, Form> kOperators[] = {
     {grammar::kProduct, Form::Product},
 };
 
+// Far beyond any class's: more would only be a mistake, or a way to make
+// grading never end.
+constexpr double kMostPoints = 1e6;
+constexpr double kMostSearch = 1e6;
+constexpr double kMostSeconds = 1e6;
+// A key is a small text file.
+constexpr std::size_t kMostKeyBytes = std::size_t{4} << 20;
+
 // A fault in the key, with the line it stands on.
 struct KeyError {
     std::size_t line;
     std::string text;
 };
+
+std::string numberText(double number) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.15g", number);
+    return text;
+}
 
 // `text` in backquotes, as the notes of the explainer name tokens.
 std::string backquoted(std::string_view text) {
@@ -55,6 +72,11 @@ bool oneToken(std::string_view text) {
            text.find('"') == std::string_view::npos;
 }
 
+bool hasControl(std::string_view text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
+
 std::string stringOf(const toml::node& node, std::string_view key) {
     const std::string* text = node.as_string() ? &node.as_string()->get() : nullptr;
     if (text == nullptr) {
@@ -79,15 +101,27 @@ std::vector<std::string> stringsOf(const toml::node& node, std::string_view key)
     return texts;
 }
 
-double numberOf(const toml::node& node, std::string_view key) {
-    if (auto number = node.value<double>(); number && *number >= 0) {
+// A finite number from 0 to `most`.
+double numberOf(const toml::node& node, std::string_view key, double most) {
+    if (auto number = node.value<double>(); number && std::isfinite(*number) && *number >= 0) {
+        if (*number > most) {
+            fail(node, msg::fill(m::kKeyTooLarge, key, numberText(most)));
+        }
         return *number;
     }
     fail(node, std::string(key) + std::string(m::kKeyNotNumber));
 }
 
+std::size_t searchOf(const toml::node& node) {
+    double tries = numberOf(node, "search", kMostSearch);
+    if (tries != std::floor(tries)) {
+        fail(node, std::string(m::kSearchNotWhole));
+    }
+    return static_cast<std::size_t>(tries);
+}
+
 double timeLimitOf(const toml::node& node) {
-    double seconds = numberOf(node, "time_limit");
+    double seconds = numberOf(node, "time_limit", kMostSeconds);
     if (seconds <= 0) {
         fail(node, std::string(m::kTimeLimitZero));
     }
@@ -100,6 +134,26 @@ bool flagOf(const toml::node& node, std::string_view key) {
     }
     fail(node, std::string(key) + std::string(m::kKeyNotFlag));
 }
+
+// One of `choices`, as text.
+template <std::size_t N>
+std::string choiceOf(const toml::node& node, std::string_view key,
+                     const std::string_view (&choices)[N]) {
+    std::string text = stringOf(node, key);
+    if (std::find(std::begin(choices), std::end(choices), text) == std::end(choices)) {
+        std::string list;
+        for (std::string_view choice : choices) {
+            list += list.empty() ? "" : ", ";
+            list += '"';
+            list += choice;
+            list += '"';
+        }
+        fail(node, msg::fill(m::kKeyOneOf, key, list));
+    }
+    return text;
+}
+
+constexpr std::string_view kOrders[] = {"same", "any"};
 
 std::set<Form> operatorsOf(const toml::node& node, std::string_view key) {
     std::set<Form> forms;
@@ -114,75 +168,111 @@ std::set<Form> operatorsOf(const toml::node& node, std::string_view key) {
     return forms;
 }
 
-std::vector<std::string> databasesOf(const toml::node& node, const std::string& folder) {
+std::vector<std::string> databasesOf(const toml::node& node) {
     std::vector<std::string> databases;
     for (std::string script : stringsOf(node, "databases")) {
         if (script.ends_with(".txt")) {
             script.resize(script.size() - 4);
         }
-        if (!oneToken(script)) {
+        if (!oneToken(script) || hasControl(script)) {
             fail(node, std::string(m::kDatabaseNameBlank));
         }
-        databases.push_back(script.starts_with('/') ? script : folder + script);
+        databases.push_back(std::move(script));
     }
     return databases;
 }
 
-// The defaults at the top of the key, which every exercise starts from.
-Exercise defaultsOf(const toml::table& top, const std::string& folder) {
-    Exercise defaults;
-    for (const auto& [name, node] : top) {
-        std::string_view key = name.str();
-        if (key == "exercise") {
-            continue;
-        }
-        if (key == "databases") {
-            defaults.databases = databasesOf(node, folder);
-        } else if (key == "set") {
-            defaults.asSets = flagOf(node, key);
-        } else if (key == "search") {
-            defaults.search = static_cast<std::size_t>(numberOf(node, key));
-        } else if (key == "time_limit") {
-            defaults.timeLimit = timeLimitOf(node);
-        } else {
-            fail(node, backquoted(key) + std::string(m::kUnknownTopKey));
-        }
-    }
-    return defaults;
+// Where a key may stand: before the exercises (a default for every one),
+// in an exercise, or both.
+enum Where { kTop = 1, kExercise = 2, kBoth = 3 };
+
+struct KeyReader {
+    std::string_view key;
+    Where where;
+    std::function<void(const toml::node&, Exercise&)> read;
+};
+
+// Every key of the file, in the order the messages list them.
+const std::vector<KeyReader>& keyReaders() {
+    static const std::vector<KeyReader> readers = {
+        {"name", kExercise,
+         [](const toml::node& node, Exercise& e) {
+             e.name = stringOf(node, "name");
+             if (!oneToken(e.name) || hasControl(e.name)) {
+                 fail(node, std::string(m::kExerciseNameBlank));
+             }
+         }},
+        {"points", kExercise,
+         [](const toml::node& node, Exercise& e) {
+             e.points = numberOf(node, "points", kMostPoints);
+         }},
+        {"databases", kBoth,
+         [](const toml::node& node, Exercise& e) { e.databases = databasesOf(node); }},
+        {"answers", kExercise,
+         [](const toml::node& node, Exercise& e) { e.answers = stringsOf(node, "answers"); }},
+        {"set", kBoth, [](const toml::node& node, Exercise& e) { e.asSets = flagOf(node, "set"); }},
+        {"attribute_order", kBoth,
+         [](const toml::node& node, Exercise& e) {
+             e.anyOrder = choiceOf(node, "attribute_order", kOrders) == "any";
+         }},
+        {"search", kBoth, [](const toml::node& node, Exercise& e) { e.search = searchOf(node); }},
+        {"time_limit", kBoth,
+         [](const toml::node& node, Exercise& e) { e.timeLimit = timeLimitOf(node); }},
+        {"must_use", kExercise,
+         [](const toml::node& node, Exercise& e) { e.mustUse = operatorsOf(node, "must_use"); }},
+        {"must_not_use", kExercise,
+         [](const toml::node& node, Exercise& e) {
+             e.mustNotUse = operatorsOf(node, "must_not_use");
+         }},
+        {"visibility", kExercise,
+         [](const toml::node& node, Exercise& e) {
+             e.visibility = choiceOf(node, "visibility", kVisibilities);
+         }},
+    };
+    return readers;
 }
 
-Exercise exerciseOf(const toml::table& table, Exercise exercise, const std::string& folder) {
-    exercise.answers.clear();
-    bool named = false;
-    for (const auto& [name, node] : table) {
-        std::string_view key = name.str();
-        if (key == "name") {
-            exercise.name = stringOf(node, key);
-            named = true;
-            if (!oneToken(exercise.name)) {
-                fail(node, std::string(m::kExerciseNameBlank));
-            }
-        } else if (key == "points") {
-            exercise.points = numberOf(node, key);
-        } else if (key == "databases") {
-            exercise.databases = databasesOf(node, folder);
-        } else if (key == "answers") {
-            exercise.answers = stringsOf(node, key);
-        } else if (key == "set") {
-            exercise.asSets = flagOf(node, key);
-        } else if (key == "search") {
-            exercise.search = static_cast<std::size_t>(numberOf(node, key));
-        } else if (key == "time_limit") {
-            exercise.timeLimit = timeLimitOf(node);
-        } else if (key == "must_use") {
-            exercise.mustUse = operatorsOf(node, key);
-        } else if (key == "must_not_use") {
-            exercise.mustNotUse = operatorsOf(node, key);
-        } else {
-            fail(node, backquoted(key) + std::string(m::kUnknownExerciseKey));
+// "a, b and c": the keys that may stand at `where`.
+std::string keysAt(Where where) {
+    std::vector<std::string_view> keys;
+    for (const KeyReader& reader : keyReaders()) {
+        if ((reader.where & where) != 0) {
+            keys.push_back(reader.key);
         }
     }
-    if (!named) {
+    std::string list;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (i > 0) {
+            list += i + 1 == keys.size() ? " and " : ", ";
+        }
+        list += keys[i];
+    }
+    return list;
+}
+
+// Reads the keys of `table` that may stand at `where` into `exercise`.
+void readKeys(const toml::table& table, Where where, Exercise& exercise) {
+    for (const auto& [name, node] : table) {
+        std::string_view key = name.str();
+        if (where == kTop && key == "exercise") {
+            continue;
+        }
+        auto reader = std::find_if(keyReaders().begin(), keyReaders().end(),
+                                   [key](const KeyReader& r) { return r.key == key; });
+        if (reader == keyReaders().end() || (reader->where & where) == 0) {
+            std::string shown = hasControl(key) ? std::string(m::kKeyUnprintable) : backquoted(key);
+            fail(node, msg::fill(where == kTop ? m::kUnknownTopKey : m::kUnknownExerciseKey, shown,
+                                 keysAt(where)));
+        }
+        reader->read(node, exercise);
+    }
+}
+
+Exercise exerciseOf(const toml::table& table, Exercise exercise) {
+    exercise.answers.clear();
+    exercise.name.clear();
+    readKeys(table, kExercise, exercise);
+    if (exercise.name.empty() && !table.contains("name")) {
         fail(table, std::string(m::kExerciseNoName));
     }
     if (exercise.answers.empty()) {
@@ -206,10 +296,29 @@ std::string_view operatorName(Form form) {
 }
 
 bool readKey(const std::string& path, Key& key, std::string& error) {
+    std::string text;
+    std::string why;
+    switch (readTextFile(path, kMostKeyBytes, text, why)) {
+        case FileRead::Read:
+            return readKeyText(text, path, key, error);
+        case FileRead::Unreadable:
+            error = path + ": " + why;
+            return false;
+        case FileRead::TooLarge:
+            error = path + ": " + std::string(m::kKeyTooLong);
+            return false;
+    }
+    return false;
+}
+
+bool readKeyText(const std::string& text, const std::string& path, Key& key, std::string& error) {
+    key.path = path;
+    key.folder = folderOf(path);
+    key.exercises.clear();
     try {
-        toml::table top = toml::parse_file(path);
-        std::string folder = folderOf(path);
-        Exercise defaults = defaultsOf(top, folder);
+        toml::table top = toml::parse(text, path);
+        Exercise defaults;
+        readKeys(top, kTop, defaults);
         const toml::array* exercises = top["exercise"].as_array();
         if (exercises == nullptr || exercises->empty()) {
             error = path + ": " + std::string(m::kKeyNoExercise);
@@ -220,7 +329,7 @@ bool readKey(const std::string& path, Key& key, std::string& error) {
             if (table == nullptr) {
                 fail(node, std::string(m::kExerciseNotTable));
             }
-            Exercise exercise = exerciseOf(*table, defaults, folder);
+            Exercise exercise = exerciseOf(*table, defaults);
             for (const Exercise& earlier : key.exercises) {
                 if (earlier.name == exercise.name) {
                     fail(node, exercise.name + std::string(m::kExerciseTwice));

@@ -8,7 +8,11 @@
 #include "store/output.h"
 
 LineExplanation::LineExplanation(std::string_view line, const DBEngine& engine)
-    : explanation_(std::make_unique<Explanation>(line, TokenList(line), engine)) {}
+    : explanation_(std::make_unique<Explanation>(line, TokenList(line), engine)) {
+    // What an UPDATE or a DELETE is about to change, as the shell's notes
+    // read it (nothing for any other statement).
+    explanation_->noteChangeTarget(engine);
+}
 
 LineExplanation::~LineExplanation() = default;
 

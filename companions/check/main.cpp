@@ -14,8 +14,10 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,7 +27,7 @@
 #include "companions/check/messages.h"
 #include "companions/check/sandbox.h"
 #include "companions/options.h"
-#include "store/messages.h"
+#include "store/memory_budget.h"
 #include "store/output.h"
 #include "store/version.h"
 
@@ -59,6 +61,15 @@ void addShared(CLI::App& app, Shared& shared) {
         ->check(CLI::PositiveNumber);
 }
 
+// A comparison's report is its result: when standard output fails, the run
+// ends, said in this program's words (a closed pipe needs none).
+void onBrokenOutput() {
+    if (out().failure() != EPIPE) {
+        complain(msg::fill(m::kCannotWriteOutput, std::strerror(out().failure())));
+    }
+    std::_Exit(1);
+}
+
 CheckOptions optionsOf(const Shared& shared, bool asSets) {
     CheckOptions options;
     options.asSets = asSets;
@@ -69,12 +80,14 @@ CheckOptions optionsOf(const Shared& shared, bool asSets) {
     return options;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     CLI::App app{std::string(m::kDescription), "dbms-check"};
     const std::string version = msg::fill(m::kProgramVersion, kDbmsVersion);
     startCompanion(app, version);
+    // A failed standard output is told in this program's words (grading
+    // turns the ending off: there the results file is the result).
+    out().reportFailures(false);
+    out().setBrokenHandler(onBrokenOutput);
     Shared shared;
     addShared(app, shared);
     CompareRequest compare;
@@ -94,6 +107,14 @@ int main(int argc, char** argv) {
         ->required();
     grade->add_option("--json", grading.json, std::string(m::kJsonOption))->option_text("FILE");
     grade->add_flag("--feedback", grading.feedback, std::string(m::kFeedbackOption));
+    grade->add_option("--answer-limit", grading.budgets.answer, std::string(m::kAnswerLimitOption))
+        ->option_text("SECONDS")
+        ->check(CLI::NonNegativeNumber);
+    grade
+        ->add_option("--submission-limit", grading.budgets.submission,
+                     std::string(m::kSubmissionLimitOption))
+        ->option_text("SECONDS")
+        ->check(CLI::NonNegativeNumber);
 
     auto bothQueries = [&] {
         if (!grade->parsed() && (app.count("QUERY") == 0 || app.count("REFERENCE") == 0)) {
@@ -115,9 +136,31 @@ int main(int argc, char** argv) {
     if (!compare.script.empty() && !usableScript(compare.script)) {
         return kUsageError;
     }
+    if (!compare.save.empty() && !compare.script.empty() &&
+        namesAnInput(compare.save + ".txt", {compare.script + ".txt"})) {
+        complain(msg::fill(m::kSaveIsInput, compare.save + ".txt"));
+        return kUsageError;
+    }
     compare.options = optionsOf(shared, asSets);
     compare.colour = colour;
     compare.memoryMiB = shared.memory;
     limitAddressSpace(shared.memory);
+    memory::ReadOnce readOnce;
     return compareQueries(compare);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // No input may end the program unreported: what escapes is said, as
+    // memory running out is.
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        complain(std::string(m::kOutOfMemoryHere));
+    } catch (const std::exception& failure) {
+        complain(failure.what());
+    }
+    out().flush();
+    return kUsageError;
 }

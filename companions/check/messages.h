@@ -50,9 +50,16 @@ inline constexpr std::string_view kShrinkLimitOption =
 inline constexpr std::string_view kKeyOption =
     "the key: exercises with their points, databases and accepted answers (TOML)";
 inline constexpr std::string_view kSubmissionsOption =
-    "scripts of statements; the answer to an exercise is the query that stores its name";
+    "scripts of statements, run as the shell would; the answer to an exercise is what SHOW of "
+    "its name shows at the end";
 inline constexpr std::string_view kJsonOption =
     "write the results to FILE in the grading platforms' format (score, tests)";
+inline constexpr std::string_view kAnswerLimitOption =
+    "processor time the work on one answer may take, its statements and their checking, in "
+    "seconds (default 20; 0 for no limit)";
+inline constexpr std::string_view kSubmissionLimitOption =
+    "processor time the grading of one submission may take, in seconds (default 120; 0 for no "
+    "limit)";
 inline constexpr std::string_view kFeedbackOption =
     "print the feedback on every answer that is not correct under its table";
 // Usage errors and notes, on standard error, each filled into kProgram.
@@ -65,6 +72,17 @@ inline constexpr std::string_view kTwoQueries =
 inline constexpr Template<1> kCannotRead = "cannot read {}";
 inline constexpr Template<2> kCannotReadBecause = "cannot read {}: {}";  // the file, why
 inline constexpr Template<1> kCannotWrite = "cannot write {}";
+inline constexpr Template<1> kCannotWriteOutput = "cannot write standard output: {}";  // why
+inline constexpr std::string_view kOutOfMemoryHere = "not enough memory";
+// The file named.
+inline constexpr Template<1> kJsonIsInput =
+    "--json {} is one of the files this run reads (the key, a database or a submission), which "
+    "writing it would destroy";
+inline constexpr Template<1> kJsonHoldsOther =
+    "--json {} holds something other than results (it is no JSON document), and is not "
+    "replaced: name a new file or an earlier run's results";
+inline constexpr Template<1> kSaveIsInput =
+    "--save {} would write the --db script this run reads, which would destroy it";
 // Where, and the failure the shell would report and go past.
 inline constexpr Template<2> kNoteOn = "note: {}: {}";
 inline constexpr std::string_view kScriptNameBlank =
@@ -164,12 +182,6 @@ inline constexpr std::string_view kNotAnOperator =
     " is not an operator: name select, project, rename, union, difference or product";
 inline constexpr std::string_view kDatabaseNameBlank =
     "a database is named as OPEN names a script: one token, without blanks";
-inline constexpr std::string_view kUnknownTopKey =
-    " is not a key of this file: before the exercises stand databases, set, search and "
-    "time_limit";
-inline constexpr std::string_view kUnknownExerciseKey =
-    " is not a key of an exercise: name, points, databases, answers, set, search, time_limit, "
-    "must_use and must_not_use";
 inline constexpr std::string_view kExerciseNameBlank =
     "an exercise's name is the relation its answer stores: one token, without quotes";
 inline constexpr std::string_view kExerciseNoName = "the exercise has no name";
@@ -179,6 +191,22 @@ inline constexpr std::string_view kExerciseNoDatabase =
 inline constexpr std::string_view kKeyNoExercise = "the key has no [[exercise]]";
 inline constexpr std::string_view kExerciseNotTable = "exercise must be a table: [[exercise]]";
 inline constexpr std::string_view kExerciseTwice = ": a second exercise of this name";
+// The key, the keys that may stand there ("a, b and c").
+inline constexpr Template<2> kUnknownTopKey =
+    "{} is not a key of this file: before the exercises stand {}";
+inline constexpr Template<2> kUnknownExerciseKey = "{} is not a key of an exercise: {}";
+inline constexpr std::string_view kKeyUnprintable = "a key with control characters";
+// The key, the most it may be.
+inline constexpr Template<2> kKeyTooLarge = "{} must be at most {}";
+// The key, its values ("a", "b").
+inline constexpr Template<2> kKeyOneOf = "{} must be one of {}";
+inline constexpr std::string_view kSearchNotWhole = "search must be a whole number of databases";
+inline constexpr std::string_view kKeyTooLong = "too large to be a key (over 4 MiB)";
+inline constexpr std::string_view kNotAFile = "not a regular file";
+// The exercise, the database.
+inline constexpr Template<2> kExerciseNamesRelation =
+    "{}: the exercise's name is a relation of {}, which SHOW would show in place of any answer: "
+    "give the exercise another name";
 // The script.
 inline constexpr Template<1> kKeyDatabaseUnusable =
     "the key's database {} cannot be used, and the key not without it";
@@ -201,13 +229,87 @@ inline constexpr std::string_view kVerdictOverTime = "over the time limit";
 inline constexpr std::string_view kVerdictOverMemory = "over the memory limit";
 inline constexpr std::string_view kVerdictBreaksRule = "breaks an operator rule";
 inline constexpr std::string_view kVerdictStopped = "stopped";
-inline constexpr std::string_view kYourStatement = "Your statement: ";
-inline constexpr std::string_view kInStatement = "It reads what this statement stores: ";
 inline constexpr std::string_view kCannotEvaluate = "It could not be evaluated:\n";
-// The exercise's name.
-inline constexpr Template<1> kMissing =
-    "No query of the submission stores {} (an answer is written as a query that stores the "
-    "exercise's name).\n";
+// The line's number, the line.
+inline constexpr Template<2> kYourStatementAt = "Your statement (line {}): {}\n";
+inline constexpr Template<2> kReadsWhat = "It reads what line {} stores: {}\n";
+// The exercise's name, twice.
+inline constexpr Template<2> kMissingStore =
+    "No statement of the submission stores {} (an answer is a query that stores the exercise's "
+    "name: {} <- ... ;).\n";
+// "Line N", the name, "line M".
+inline constexpr Template<3> kClosedAfter =
+    "{} stores {}, but {} closes it, and no statement after that stores it again.\n";
+inline constexpr Template<3> kAfterExit =
+    "{} stores {}, but it comes after the EXIT of {}, where the submission ends, as a run of the "
+    "shell ends there.\n";
+// "Line N", the name, "line M", the name, the name, "line N".
+inline constexpr Template<6> kStoredAgain =
+    "{} stores {} again, while the one of {} is still there: SHOW {} ; shows the older, so that "
+    "is the answer graded. To replace it, write CLOSE {} ; before {}.\n";
+// "Line N", the other exercise, the name, the other exercise.
+inline constexpr Template<4> kTwoExercises =
+    "{}'s result has the attributes of the answer to {}: the name {} is used for two exercises, "
+    "and each answer is stored under its own exercise's name ({} <- ... ;).\n";
+// The answer's attributes, the expected result's.
+inline constexpr Template<2> kOtherOrderAccepted =
+    "Its attributes are in another order, which this exercise accepts: {} where the expected "
+    "result has {}.\n";
+// Who (kIt, kThatStatement).
+inline constexpr Template<1> kStoppedGrading =
+    "{} ended its grading process, and was not run again.\n";
+// The budget ("20 s").
+inline constexpr Template<1> kAnswerBudget =
+    "Its statements took more than the {} of processor time an answer may take.\n";
+inline constexpr Template<1> kSubmissionBudget =
+    "The grading of the submission went over the {} of processor time a submission may take, so "
+    "this answer was not graded.\n";
+inline constexpr std::string_view kGradingFailed =
+    "Its grading failed in the grader itself, so this answer was not graded.\n";
+
+// The submission as a whole: kPlanHead, then a line for each line passed over
+// or that is no statement, and for the EXIT that ended it.
+inline constexpr std::string_view kPlanHead =
+    "The submission ran as the shell would run it, on the grader's own copy of each exercise's "
+    "database:\n";
+inline constexpr Template<1> kLineNumber = "line {}";
+inline constexpr Template<1> kLineNumberCapital = "Line {}";
+inline constexpr Template<1> kLineNumbers = "lines {}";  // "2-5, 7"
+// "line N", the line, the relation.
+inline constexpr Template<3> kPassedKeyRelation =
+    "{}: {} was passed over: {} is a relation of the exercise's database, which a submission "
+    "does not change";
+// "lines N-M", the relations.
+inline constexpr Template<2> kPassedKeyRelations =
+    "{} were passed over: they change relations of the exercise's database ({}), which a "
+    "submission does not change";
+// "line N", the line.
+inline constexpr Template<2> kPassedWrites = "{}: {} was passed over: a submission writes no file";
+inline constexpr Template<2> kPassedOpens =
+    "{}: {} was passed over: a submission opens no script; it runs on the exercise's own "
+    "database";
+inline constexpr std::string_view kWhatAStatementIs =
+    "a statement begins with a command word (CREATE TABLE, INSERT INTO, UPDATE, DELETE FROM, "
+    "SHOW, SAVE, OPEN, CLOSE, EXIT) or is a query, name <- expression ;";
+// "line N", the line, kWhatAStatementIs.
+inline constexpr Template<3> kNoStatementLine = "{}: {} is no statement of this language: {}";
+inline constexpr Template<2> kNoSemicolonLine =
+    "{}: {} is no statement: it does not end with a blank and `;`, so it did not run";
+// "Line N", kWhatAStatementIs.
+inline constexpr Template<2> kLooksLikeNoStatement =
+    "{} looks like the answer, but it is no statement of this language: {}\n";
+inline constexpr Template<1> kLooksLikeNoSemicolon =
+    "{} looks like the answer, but it is no statement: it does not end with a blank and `;`, so "
+    "it did not run\n";
+// "line N", and how many lines follow it.
+inline constexpr Template<1> kExitEnds =
+    "{}: EXIT ends the submission there, as it ends a run of the shell.";
+inline constexpr Template<1> kExitEndsOne =
+    "{}: EXIT ends the submission there, as it ends a run of the shell; the 1 line after it did "
+    "not run.";
+inline constexpr Template<2> kExitEndsMany =
+    "{}: EXIT ends the submission there, as it ends a run of the shell; the {} lines after it "
+    "did not run.";
 // The forms.
 inline constexpr Template<1> kMustUse = "It does not use {}, which this exercise asks for.\n";
 inline constexpr Template<1> kMustNotUse = "It uses {}, which this exercise does not allow.\n";

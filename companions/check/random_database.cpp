@@ -10,8 +10,11 @@ namespace {
 
 constexpr std::size_t kFewestMost = 2;  // the most tuples a relation gets on the first try
 constexpr std::size_t kMostMost = 8;    // and on the last
-constexpr int kOwnPercent = 80;         // of cells drawn from their own attribute's values
-constexpr int kTypePercent = 12;        // from all values of the type; the rest are new
+constexpr int kOwnPercent = 45;         // of cells drawn from their own attribute's values
+constexpr int kSharedPercent = 40;      // from the type's few shared values of this database
+constexpr int kTypePercent = 10;        // from all values of the type; the rest are new
+constexpr std::size_t kShared = 2;      // shared values a type gets in each database
+constexpr int kKeyTries = 8;            // draws of a key cell before a tuple is left out
 
 std::vector<std::string> distinct(const Attribute& attribute) {
     std::set<std::string, std::less<>> values;
@@ -33,6 +36,7 @@ RandomDatabases::RandomDatabases(const Database& base, std::vector<std::size_t> 
                                  const std::vector<Literal>& literals, std::uint64_t seed)
     : base_(base), relations_(std::move(relations)), random_(seed) {
     std::map<std::string, std::set<std::string>> ofType;
+    std::map<std::string, std::set<std::string>> shareable;
     std::vector<std::int64_t> integers;
     for (const Relation& relation : base.relations) {
         for (const Attribute& a : relation.attributeList()) {
@@ -76,6 +80,7 @@ RandomDatabases::RandomDatabases(const Database& base, std::vector<std::size_t> 
                     addUnique(own, std::to_string(n));
                 }
             }
+            shareable[typeWord(a)].insert(own.begin(), own.end());
             attributes.push_back(std::move(own));
             ofType[typeWord(a)];  // every type read gets new values below
         }
@@ -83,6 +88,7 @@ RandomDatabases::RandomDatabases(const Database& base, std::vector<std::size_t> 
     }
     for (auto& [type, values] : ofType) {
         ofType_[type].assign(values.begin(), values.end());
+        std::set<std::string>& shared = shareable[type];
         std::vector<std::string>& fresh = fresh_[type];
         if (type == "INTEGER") {
             if (integers.empty()) {
@@ -101,6 +107,8 @@ RandomDatabases::RandomDatabases(const Database& base, std::vector<std::size_t> 
                 }
             }
         }
+        shared.insert(fresh.begin(), fresh.end());
+        shareable_[type].assign(shared.begin(), shared.end());
     }
 }
 
@@ -124,30 +132,74 @@ Database RandomDatabases::next(std::size_t attempt, std::size_t attempts) {
     if (attempts > 1) {
         most += (kMostMost - kFewestMost) * attempt / (attempts - 1);
     }
+    std::map<std::string, std::vector<std::string>> shared;
+    for (const auto& [type, values] : shareable_) {
+        std::vector<std::string>& few = shared[type];
+        for (std::size_t k = 0; k < kShared && !values.empty(); ++k) {
+            few.push_back(pick(values));
+        }
+    }
     Database database = base_;
     for (std::size_t r = 0; r < relations_.size(); ++r) {
         const Relation& model = base_.relations[relations_[r]];
         std::vector<Attribute> attributes;
+        std::vector<std::size_t> key;
         for (const Attribute& a : model.attributeList()) {
+            if (a.isKey()) {
+                key.push_back(attributes.size());
+            }
             attributes.push_back(a.emptyCopy());
         }
+        auto draw = [&](std::size_t c) -> std::string_view {
+            std::string type = typeWord(attributes[c]);
+            auto roll = static_cast<int>(below(100));
+            const std::vector<std::string>& own = own_[r][c];
+            const std::vector<std::string>& few = shared[type];
+            const std::vector<std::string>& typed = ofType_[type];
+            const std::vector<std::string>& fresh = fresh_[type];
+            // Own values by the roll, then the shared few, the type's, then
+            // new ones; whichever is empty gives way to the next that is not.
+            const std::vector<std::string>* order[] = {&own, &few, &typed, &fresh};
+            int limits[] = {kOwnPercent, kOwnPercent + kSharedPercent,
+                            kOwnPercent + kSharedPercent + kTypePercent, 100};
+            std::size_t from = 0;
+            while (from < 3 && roll >= limits[from]) {
+                ++from;
+            }
+            for (std::size_t tried = 0; tried < 4; ++tried) {
+                const std::vector<std::string>& values = *order[(from + tried) % 4];
+                if (!values.empty()) {
+                    return pick(values);
+                }
+            }
+            return {};
+        };
+        std::set<std::vector<std::string>> keys;
         std::size_t count = below(most + 1);
+        std::vector<std::string> cells(attributes.size());
         for (std::size_t row = 0; row < count; ++row) {
             for (std::size_t c = 0; c < attributes.size(); ++c) {
-                std::string type = typeWord(attributes[c]);
-                auto roll = static_cast<int>(below(100));
-                const std::vector<std::string>& own = own_[r][c];
-                const std::vector<std::string>& typed = ofType_[type];
-                const std::vector<std::string>& fresh = fresh_[type];
-                // Own values by the roll, then the type's, then new ones;
-                // whichever is empty gives way to the next that is not.
-                const std::vector<std::string>* from = &fresh;
-                if ((roll < kOwnPercent && !own.empty()) || (typed.empty() && fresh.empty())) {
-                    from = &own;
-                } else if ((roll < kOwnPercent + kTypePercent && !typed.empty()) || fresh.empty()) {
-                    from = &typed;
+                cells[c] = draw(c);
+            }
+            bool free = key.empty();
+            for (int tries = 0; !free && tries < kKeyTries; ++tries) {
+                std::vector<std::string> values;
+                values.reserve(key.size());
+                for (std::size_t c : key) {
+                    values.push_back(cells[c]);
                 }
-                attributes[c].addCell(from->empty() ? std::string_view() : pick(*from));
+                free = keys.insert(std::move(values)).second;
+                if (!free) {
+                    for (std::size_t c : key) {
+                        cells[c] = draw(c);
+                    }
+                }
+            }
+            if (!free) {
+                continue;
+            }
+            for (std::size_t c = 0; c < attributes.size(); ++c) {
+                attributes[c].addCell(cells[c]);
             }
         }
         database.relations[relations_[r]] = Relation(model.nameRef(), std::move(attributes));

@@ -5,9 +5,19 @@
 // read are replaced by a few random tuples. A cell is drawn, most often,
 // from its own attribute's values: those it holds, the literals the
 // queries' conditions compare it with, and for an integer one on either
-// side of each such literal and of its smallest and largest value; else
-// from the values of every attribute of its type in the database, or from
-// a few new ones (texts no attribute holds, integers beyond all of them).
+// side of each such literal and of its smallest and largest value. Else it
+// is drawn from a couple of values the database picks for each type anew
+// (from every attribute's values of the type and a few new ones), which
+// attributes of that type then share often, so that queries that join or
+// intersect the wrong attributes meet equal values; from the values of every
+// attribute of its type in the database; or from a few new ones (texts no
+// attribute holds, integers beyond all of them).
+//
+// A relation with a PRIMARY KEY gets no two tuples with the same key: a
+// tuple whose key is taken has its key cells drawn again, a few times, and
+// is left out when none is free, so that no database shows what no real
+// database of the relation can hold.
+//
 // The sequence depends on the seed alone (not on the standard library), so
 // a run can be repeated.
 #pragma once
@@ -49,5 +59,8 @@ class RandomDatabases {
     std::vector<std::vector<std::vector<std::string>>> own_;
     std::map<std::string, std::vector<std::string>> ofType_;
     std::map<std::string, std::vector<std::string>> fresh_;
+    // Per type: what its values are drawn from for the shared pool (the
+    // type's values and the new ones together).
+    std::map<std::string, std::vector<std::string>> shareable_;
     std::mt19937_64 random_;
 };

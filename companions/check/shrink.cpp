@@ -30,13 +30,13 @@ std::vector<std::size_t> without(const std::vector<std::size_t>& items,
 }  // namespace
 
 Shrunk shrink(std::size_t items, const std::function<bool(const std::vector<std::size_t>&)>& holds,
-              std::chrono::steady_clock::time_point deadline) {
+              const std::function<bool()>& isLate) {
     Shrunk result;
     bool late = false;
-    // Past the deadline every test counts as passing, which ends the loop
+    // Past the time limit every test counts as passing, which ends the loop
     // below at once.
     auto test = [&](const std::vector<std::size_t>& candidate) {
-        if (late || std::chrono::steady_clock::now() > deadline) {
+        if (late || isLate()) {
             late = true;
             return false;
         }

@@ -8,12 +8,11 @@
 // item of it is removed. It is not always the smallest set for which the
 // test holds, which would take trying every subset.
 //
-// The test is called on ascending index lists. When `deadline` passes, the
-// shrinking stops with the smallest failing set found so far, which is then
-// not known to be 1-minimal.
+// The test is called on ascending index lists. When `late` says so (a time
+// limit has passed), the shrinking stops with the smallest failing set found
+// so far, which is then not known to be 1-minimal.
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <vector>
@@ -25,4 +24,4 @@ struct Shrunk {
 };
 
 Shrunk shrink(std::size_t items, const std::function<bool(const std::vector<std::size_t>&)>& holds,
-              std::chrono::steady_clock::time_point deadline);
+              const std::function<bool()>& late);

@@ -100,11 +100,12 @@ _dbms_check() {
     case $prev in
         --db | --save) _dbms_scripts "$cur"; return ;;
         --json) _dbms_files "$cur"; return ;;
-        --search | --seed | --time-limit | --memory-limit | --shrink-limit) COMPREPLY=(); return ;;
+        --search | --seed | --time-limit | --memory-limit | --shrink-limit | --answer-limit | \
+            --submission-limit) COMPREPLY=(); return ;;
     esac
     if [[ ${COMP_WORDS[1]} == grade ]]; then
         if [[ $cur == -* ]]; then
-            _dbms_words "$cur" "--json --feedback $limits --help"
+            _dbms_words "$cur" "--json --feedback $limits --answer-limit --submission-limit --help"
         else
             _dbms_files "$cur"  # the key, then the submissions
         fi

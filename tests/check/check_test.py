@@ -64,6 +64,11 @@ CASES = [
          [], 2, ["`Pupils` names no relation", "did you mean Pupil?"]),
     Case("not one of the six", 'q <- select ( town = "Leeds" ) Pupil ;', "r <- Pupil + Pupil ;",
          [], 2, ["`=` is none of == != >= <= > <"]),
+    # A line off the answer's path reads Visitor: the counterexample holds it,
+    # emptied, or the rename there would fail when the query is replayed on it.
+    Case("lines off the answer's path", 't <- rename ( x , y ) Visitor ;\n'
+         'q <- select ( town == "Leeds" ) Pupil ;', 'r <- select ( town != "York" ) Pupil ;', [],
+         1, ["CREATE TABLE Visitor ( name VARCHAR(10) , town VARCHAR(12) ) ;"]),
     Case("writes no file", "SAVE copy ;\nq <- Pupil + Pupil ;", "r <- Pupil + Pupil ;", [], 2,
          ["not a query statement (name <- expression ;): SAVE copy ;"]),
     Case("reference", "q <- Pupil + Pupil ;", "r <- Pupil + Visitor ;", [], 2,
@@ -127,10 +132,32 @@ def differ(dbms, work, script_lines, query, reference, as_sets):
     return collections.Counter(q_tuples) != collections.Counter(r_tuples)
 
 
+def keys_unique(lines):
+    """Whether no two INSERT lines of a relation with a PRIMARY KEY give it the
+    same key (the script as the checker writes it: one value a token)."""
+    keys, seen = {}, set()
+    for line in lines:
+        tokens = line.split()
+        if tokens[:2] == ["CREATE", "TABLE"] and "PRIMARY" in tokens:
+            names = [t for t in tokens[tokens.index("PRIMARY") + 3:-2] if t != ","]
+            attributes = tokens[4:tokens.index("PRIMARY") - 1]
+            columns = [attributes[i] for i in range(0, len(attributes), 3)]
+            keys[tokens[2]] = [columns.index(name) for name in names]
+        elif tokens[:2] == ["INSERT", "INTO"] and tokens[2] in keys:
+            values = line.split("( ", 1)[1].rsplit(" )", 1)[0].split(" , ")
+            key = (tokens[2], tuple(values[i] for i in keys[tokens[2]]))
+            if key in seen:
+                return False
+            seen.add(key)
+    return True
+
+
 def check_counterexample(dbms, work, case):
     """What is wrong with the saved counterexample, or ''."""
     with open(os.path.join(work, "ce.txt")) as f:
         lines = f.read().splitlines()
+    if not keys_unique(lines):
+        return "two tuples with the same PRIMARY KEY"
     as_sets = "--set" in case.options
     if not differ(dbms, work, lines, case.query, case.reference, as_sets):
         return "the queries agree on the counterexample"
@@ -162,29 +189,90 @@ def check_comparisons(checker, dbms, work):
     return len(CASES) - failed, failed
 
 
+# The random databases: a difference the fixture hides, found and shrunk to
+# a real counterexample; two queries that agree wherever each key is a key,
+# which no database breaking a PRIMARY KEY may tell apart; and two that join
+# the wrong pair of attributes, told apart only by a database whose
+# attributes share values (exams.txt, written below: no value is in two
+# attributes), which most seeds must find within N.
+SELF_JOIN = ("p <- rename ( i2 , n2 , f2 , t2 ) Pupil ;\nj <- Pupil * p ;\n"
+             "s <- select ( id == i2 ) j ;\nq <- project ( id , name , form , town ) s ;")
+CLUB_JOIN = ("c <- rename ( p2 , c2 ) Club ;\nj <- Club * c ;\ns <- select ( pupil == p2 ) j ;\n"
+             "t <- select ( club == c2 ) s ;\nq <- project ( pupil , club ) t ;")
+SEARCHES = [
+    # name, database, query, reference, N, the seeds, how many must tell them apart
+    ("a hidden difference", "fixture", 'q <- select ( form > "4" ) Pupil ;',
+     'r <- select ( form == "5" ) Pupil ;', 50, [1], 1),
+    ("a key", "fixture", SELF_JOIN, "r <- project ( id , name , form , town ) Pupil ;", 300,
+     [1, 2, 3], 0),
+    ("a key of two attributes", "fixture", CLUB_JOIN, "r <- project ( pupil , club ) Club ;", 300,
+     [1, 2, 3], 0),
+    ("shared values", "exams",
+     "f <- project ( eroom , ecode ) Exam ;\ne <- rename ( code , room ) f ;\n"
+     "q <- Course - ( Course - e ) ;",
+     "g <- rename ( code , room ) Exam ;\nr <- Course - ( Course - g ) ;", 100,
+     list(range(1, 11)), 7),
+]
+
+
+def write_exams(work):
+    lines = ["CREATE TABLE Course ( code VARCHAR(8) , room VARCHAR(8) ) ;"]
+    lines += [f'INSERT INTO Course VALUES FROM ( "c{i}" , "r{i}" ) ;' for i in range(12)]
+    lines.append("CREATE TABLE Exam ( ecode VARCHAR(8) , eroom VARCHAR(8) ) ;")
+    lines += [f'INSERT INTO Exam VALUES FROM ( "e{i}" , "x{i}" ) ;' for i in range(12)]
+    with open(os.path.join(work, "exams.txt"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
 def check_search(checker, dbms, work):
-    """A difference the fixture hides: none without --search, one with it."""
-    case = Case("search", 'q <- select ( form > "4" ) Pupil ;', 'r <- select ( form == "5" ) Pupil ;',
-                ["--search", "50"], 1, ["random small database number"])
-    status, output, _ = run([checker, "--db", "fixture", case.query, case.reference], work)
-    problems = [] if status == 0 and "Same result" in output else [f"without --search: {output}"]
-    if os.path.exists(os.path.join(work, "ce.txt")):
-        os.remove(os.path.join(work, "ce.txt"))
-    status, output, _ = run([checker, "--db", "fixture", "--save", "ce"] + case.options +
-                            [case.query, case.reference], work)
-    if status != 1 or case.expect[0] not in output:
-        problems.append(f"with --search: status {status}:\n{output}")
-    else:
-        problem = check_counterexample(dbms, work, case)
-        if problem:
-            problems.append(problem)
-    # The same seed, the same databases.
-    again = run([checker, "--db", "fixture"] + case.options + [case.query, case.reference], work)
-    if again[1] != output:
-        problems.append("a second run with the same seed differs")
-    if problems:
-        print("search: " + "\n".join(problems))
-    return (0, 1) if problems else (1, 0)
+    write_exams(work)
+    failed = 0
+    for name, database, query, reference, tries, seeds, apart in SEARCHES:
+        case = Case(name, query, reference, [], 1, [])
+        problems = []
+        status, output, _ = run([checker, "--db", database, query, reference], work)
+        if status != 0 or "Same result" not in output:
+            problems.append(f"without --search: {output}")
+        told = 0
+        for seed in seeds:
+            if os.path.exists(os.path.join(work, "ce.txt")):
+                os.remove(os.path.join(work, "ce.txt"))
+            args = [checker, "--db", database, "--search", str(tries), "--seed", str(seed)]
+            status, output, _ = run(args + ["--save", "ce", query, reference], work)
+            if status == 1 and "random small database number" in output:
+                told += 1
+                problem = check_counterexample(dbms, work, case)
+                if problem:
+                    problems.append(f"seed {seed}: {problem}")
+            elif status != 0:
+                problems.append(f"seed {seed}: status {status}:\n{output}")
+            # The same seed, the same databases.
+            if seed == seeds[0] and run(args + [query, reference], work)[1] != output:
+                problems.append("a second run with the same seed differs")
+        if (told < apart) if apart else told > 0:
+            problems.append(f"{told} of {len(seeds)} seeds told them apart")
+        if problems:
+            failed += 1
+            print(f"search {name}: " + "\n".join(problems))
+    return len(SEARCHES) - failed, failed
+
+
+def check_save_refused(checker, dbms, work):
+    """--save never replaces the --db script it reads (by any name of it)."""
+    os.symlink("fixture.txt", os.path.join(work, "alias.txt"))
+    with open(os.path.join(work, "fixture.txt"), "rb") as f:
+        before = f.read()
+    failed = 0
+    for name in ("fixture", "alias"):
+        status, output, errors = run([checker, "--db", "fixture", "--save", name,
+                                      'q <- select ( town == "Leeds" ) Pupil ;', "r <- Pupil + Pupil ;"], work)
+        with open(os.path.join(work, "fixture.txt"), "rb") as f:
+            after = f.read()
+        if status != 2 or "would write the --db script" not in errors or after != before:
+            failed += 1
+            print(f"--save {name}: status {status}\n{output}{errors}")
+    os.remove(os.path.join(work, "alias.txt"))
+    return 2 - failed, failed
 
 
 def check_grading(checker, work):
@@ -249,7 +337,7 @@ def main():
     passed = failed = 0
     with tempfile.TemporaryDirectory(prefix="dbms-check-") as work:
         shutil.copy(os.path.join(HERE, "fixture.txt"), work)
-        for check in (check_comparisons, check_search):
+        for check in (check_comparisons, check_search, check_save_refused):
             p, f = check(checker, dbms, work)
             passed, failed = passed + p, failed + f
         for check in (check_grading, check_key_errors):

@@ -142,38 +142,64 @@ TEST(BlockCache, GrowingKeepsTheUsedPartWhereverTheBlockGoes) {
 // Under an address-space limit (which AddressSanitizer's reserved shadow
 // memory leaves no room for), with the kept blocks taking up most of what is
 // left: a request that fits once they are given back is not refused.
+// Keeps 96 MiB of blocks and limits the address space to what the process
+// has mapped and `left` more; false when that could not be set up.
+bool keepBlocksUnderALimit(std::size_t left) {
+    memory::giveBackKept();
+    std::vector<void*> blocks;
+    for (int i = 0; i < 3; ++i) {
+        blocks.push_back(memory::takeBlock(32 * kMiB));
+    }
+    for (void* b : blocks) {
+        memory::giveBlock(b, 32 * kMiB);
+    }
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    unsigned long pages = 0;
+    bool read = statm != nullptr && std::fscanf(statm, "%lu", &pages) == 1;
+    if (statm != nullptr) {
+        std::fclose(statm);
+    }
+    rlimit limit{};
+    return read && getrlimit(RLIMIT_AS, &limit) == 0 &&
+           (limit.rlim_cur = pages * 4096 + left, setrlimit(RLIMIT_AS, &limit) == 0);
+}
+
+bool required(std::size_t bytes) {
+    try {
+        memory::require(bytes);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+// Under an address-space limit (which AddressSanitizer's reserved shadow
+// memory leaves no room for), with the kept blocks taking up most of what is
+// left: a request that fits once they are given back is not refused, also a
+// small one while the budget answers from one reading (memory::ReadOnce).
 TEST(MemoryBudget, KeptBlocksAreGivenBackBeforeARefusal) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            memory::giveBackKept();
-            std::vector<void*> blocks;
-            for (int i = 0; i < 3; ++i) {
-                blocks.push_back(memory::takeBlock(32 * kMiB));
-            }
-            for (void* b : blocks) {
-                memory::giveBlock(b, 32 * kMiB);
-            }
-            std::FILE* statm = std::fopen("/proc/self/statm", "r");
-            unsigned long pages = 0;
-            if (statm == nullptr || std::fscanf(statm, "%lu", &pages) != 1) {
+            if (!keepBlocksUnderALimit(48 * kMiB)) {
                 std::_Exit(3);
             }
-            std::fclose(statm);
-            rlimit limit{};
-            getrlimit(RLIMIT_AS, &limit);
-            limit.rlim_cur = pages * 4096 + 48 * kMiB;
-            if (setrlimit(RLIMIT_AS, &limit) != 0) {
+            bool fits = required(100 * kMiB);
+            std::_Exit(fits && memory::keptBytes() == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            if (!keepBlocksUnderALimit(8 * kMiB)) {
                 std::_Exit(3);
             }
-            // 96 MiB kept, 48 MiB left: the budget's check of 100 MiB.
-            bool checked = true;
-            try {
-                memory::require(100 * kMiB);
-            } catch (const std::bad_alloc&) {
-                checked = false;
+            memory::ReadOnce once;
+            if (!required(1 * kMiB)) {
+                std::_Exit(3);
             }
-            std::_Exit(checked && memory::keptBytes() == 0 ? 0 : 1);
+            // The reading says 8 MiB; once the kept blocks are back, more.
+            bool fits = required(12 * kMiB);
+            std::_Exit(fits && memory::keptBytes() == 0 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
