@@ -207,6 +207,7 @@ void DBEngine::startAfresh() {
     removed_.clear();
     removedCount_ = 0;
     firstLive_ = 0;
+    lastFound_ = nullptr;
     byName.clear();
     commands = CommandLog();
     replaying_.clear();

@@ -218,7 +218,8 @@ class DBEngine {
     // The positions of the relations of `name`, oldest first, or nullptr.
     // The entry found last is remembered: a script's INSERT lines name the
     // same relation one after another. An entry of the index stays where it
-    // is until it is erased, which forgets the remembered one.
+    // is until it is erased: whatever erases entries of byName (erase,
+    // clear, swap) sets lastFound_ to nullptr first.
     const std::vector<std::size_t>* positionsOf(std::string_view name) const {
         if (lastFound_ != nullptr && sameText(lastFound_->first, name)) {
             return &lastFound_->second;
