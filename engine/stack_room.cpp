@@ -26,5 +26,5 @@ constexpr std::uintptr_t kReserve = std::uintptr_t{kSanitized ? 512U : 128U} << 
 bool stackNearlyFull() {
     std::uintptr_t floor = platform::stackFloor();
     auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-    return floor != 0 && here < floor + kReserve;
+    return (floor != 0 && here < floor + kReserve) || platform::hostStackNearlyFull();
 }

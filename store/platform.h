@@ -48,6 +48,12 @@ std::size_t keptBlocksLimit();
 // is asked once per thread.
 std::uintptr_t stackFloor();
 
+// Whether the host that runs the program (a browser, for WebAssembly) has
+// little room left on the stack of its own that the program's calls take
+// beside the program's stack, which the host ends the program at
+// overflowing. False where there is no such stack.
+bool hostStackNearlyFull();
+
 // Flushes what was written to the open file or folder `fd` to its device.
 // False with errno set when that failed.
 bool syncToDevice(int fd);

@@ -230,6 +230,10 @@ std::uintptr_t stackFloor() {
     return floor;
 }
 
+bool hostStackNearlyFull() {
+    return false;  // the program's calls take the one stack
+}
+
 bool syncToDevice(int fd) {
     return ::fsync(fd) == 0;
 }

@@ -16,6 +16,8 @@
 #             and a deb-src entry for Debian's own archive, so that the
 #             page's build can fetch the source package of libcsv, which it
 #             compiles to WebAssembly
+#   engines   Firefox ESR, WebKitGTK's WebKitWebDriver and Xvfb, for the page's
+#             main path in the other two browser engines (CI)
 #
 # With no SET: programs. Without root or sudo, without apt-get or when the
 # installation fails, it notes what is missing and exits 0: the programs
@@ -42,12 +44,15 @@ wanted=(
     "web /usr/bin/emcc emscripten"
     "web /usr/share/nodejs/acorn/package.json node-acorn"
     "web /usr/bin/chromium chromium"
+    "engines /usr/bin/firefox-esr firefox-esr"
+    "engines /usr/bin/WebKitWebDriver webkit2gtk-driver"
+    "engines /usr/bin/Xvfb xvfb"
 )
 sets=()
 build=""
 for argument in "$@"; do
     case $argument in
-        programs | package | tests | clang | lintian | web) sets+=("$argument") ;;
+        programs | package | tests | clang | lintian | web | engines) sets+=("$argument") ;;
         *) build=$argument ;;
     esac
 done

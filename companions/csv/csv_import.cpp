@@ -146,6 +146,7 @@ class Importer {
     int run();
     // What the import has said, each line with its line break.
     std::string& said() { return said_; }
+    ImportHint hint() const { return hint_; }
 
   private:
     void say(std::string_view where, std::string_view text) { said_ += reportLine(where, text); }
@@ -155,6 +156,11 @@ class Importer {
         message += text;
         message += hint;
         say(where_, message);
+        if (hint == msg::kCsvTidyHint) {
+            hint_ = ImportHint::TidyNames;
+        } else if (hint == msg::kCsvQuoteHint) {
+            hint_ = ImportHint::ReplaceQuote;
+        }
         return false;
     }
     bool takeNames(const std::vector<std::string_view>& names, std::string_view place);
@@ -165,6 +171,7 @@ class Importer {
     void tellTypes();
 
     const ImportOptions& options_;
+    ImportHint hint_ = ImportHint::None;
     std::string where_;
     std::vector<Column> columns_;
     std::vector<ColumnSpec> specs_;
@@ -465,5 +472,6 @@ ImportOutcome importCsv(const ImportOptions& options) {
     ImportOutcome outcome;
     outcome.status = importer.run();
     outcome.said = std::move(importer.said());
+    outcome.hint = importer.hint();
     return outcome;
 }

@@ -45,9 +45,13 @@ struct ImportOptions {
 // (report.h), each with its line break: the notes on the types it chose, or
 // the refusal. The program writes them to standard error; the web page
 // shows them.
+// Which option would have a refused file taken, as its message suggests.
+enum class ImportHint { None, TidyNames, ReplaceQuote };
+
 struct ImportOutcome {
     int status = 1;
     std::string said;
+    ImportHint hint = ImportHint::None;  // of a refusal
 };
 
 ImportOutcome importCsv(const ImportOptions& options);

@@ -16,6 +16,7 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -130,8 +131,29 @@ void writeRelations(JsonText& json, const DBEngine& engine) {
     json.close(']');
 }
 
+// An address of the WebAssembly memory, as the worker reads it (32 bits).
+std::uint32_t address(const void* at) {
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(at));
+}
+
 val view(std::string_view text) {
     return val(emscripten::typed_memory_view(text.size(), text.data()));
+}
+
+// Whether the line may have changed the relations: not a line that was
+// refused (it changed nothing), nor one that only printed or wrote a file.
+bool mayChangeRelations(const WebSession::Ran& ran) {
+    using Statement = ActedOn::Statement;
+    if (!ran.shellCommand.empty()) {
+        return true;  // .new starts afresh
+    }
+    if (ran.outcome.end == LineEnd::Refused) {
+        return false;
+    }
+    Statement statement = ran.outcome.acted.statement;
+    return !(ran.outcome.end == LineEnd::Ran &&
+             (statement == Statement::Show || statement == Statement::Save ||
+              statement == Statement::None));
 }
 
 // The rows of the table beside a SHOW's output: what a person looks at
@@ -146,33 +168,37 @@ constexpr std::size_t kShownRows = 100;
 // output written into memory never touched before.
 constexpr std::size_t kKeptOutputBytes = std::size_t{8} << 20;
 
-val views(const std::vector<std::string_view>& texts) {
-    val array = val::array();
-    for (std::string_view text : texts) {
-        array.call<void>("push", view(text));
-    }
-    return array;
-}
-
 // One session as the worker holds it: the session and the texts of the
 // last answer, which the views it handed out point into.
 class PageSession {
   public:
     std::string start() { return session_.start(); }
 
-    // Runs `line`. Returns { answer, printed, tail, logged, written }: views of the
-    // JSON answer (the outcome's fields, explanation, notes, shown,
-    // printedSize, output, logFrom, loggedLines and relations, which is
-    // null when the relations are as the last answer gave them), of what
-    // the line printed, and a list of views that together hold the
-    // loggedLines lines it logged, each followed by a line break. When the
-    // line printed more than `shown` bytes (0: no limit), `printed` is
-    // only its first shown/2 bytes and `tail` its last shown/2, and the
-    // answer's "output" names the whole output for `output`; otherwise
-    // `tail` is empty and "output" 0. `written`: the scripts its SAVEs
-    // wrote, the only files a line changes.
-    val run(const std::string& line, double shown) {
-        session_.run(line, ran_);
+    // Runs `line`. Returns the address of a table of 32-bit words, valid
+    // until the next call: the address and length of the JSON answer (the
+    // outcome's fields, explanation, notes, shown, printedSize, output,
+    // logFrom, loggedLines, notFromLink, shellCommand, settings and
+    // relations, which is null when the relations are as the last answer
+    // gave them), of what the line printed, of its tail, of the scripts
+    // its SAVEs wrote (each followed by a line break: the only files a
+    // statement changes), then whether it was one of the shell's own
+    // commands (which may write others: .export), and the count and
+    // address of the (address, length) pairs of the runs that together
+    // hold the loggedLines lines it logged, each followed by a line break.
+    // When the line printed more than `shown` bytes (0: no limit), what it
+    // printed is only its first shown/2 bytes and the tail its last
+    // shown/2, and the answer's "output" names the whole output for
+    // `output`; otherwise the tail is empty and "output" 0. `fromLink`:
+    // the line comes from a link (WebSession::Source::Link). `answer`: to
+    // the question a shell command asks, 1 yes, 0 no, -1 none given
+    // (WebSession::run).
+    //
+    // A table rather than an object of views: each property of an object
+    // made here is a call out into JavaScript, and a line's every answer
+    // would pay for them.
+    std::uintptr_t run(const std::string& line, double shown, bool fromLink, int answer) {
+        session_.run(line, ran_, fromLink ? WebSession::Source::Link : WebSession::Source::Typed,
+                     answer < 0 ? std::nullopt : std::optional<bool>(answer > 0));
         std::size_t printedSize = ran_.text.size();
         std::size_t half = static_cast<std::size_t>(shown / 2);
         bool cut = shown > 0 && static_cast<double>(printedSize) > shown;
@@ -204,28 +230,71 @@ class PageSession {
         json.field("output", kept);
         json.field("logFrom", ran_.logFrom);
         json.field("loggedLines", ran_.logLines);
-        json.key("relations");
-        std::string relations;
-        JsonText listed(relations);
-        writeRelations(listed, session_.engine());
-        if (relations == lastRelations_) {
+        json.field("notFromLink", ran_.notFromLink);
+        json.field("shellCommand", ran_.shellCommand);
+        json.key("asked");
+        if (ran_.asked.empty()) {
             json.null();
         } else {
-            json.raw(relations);
-            lastRelations_.swap(relations);
+            json.value(ran_.asked);
+        }
+        json.key("opened");
+        if (ran_.outcome.acted.statement == ActedOn::Statement::Open) {
+            json.open('{');
+            json.field("script", ran_.outcome.acted.scriptName);
+            json.field("lines", ran_.outcome.acted.linesReplayed);
+            json.close('}');
+        } else {
+            json.null();
+        }
+        json.key("settings");
+        if (ran_.settingsChanged) {
+            json.open('[');
+            for (const std::string& line : session_.settingLines()) {
+                json.value(line);
+            }
+            json.close(']');
+        } else {
+            json.null();
+        }
+        json.key("relations");
+        if (!mayChangeRelations(ran_)) {
+            json.null();
+        } else {
+            relations_.clear();
+            JsonText listed(relations_);
+            writeRelations(listed, session_.engine());
+            if (relations_ == lastRelations_) {
+                json.null();
+            } else {
+                json.raw(relations_);
+                lastRelations_.swap(relations_);
+            }
         }
         json.close('}');
-        val v = val::object();
-        v.set("answer", view(answer_));
-        v.set("printed", view(cut ? head_ : ran_.text));
-        v.set("tail", view(tail_));
-        v.set("logged", views(ran_.logRuns));
-        val written = val::array();
+        written_.clear();
         for (const std::string& script : ran_.outcome.acted.written) {
-            written.call<void>("push", script);
+            written_ += script;
+            written_ += '\n';
         }
-        v.set("written", written);
-        return v;
+        const std::string& printed = cut ? head_ : ran_.text;
+        runs_.clear();
+        for (std::string_view run : ran_.logRuns) {
+            runs_.push_back(address(run.data()));
+            runs_.push_back(static_cast<std::uint32_t>(run.size()));
+        }
+        table_ = {address(answer_.data()),
+                  static_cast<std::uint32_t>(answer_.size()),
+                  address(printed.data()),
+                  static_cast<std::uint32_t>(printed.size()),
+                  address(tail_.data()),
+                  static_cast<std::uint32_t>(tail_.size()),
+                  address(written_.data()),
+                  static_cast<std::uint32_t>(written_.size()),
+                  ran_.shellCommand.empty() ? 0U : 1U,
+                  static_cast<std::uint32_t>(ran_.logRuns.size()),
+                  address(runs_.data())};
+        return reinterpret_cast<std::uintptr_t>(table_.data());
     }
 
     // A view of the whole output `id` that run cut, or null when it is no
@@ -272,18 +341,21 @@ class PageSession {
     }
 
     // Rebuilds the session from the command log put in the input room
-    // (lines each followed by a line break). The JSON of the outcome of a
-    // line that stopped it, or null.
+    // (lines each followed by a line break). The JSON list of the lines
+    // that could not run again: [{ number, line, ...the outcome's fields }].
     val rebuild() {
-        std::optional<LineOutcome> stopped = session_.rebuild(input_);
+        std::vector<WebSession::Unbuilt> unbuilt = session_.rebuild(input_);
         std::string().swap(input_);
-        if (!stopped) {
-            return val::null();
-        }
         JsonText json(answer_);
-        json.open('{');
-        writeOutcome(json, *stopped);
-        json.close('}');
+        json.open('[');
+        for (const WebSession::Unbuilt& line : unbuilt) {
+            json.open('{');
+            json.field("number", line.number);
+            json.field("line", line.line);
+            writeOutcome(json, line.outcome);
+            json.close('}');
+        }
+        json.close(']');
         return view(answer_);
     }
 
@@ -310,6 +382,17 @@ class PageSession {
         json.close(']');
         json.close('}');
         return view(answer_);
+    }
+
+    // Puts the setting lines (each followed by a line break) in force.
+    void applySettings(const std::string& text) {
+        std::vector<std::string> lines;
+        std::size_t from = 0;
+        for (std::size_t end = text.find('\n'); end != std::string::npos;
+             from = end + 1, end = text.find('\n', from)) {
+            lines.push_back(text.substr(from, end - from));
+        }
+        session_.applySettingLines(lines);
     }
 
     // A view of what SAVE would write now.
@@ -344,18 +427,28 @@ class PageSession {
     std::size_t keptBytes_ = 0;
     std::uint32_t lastKept_ = 0;
     std::string answer_;
+    std::string relations_;
     std::string lastRelations_;
+    std::string written_;
+    std::vector<std::uint32_t> runs_;
+    std::array<std::uint32_t, 11> table_{};
     std::string input_;
 };
 
 // dbms-csv import of `file` into the script `output`, the relation named
-// `table` (empty: after the file): { status, message }, the exit status as
-// the companion's and its messages, one a line (without the last line break).
-val importCsvFile(const std::string& file, const std::string& table, const std::string& output) {
+// `table` (empty: after the file), with the importer's --tidy-names and
+// --replace-quote (empty: none): { status, message, hint }, the exit status
+// as the companion's, its messages, one a line (without the last line
+// break), and the option that would have a refused file taken
+// ("tidy-names", "replace-quote"), or "".
+val importCsvFile(const std::string& file, const std::string& table, const std::string& output,
+                  bool tidyNames, const std::string& replaceQuote) {
     ImportOptions options;
     options.file = file;
     options.table = table;
     options.output = output;
+    options.tidyNames = tidyNames;
+    options.replaceQuote = replaceQuote;
     ImportOutcome imported = importCsv(options);
     if (imported.said.ends_with('\n')) {
         imported.said.pop_back();
@@ -363,6 +456,9 @@ val importCsvFile(const std::string& file, const std::string& table, const std::
     val result = val::object();
     result.set("status", imported.status);
     result.set("message", imported.said);
+    result.set("hint", imported.hint == ImportHint::TidyNames      ? "tidy-names"
+                       : imported.hint == ImportHint::ReplaceQuote ? "replace-quote"
+                                                                   : "");
     return result;
 }
 
@@ -380,6 +476,7 @@ EMSCRIPTEN_BINDINGS(dbms) {
         .function("relations", &PageSession::relations)
         .function("table", &PageSession::table)
         .function("complete", &PageSession::complete)
-        .function("saveText", &PageSession::saveText);
+        .function("saveText", &PageSession::saveText)
+        .function("applySettings", &PageSession::applySettings);
     emscripten::function("importCsv", &importCsvFile);
 }

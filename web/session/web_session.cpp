@@ -17,6 +17,7 @@
 #include "shell/quiet_replay.h"
 #include "shell/sample_catalogue.h"
 #include "store/grammar.h"
+#include "store/messages.h"
 #include "store/output.h"
 
 namespace {
@@ -29,19 +30,53 @@ RunSettings settingsOfThePage() {
     return settings;
 }
 
-// Lines that only print, write files or replay a script: a rebuild from a
-// command log leaves them logged but does not run them.
+// Lines that only print, write files, replay a script or end the session:
+// a rebuild from a command log leaves them logged but does not run them.
 class SkipOutputAndFiles final : public LineListener {
   public:
     bool starting(std::string_view line) override {
         std::string_view word = firstToken(line);
-        return word != grammar::kShow && word != grammar::kSave && word != grammar::kOpen;
+        return word != grammar::kShow && word != grammar::kSave && word != grammar::kOpen &&
+               word != grammar::kExit;
     }
 };
 
+// The lines of a link: a statement that would write a file, read one or
+// end the session is passed over (the lines a replay hands on are not
+// asked about: a link's line opens no script).
+class LinkLines final : public LineListener {
+  public:
+    bool starting(std::string_view line) override {
+        std::string_view word = firstToken(line);
+        bool may = word != grammar::kSave && word != grammar::kOpen && word != grammar::kExit;
+        passedOver = passedOver || !may;
+        return may;
+    }
+    bool passedOver = false;
+};
+
+// The folder .help names, beside the page: the guide and the catalogue of
+// messages are there (as Markdown, and as the pages the page links to).
+constexpr std::string_view kHelpFolder = "help";
+
 }  // namespace
 
-WebSession::WebSession() : engine_(settingsOfThePage()) {
+WebSession::WebSession()
+    : engine_(settingsOfThePage()),
+      commands_(engine_, settings_,
+                SettingsKeeper{[this](ShellSettings::Name, const ShellSettings&) {
+                                   settingsChanged_ = true;
+                                   return true;
+                               },
+                               "this browser"},
+                false, kHelpFolder) {
+    commands_.askWith([this](std::string_view question) {
+        if (answer_) {
+            return *answer_;
+        }
+        asked_ = question;
+        return false;
+    });
     // The runtime starts with a mask that leaves a new file no permission at
     // all; SAVE gives a new script what a plain create would give it, so
     // take the mask a system starts a user with.
@@ -60,16 +95,80 @@ std::string WebSession::start() {
     return std::exchange(printed_, {});
 }
 
-void WebSession::run(std::string_view line, Ran& ran) {
-    std::size_t before = engine_.commandLog().size();
+void WebSession::runShellCommand(std::string_view line, Ran& ran, Source source,
+                                 std::optional<bool> answer) {
+    ran.outcome = LineOutcome{};
+    ran.outcome.logged = false;
+    ran.notFromLink = source == Source::Link;
+    ran.shellCommand = firstToken(line);
+    settingsChanged_ = false;
+    answer_ = answer;
+    asked_.clear();
+    if (!ran.notFromLink) {
+        try {
+            if (!commands_.run(line)) {
+                ran.outcome.end = LineEnd::SessionEnded;  // .quit, as EXIT
+                ran.outcome.endsRun = true;
+            }
+        } catch (const std::bad_alloc&) {
+            out().line(msg::kOutOfMemory);
+        }
+    }
+    ran.settingsChanged = settingsChanged_;
+    ran.asked.swap(asked_);
+    answer_.reset();
+    out().flush();
+    ran.text.swap(printed_);
+    printed_.clear();
+    const CommandLog& log = engine_.commandLog();
+    ran.logFrom = log.size();
+    ran.logLines = 0;
+    ran.logRuns = log.runsFrom(ran.logFrom);
+}
+
+void WebSession::applySettingLines(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        settings_.read(line);
+    }
+    applySettings(settings_, engine_);
+}
+
+std::vector<std::string> WebSession::settingLines() const {
+    return {settings_.line(ShellSettings::Name::Notes), settings_.line(ShellSettings::Name::Mode),
+            settings_.line(ShellSettings::Name::Traces)};
+}
+
+void WebSession::run(std::string_view line, Ran& ran, Source source, std::optional<bool> answer) {
     ran.explanation.clear();
     ran.notes.clear();
     ran.shown.reset();
+    ran.shellCommand.clear();
+    ran.settingsChanged = false;
+    ran.notFromLink = false;
+    ran.asked.clear();
     printed_.clear();
+    if (DotCommands::isDotCommand(line)) {
+        runShellCommand(line, ran, source, answer);
+        return;
+    }
+    std::size_t before = engine_.commandLog().size();
     std::unique_ptr<Explanation> explanation;
     {
         LineWatch watch(engine_);
+        LinkLines link;
+        if (source == Source::Link) {
+            engine_.settings().listener = &link;
+        }
         ran.outcome = runLine(line, engine_);
+        engine_.settings().listener = nullptr;
+        if (link.passedOver) {
+            // Passed over, the line is no part of the session.
+            ran.notFromLink = true;
+            if (engine_.commandLog().size() > before) {
+                engine_.removeCommand(before);
+            }
+            ran.outcome.logged = false;
+        }
         out().flush();
         // The two texts trade places: each keeps the room it had, so a line
         // that prints as much as the one before allocates nothing.
@@ -85,7 +184,10 @@ void WebSession::run(std::string_view line, Ran& ran) {
         if (explanation) {
             std::string message;
             Verdict verdict = verdictOf(ran.outcome, message);
-            std::vector<Note> notes = findNotes(*explanation, ran.outcome, engine_);
+            std::vector<Note> notes;
+            if (settings_.notes) {
+                notes = findNotes(*explanation, ran.outcome, engine_);
+            }
             Output rendered;
             rendered.captureInto(&ran.explanation);
             renderExplanation(rendered, *explanation, verdict, message, notes, false);
@@ -127,26 +229,27 @@ std::string WebSession::explain(std::string_view line) {
     return std::exchange(printed_, {});
 }
 
-std::optional<LineOutcome> WebSession::rebuild(std::string_view logText) {
+std::vector<WebSession::Unbuilt> WebSession::rebuild(std::string_view logText) {
     SkipOutputAndFiles skip;
     engine_.settings().listener = &skip;
-    std::optional<LineOutcome> stopped;
+    std::vector<Unbuilt> unbuilt;
     {
         QuietOutput quiet;
+        std::size_t number = 0;
         while (!logText.empty()) {
             std::size_t end = logText.find('\n');
             std::string_view line = logText.substr(0, end);
             logText.remove_prefix(end == std::string_view::npos ? logText.size() : end + 1);
+            ++number;
             LineOutcome outcome = runLine(line, engine_);
-            if (outcome.end == LineEnd::OutOfMemory || outcome.end == LineEnd::SessionEnded) {
-                stopped = std::move(outcome);
-                break;
+            if (outcome.end != LineEnd::Ran && outcome.end != LineEnd::Refused) {
+                unbuilt.push_back({number, std::string(line), std::move(outcome)});
             }
         }
     }
     engine_.settings().listener = nullptr;
     printed_.clear();
-    return stopped;
+    return unbuilt;
 }
 
 std::string WebSession::saveText() const {

@@ -10,6 +10,12 @@
 // the tree with the tuple count of every node and the notes, and for SHOW
 // the relation it displayed.
 //
+// A line whose first token begins with "." is one of the shell's own
+// commands (shell/dot_commands.h: .help, .tables, .traces, .notes, .mode,
+// .explain, .export, .quit), run by the same module as at a terminal; it
+// never reaches the command log. The session's settings (.notes, .mode,
+// .traces) start as the shell's and are kept by the page.
+//
 // Files are the runtime's in-memory files; the page copies them to and from
 // the browser's storage. Stopping a statement is done by the page, which
 // ends the worker and builds the session again in a new one from the lines
@@ -24,7 +30,9 @@
 
 #include "engine/db_engine.h"
 #include "shell/completion.h"
+#include "shell/dot_commands.h"
 #include "shell/line_runner.h"
+#include "shell/shell_settings.h"
 #include "store/relation.h"
 
 class WebSession {
@@ -38,7 +46,13 @@ class WebSession {
         std::string notes;              // the notes alone, as the explanation ends with them
         std::optional<Relation> shown;  // what a SHOW that ran displayed
         // The files its SAVEs wrote (outcome.acted.written) are the only
-        // ones a line changes.
+        // ones a statement changes.
+        bool notFromLink = false;      // a line of a link that was not run (Source::Link)
+        std::string shellCommand;      // the word of one of the shell's own commands (".help")
+        bool settingsChanged = false;  // it changed a setting (settingLines() has them)
+        // The question a shell command asked (.new, when work is unsaved),
+        // answered no because the run had no answer for it; empty for none.
+        std::string asked;
         // The command log's lines from `logFrom` on, as they stand after the
         // line: what it added (lines an OPEN replayed included), or, when it
         // took out an entry before that, the log from there: `logLines`
@@ -58,23 +72,49 @@ class WebSession {
     // Builds the sample relations; returns the start-up display.
     std::string start();
 
+    // Where a line comes from: typed (or pasted) by the person, or out of a
+    // link someone else may have made, whose lines only build relations: a
+    // statement that would SAVE, OPEN or EXIT, or one of the shell's own
+    // commands, is not run and leaves no trace in the log
+    // (`Ran::notFromLink`).
+    enum class Source { Typed, Link };
+
     // Runs one line as typed at the prompt; what it did goes into `ran`,
-    // whose every part is replaced.
-    void run(std::string_view line, Ran& ran);
+    // whose every part is replaced. A shell command that asks a question
+    // gets `answer`; without one it is answered no and `Ran::asked` holds
+    // the question, so that the page can ask the person and run the line
+    // again with theirs (a no changes nothing).
+    void run(std::string_view line, Ran& ran, Source source = Source::Typed,
+             std::optional<bool> answer = std::nullopt);
 
     // The explanation of `line` on the session's relations, without keeping
     // anything it changes: it runs on copies of them (cheap: cells are
     // shared), and a SAVE in it writes nothing.
     std::string explain(std::string_view line);
 
+    // A line of a command log that could not run again: its number in the
+    // log (from 1), its text, and how it ended.
+    struct Unbuilt {
+        std::size_t number = 0;
+        std::string line;
+        LineOutcome outcome;
+    };
+
     // Runs again, quietly, the lines of another session's command log
     // (`logText`: each line followed by a line break), in order, so that
-    // this one holds what that one held: every line stays in the log, and
-    // those that only print, write files or replay a script (SHOW, SAVE,
-    // OPEN) are not run, since the lines an OPEN replayed follow it in the
-    // log. Stops at a line that runs out of memory or ends the session, and
-    // returns its outcome; nothing when every line ran.
-    std::optional<LineOutcome> rebuild(std::string_view logText);
+    // this one holds what that one held: the lines stay in the log, and
+    // those that only print, write files, replay a script or end the
+    // session (SHOW, SAVE, OPEN, EXIT) are not run, since the lines an OPEN
+    // replayed follow it in the log. A line that cannot run (out of memory,
+    // a fatal error) leaves the log, as it would have when typed, and the
+    // rest run on; those lines are returned, in order.
+    std::vector<Unbuilt> rebuild(std::string_view logText);
+
+    // Puts the setting lines in force (".traces off", as typed); a line that
+    // sets nothing is passed over.
+    void applySettingLines(const std::vector<std::string>& lines);
+    // The settings as the lines that give them.
+    std::vector<std::string> settingLines() const;
 
     // What SAVE would write now.
     std::string saveText() const;
@@ -85,6 +125,14 @@ class WebSession {
     const DBEngine& engine() const { return engine_; }
 
   private:
+    void runShellCommand(std::string_view line, Ran& ran, Source source,
+                         std::optional<bool> answer);
+
     DBEngine engine_;
+    ShellSettings settings_;
+    bool settingsChanged_ = false;
+    DotCommands commands_;
+    std::optional<bool> answer_;  // for the question a shell command asks
+    std::string asked_;
     std::string printed_;  // what out() captures
 };

@@ -3,7 +3,8 @@
 // Down walk the history (kept in this browser, 1,000 lines at most, as the
 // terminal keeps its history file), Tab completes with the program's own
 // completion, and the language is highlighted with its parentheses matched.
-// Escape then Tab moves the focus on, as in every CodeMirror editor.
+// Escape then Tab moves the focus on, as in every CodeMirror editor (the
+// hint under the input says so), and Shift+Tab moves it back.
 import { EditorState } from '@codemirror/state';
 import { EditorView, keymap, drawSelection } from '@codemirror/view';
 import { defaultKeymap, historyKeymap, history as undoHistory } from '@codemirror/commands';
@@ -151,6 +152,8 @@ export function createEditor(parent, { onRun, onComplete, onCandidates }) {
         EditorView.lineWrapping,
         EditorView.contentAttributes.of({
           'aria-label': 'Statement (Enter runs it, Tab completes, Up and Down walk the history)',
+          // The hint under the input says how to leave it, since Tab completes.
+          'aria-describedby': 'input-hint',
           autocapitalize: 'off',
           autocorrect: 'off',
           spellcheck: 'false',

@@ -23,7 +23,9 @@ let session = null;
 // path -> what the file was when last reported: "inode/mtime/size"
 let known = new Map();
 let generation = 0;
-let written = []; // the scripts the line just run wrote, as its SAVEs named them
+// The scripts the line just run wrote, as its SAVEs named them; null after
+// one of the shell's own commands, which may write others (.export).
+let written = [];
 const decoder = new TextDecoder();
 const encoder = new TextEncoder();
 
@@ -57,6 +59,18 @@ function scan(folder = HOME, found = new Map()) {
   return found;
 }
 
+const strictUtf8 = new TextDecoder('utf-8', { fatal: true });
+
+// A file's content as the page keeps it: its text when its bytes are
+// UTF-8, else the bytes themselves.
+function content(bytes) {
+  try {
+    return strictUtf8.decode(bytes);
+  } catch {
+    return bytes;
+  }
+}
+
 // Of the scripts a line's SAVEs wrote, those below the working folder that
 // changed since the last report (a SAVE may name a file elsewhere, which the
 // page does not keep, or the same file twice).
@@ -75,25 +89,37 @@ function writtenFiles(names) {
     const relative = path.slice(HOME.length + 1);
     if (!FS.isFile(stat.mode) || known.get(relative) === stamp(stat)) continue;
     known.set(relative, stamp(stat));
-    changed.push({ path: relative, text: decoder.decode(FS.readFile(path)) });
+    changed.push({ path: relative, text: content(FS.readFile(path)) });
   }
-  return { changed, removed: [] };
+  return { changed, removed: [], downloads: [] };
 }
 
-// The files that changed since the last report, and those that went.
+// The files that changed since the last report, and those that went. The
+// session's files are its scripts: a CSV file it writes (.export) is the
+// person's to download, handed over and taken out of the session
+// (`downloads`).
 function changedFiles() {
   const now = scan();
   const changed = [];
+  const downloads = [];
   for (const [path, mark] of now) {
-    if (known.get(path) !== mark) {
-      changed.push({ path, text: decoder.decode(engine.FS.readFile(`${HOME}/${path}`)) });
+    if (known.get(path) === mark) continue;
+    const bytes = engine.FS.readFile(`${HOME}/${path}`);
+    if (/\.csv$/i.test(path)) {
+      downloads.push({ name: path.replace(/^.*\//, ''), bytes });
+      engine.FS.unlink(`${HOME}/${path}`);
+      now.delete(path);
+    } else {
+      changed.push({ path, text: content(bytes) });
     }
   }
   const removed = [...known.keys()].filter((path) => !now.has(path));
   known = now;
-  return { changed, removed };
+  return { changed, removed, downloads };
 }
 
+// Writes `text` (a string, or bytes kept as they are) at `path`, with the
+// folders it needs.
 function writeFile(path, text) {
   const FS = engine.FS;
   const parts = path.split('/');
@@ -102,19 +128,54 @@ function writeFile(path, text) {
     folder += `/${part}`;
     if (!FS.analyzePath(folder).exists) FS.mkdir(folder);
   }
-  FS.writeFile(`${HOME}/${path}`, encoder.encode(text));
+  FS.writeFile(`${HOME}/${path}`, typeof text === 'string' ? encoder.encode(text) : text);
+}
+
+// Makes the file at `path` and its folders such that nothing can be
+// written there, nor files added beside it (the bundled examples).
+function readOnly(path) {
+  const FS = engine.FS;
+  const file = `${HOME}/${path}`;
+  FS.chmod(file, 0o444);
+  for (let up = file.slice(0, file.lastIndexOf('/')); up !== HOME; up = up.slice(0, up.lastIndexOf('/'))) {
+    FS.chmod(up, 0o555);
+  }
+}
+
+// Writes the files the page gives at the start; one the runtime cannot
+// hold (a name that is also a folder, ...) is left out and said.
+function writeFiles(files) {
+  const skipped = [];
+  for (const { path, text } of files) {
+    try {
+      writeFile(path, text);
+    } catch (error) {
+      skipped.push({ path, reason: fileError(error) });
+    }
+  }
+  for (const file of files) {
+    if (file.readOnly) readOnly(file.path);
+  }
+  return skipped;
+}
+
+function fileError(error) {
+  const errno = error && error.errno !== undefined ? error.errno : null;
+  const reasons = { 20: 'a folder has that name', 31: 'a folder has that name', 54: 'a file has the name of a folder it needs' };
+  if (reasons[errno]) return reasons[errno];
+  return errno !== null ? `it cannot be written (errno ${errno})` : String(error && error.message ? error.message : error);
 }
 
 // Rebuilds the session from a command log: the UTF-8 bytes of its lines,
 // each followed by a line break, written straight into the engine's memory.
 function rebuild(log) {
-  if (!log || log.length === 0) return null;
+  if (!log || log.length === 0) return [];
   const at = session.inputRoom(log.length);
   engine.HEAPU8.set(log, at);
   return parsed(session.rebuild());
 }
 
-async function init({ module, files, log, generation: given }) {
+async function init({ module, files, log, settings, generation: given }) {
   generation = given;
   engine = await createEngine({
     instantiateWasm(imports, done) {
@@ -128,32 +189,34 @@ async function init({ module, files, log, generation: given }) {
   });
   engine.FS.mkdir(HOME);
   engine.FS.chdir(HOME);
-  for (const { path, text } of files) writeFile(path, text);
+  const skipped = writeFiles(files);
   known = scan();
   session = new engine.Session();
   const startup = session.start();
+  if (settings && settings.length > 0) session.applySettings(settings.map((line) => `${line}\n`).join(''));
   const rebuilt = rebuild(log);
-  return { startup, rebuilt, relations: parsed(session.relations()) };
+  return { startup, rebuilt, relations: parsed(session.relations()), skipped };
 }
 
-// dbms-csv's import of an uploaded file into the script TABLE.txt; its
-// messages name the file as the person named it.
-function importCsv({ name, text }) {
+// dbms-csv's import of an uploaded file (its bytes, or a string) into the
+// script TABLE.txt; its messages name the file as the person named it.
+// `options` as the importer's: tidyNames, replaceQuote (a character).
+// { status, table, message, hint }: hint names the option that would have
+// a refused file taken ('tidy-names', 'replace-quote'), or is ''.
+function importCsv({ name: base, table, text, options = {} }) {
   const FS = engine.FS;
-  const base = name.replace(/^.*\//, '');
-  const table = base.replace(/\.[^.]*$/, '') || base;
   const folder = '/upload';
   if (!FS.analyzePath(folder).exists) FS.mkdir(folder);
-  FS.writeFile(`${folder}/${base}`, encoder.encode(text));
+  FS.writeFile(`${folder}/${base}`, typeof text === 'string' ? encoder.encode(text) : text);
   FS.chdir(folder);
   let imported;
   try {
-    imported = engine.importCsv(base, '', `${HOME}/${table}.txt`);
+    imported = engine.importCsv(base, table, `${HOME}/${table}.txt`, !!options.tidyNames, options.replaceQuote || '');
   } finally {
     FS.chdir(HOME);
     FS.unlink(`${folder}/${base}`);
   }
-  return { status: imported.status, table, message: imported.message };
+  return { status: imported.status, table, message: imported.message, hint: imported.hint };
 }
 
 // Copies views onto the engine's memory into one buffer of its own; null
@@ -178,18 +241,28 @@ function joined(views) {
 // bytes, and the lines it logged, as bytes or null for none. The times, in
 // milliseconds: of the session's call alone, and of all the worker did for
 // the line (the answer made into JavaScript values included).
-function run({ line, shown }) {
+function run({ line, shown, fromLink, answer }) {
   const started = performance.now();
-  const views = session.run(line, shown || 0);
+  // The session answers with the address of a table of words (bindings.cpp):
+  // address and length of the answer, what was printed, its tail and the
+  // scripts written; whether the line was a shell command; the count and
+  // address of the runs of logged bytes.
+  const at = session.run(line, shown || 0, !!fromLink, answer === undefined ? -1 : Number(answer)) >>> 2;
   const ran = performance.now();
+  const words = engine.HEAPU32;
+  const bytes = engine.HEAPU8;
+  const view = (i) => bytes.subarray(words[at + i], words[at + i] + words[at + i + 1]);
+  const runs = [];
+  for (let k = 0, r = words[at + 10] >>> 2; k < words[at + 9]; k += 1, r += 2) runs.push(bytes.subarray(words[r], words[r] + words[r + 1]));
   const result = {
-    answer: decoder.decode(views.answer),
-    printed: joined([views.printed]),
-    tail: joined([views.tail]),
-    logged: joined(views.logged),
+    answer: decoder.decode(view(0)),
+    printed: joined([view(2)]),
+    tail: joined([view(4)]),
+    logged: joined(runs),
     engineTime: ran - started,
   };
-  written = views.written;
+  const scripts = decoder.decode(view(6));
+  written = words[at + 8] ? null : (scripts ? scripts.slice(0, -1).split('\n') : []);
   result.workerTime = performance.now() - started;
   const buffers = [result.printed, result.tail, result.logged].filter((b) => b).map((b) => b.buffer);
   return new Moved(result, buffers);
@@ -217,10 +290,24 @@ const handlers = {
   table: [({ name, rows }) => parsed(session.table(name, rows)), false],
   writeFile: [({ path, text }) => writeFile(path, text), true],
   removeFile: [({ path }) => engine.FS.unlink(`${HOME}/${path}`), true],
+  // Files another page wrote: taken in without being reported back.
+  takeFiles: [({ changed, removed }) => {
+    for (const { path, text } of changed) {
+      try {
+        writeFile(path, text);
+      } catch {
+        // left as it is here; that page keeps it
+      }
+    }
+    for (const path of removed) {
+      if (engine.FS.analyzePath(`${HOME}/${path}`).exists) engine.FS.unlink(`${HOME}/${path}`);
+    }
+    known = scan();
+  }, false],
   importCsv: [importCsv, true],
 };
 
-const unchanged = { changed: [], removed: [] };
+const unchanged = { changed: [], removed: [], downloads: [] };
 
 self.onmessage = async ({ data: { id, type, ...request } }) => {
   try {
@@ -229,7 +316,7 @@ self.onmessage = async ({ data: { id, type, ...request } }) => {
     const result = await handler(request);
     let files = unchanged;
     if (engine && writes) {
-      files = type === 'run' ? writtenFiles(written) : changedFiles();
+      files = type === 'run' && written !== null ? writtenFiles(written) : changedFiles();
     }
     if (result instanceof Moved) {
       self.postMessage({ id, result: result.value, files }, result.buffers);

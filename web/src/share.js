@@ -5,6 +5,9 @@
 
 export const LINK_LIMIT = 8000;
 const KEY = 's=';
+// What a link may hold once inflated; more is no session a page made (a
+// link of LINK_LIMIT characters holds far less), and is not read on.
+export const INFLATED_LIMIT = 4 << 20;
 
 async function pipe(bytes, stream) {
   const out = new Blob([bytes]).stream().pipeThrough(stream);
@@ -20,8 +23,34 @@ function toBase64Url(bytes) {
 }
 
 function fromBase64Url(text) {
+  if (!/^[A-Za-z0-9_-]*$/.test(text)) throw new Error('not base64url');
   const binary = atob(text.replace(/-/g, '+').replace(/_/g, '/'));
   return Uint8Array.from(binary, (c) => c.charCodeAt(0));
+}
+
+// `bytes` inflated, or an error when they are not deflated data or would
+// inflate beyond INFLATED_LIMIT.
+async function inflate(bytes) {
+  const reader = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw')).getReader();
+  const pieces = [];
+  let size = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    size += value.length;
+    if (size > INFLATED_LIMIT) {
+      await reader.cancel();
+      throw new Error('too long');
+    }
+    pieces.push(value);
+  }
+  const all = new Uint8Array(size);
+  let at = 0;
+  for (const piece of pieces) {
+    all.set(piece, at);
+    at += piece.length;
+  }
+  return all;
 }
 
 // The link to `base` (the page's address without its fragment) that holds
@@ -33,13 +62,16 @@ export async function shareLink(base, { script, input }) {
   return link.length > LINK_LIMIT ? { tooLong: link.length } : { link };
 }
 
-// What a fragment holds ({ script, input }), or null when it holds no session.
+// What a fragment holds ({ script, input }, texts), or null when it holds
+// no session: whatever the fragment, it resolves, and to one of these.
 export async function readLink(fragment) {
-  const text = fragment.replace(/^#/, '');
-  if (!text.startsWith(KEY)) return null;
+  const text = typeof fragment === 'string' ? fragment.replace(/^#/, '') : '';
+  if (!text.startsWith(KEY) || text.length > 4 * LINK_LIMIT) return null;
   try {
-    const json = await pipe(fromBase64Url(text.slice(KEY.length)), new DecompressionStream('deflate-raw'));
-    const { script, input } = JSON.parse(new TextDecoder().decode(json));
+    const json = await inflate(fromBase64Url(text.slice(KEY.length)));
+    const held = JSON.parse(new TextDecoder().decode(json));
+    if (!held || typeof held !== 'object') return null;
+    const { script, input } = held;
     return { script: typeof script === 'string' ? script : '', input: typeof input === 'string' ? input : '' };
   } catch {
     return null;

@@ -2,7 +2,8 @@
 // through the page's console: the transcript must be the case's, byte for
 // byte, and the scripts it saves the case's. The page behaves as a
 // terminal, so a fatal line is abandoned and the next prompt follows it
-// where the piped run of the case ended.
+// where the piped run of the case ended; its console shows the insertion
+// traces here, as a visitor who typed .traces on sees them.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -22,7 +23,9 @@ describe('the end-to-end cases in the console', { concurrency: 4 }, () => {
 
   for (const c of cases) {
     it(c.name, async () => {
-      const page = await openPage(env);
+      const context = await env.browser.newContext();
+      await context.addInitScript(() => localStorage.setItem('dbms.settings', JSON.stringify(['.traces on'])));
+      const page = await openPage(env, { context });
       try {
         await typeLines(page, c.lines);
         const ended = await page.evaluate(() => window.dbmsPage.state.db.ended);

@@ -37,10 +37,11 @@ export function missingPrerequisite() {
   return null;
 }
 
-// The server and the browser, for one test file (`options` go to serve).
+// The server and the browser, for one test file (`options` go to serve;
+// `options.browserArgs`, to the browser).
 export async function start(options = {}) {
   const server = await serve(pageFolder(), 0, options);
-  const url = `http://127.0.0.1:${server.address().port}/`;
+  const url = `http://${options.host || '127.0.0.1'}:${server.address().port}${options.under || '/'}`;
   // Chromium's own sandbox cannot run as root; a user keeps it.
   const root = typeof process.getuid === 'function' && process.getuid() === 0;
   const browser = await chromium.launch({
@@ -53,10 +54,12 @@ export async function start(options = {}) {
       '--disable-background-networking',
       '--disable-component-update',
       '--disable-sync',
+      ...(options.browserArgs || []),
     ],
   });
   return {
     url,
+    port: server.address().port,
     browser,
     async stop() {
       await browser.close();
@@ -110,11 +113,13 @@ export function transcript(page) {
   }, PROMPT);
 }
 
-// The text of the last entry's part `selector` ('.out', '.notes', ...).
+// The text of the last entry's part `selector` ('.out', '.notes', ...; ''
+// for all of it).
 export function lastEntry(page, selector) {
   return page.evaluate((sel) => {
     const all = document.querySelectorAll('#console .entry');
-    const node = all[all.length - 1]?.querySelector(sel);
+    const last = all[all.length - 1];
+    const node = sel ? last?.querySelector(sel) : last;
     return node ? node.textContent : null;
   }, selector);
 }

@@ -29,8 +29,9 @@ async function pressTab(page, text) {
   await page.keyboard.press('Tab');
 }
 
+// Each relation of the side panel: its button's text, then its attributes.
 function relations(page) {
-  return page.evaluate(() => [...document.querySelectorAll('#relations button')].map((b) => b.textContent));
+  return page.evaluate(() => [...document.querySelectorAll('#relations li')].map((li) => li.textContent));
 }
 
 // Drops `files` ([{ name, text }]) on the page as a person drops them.
@@ -203,7 +204,9 @@ describe('the page', () => {
     const link = await page.evaluate(() => location.href);
     await page.context().close();
 
+    // Another browser's link is shown before it runs.
     const opened = await openPage(env, { url: link });
+    await opened.click('dialog.ask button[value="run"]');
     await opened.waitForFunction(() => [...document.querySelectorAll('#relations button')].some((b) => b.textContent.startsWith('t — 150 tuples')));
     assert.equal(await input(opened), 'SHOW t ;\nSHOW Food ;');
     assert.equal(await entries(opened), 151);
@@ -247,10 +250,52 @@ describe('the page', () => {
     const listed = await relations(page);
     assert.ok(listed.some((t) => t.includes('code INTEGER, title VARCHAR(21), credits INTEGER')), listed.join('\n'));
 
-    await drop(page, [{ name: 'broken.csv', text: 'a,b\n1,"say ""hi"""\n' }]);
-    await page.waitForSelector('#console .failure:has-text("broken.csv was not imported")');
+    // The types it chose are said.
+    await page.waitForSelector('#console .page-note:has-text("Imported courses.csv")');
+    assert.match(await page.textContent('#console .page-note:has-text("Imported courses.csv")'), /into the script courses\.txt: code INTEGER, title VARCHAR\(21\), credits INTEGER\./);
+
+    // A file refused for want of an option of the importer: the option is
+    // offered, and taken.
+    for (const [name, text, button, relation, attributes] of [
+      ['broken.csv', 'a,b\n1,"say ""hi"""\n', "Write ' for each double quote", 'broken — 1 tuple', 'a INTEGER, b VARCHAR(8)'],
+      ['my names.csv', 'first name,last name\nAda,Lovelace\n', 'Tidy the names', 'my_names — 1 tuple', 'first_name VARCHAR(3), last_name VARCHAR(8)'],
+    ]) {
+      await drop(page, [{ name, text }]);
+      const refusal = page.locator('#console .failure', { hasText: `${name} was not imported` });
+      await refusal.waitFor();
+      await refusal.locator('button', { hasText: button }).click();
+      await page.waitForFunction((r) => [...document.querySelectorAll('#relations button')].some((b) => b.textContent === r), relation);
+      assert.ok((await relations(page)).some((t) => t === `${relation}${attributes}`), (await relations(page)).join('\n'));
+    }
     assert.match(await page.textContent('#console .failure'), /dbms-csv: broken.csv: row 2, column "b": the value holds a double quote/);
-    assert.ok(!(await relations(page)).some((t) => t.startsWith('broken')));
+    const quoted = await page.evaluate(() => window.dbmsPage.state.db.scripts().find((f) => f.path === 'broken.txt').text);
+    assert.match(quoted, /\( 1 , "say 'hi'" \)/);
+    await page.context().close();
+  });
+
+  it('keeps the bytes of uploads and CSV files that are not UTF-8, and makes their names one token', async () => {
+    const page = await openPage(env);
+    // As a spreadsheet on Windows writes it: Latin-1.
+    const latin = Buffer.from('name,city\nJos\xe9,M\xfcnchen\nAna,Z\xfcrich\n', 'latin1');
+    await page.setInputFiles('#csv', { name: 'latin.csv', mimeType: 'text/csv', buffer: latin });
+    await page.waitForFunction(() => [...document.querySelectorAll('#relations button')].some((b) => b.textContent.startsWith('latin — 2 tuples')));
+    const script = await page.evaluate(() => [...window.dbmsPage.state.db.scripts().find((f) => f.path === 'latin.txt').bytes]);
+    const kept = Buffer.from(script).toString('latin1');
+    assert.match(kept, /name VARCHAR\(4\) , city VARCHAR\(7\)/);
+    assert.ok(kept.includes('( "Jos\xe9" , "M\xfcnchen" )'), kept);
+    const upload = Buffer.concat([Buffer.from('CREATE TABLE t ( s VARCHAR(10) ) ;\nINSERT INTO t VALUES FROM ( "caf'), Buffer.from([0xe9]), Buffer.from('" ) ;\n')]);
+    await page.setInputFiles('#upload', { name: 'my work.txt', mimeType: 'text/plain', buffer: upload });
+    await page.waitForSelector('#console .page-note:has-text("Uploaded my work.txt (as my_work.txt, a name OPEN reads): OPEN my_work ; loads it.")');
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#scripts button[aria-label="Download my_work.txt"]')]);
+    const chunks = [];
+    for await (const chunk of await download.createReadStream()) chunks.push(chunk);
+    assert.deepEqual(Buffer.concat(chunks), upload);
+    await typeLines(page, ['OPEN my_work ;', 'x <- select ( s == "caf" ) t ;']);
+    assert.ok((await relations(page)).some((t) => t.startsWith('t — 1 tuple')));
+    // The bytes stay through a reload (the browser's storage).
+    await page.reload();
+    await ready(page);
+    assert.deepEqual(await page.evaluate(() => [...window.dbmsPage.state.db.scripts().find((f) => f.path === 'my_work.txt').bytes]), [...upload]);
     await page.context().close();
   });
 
