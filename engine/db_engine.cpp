@@ -9,6 +9,7 @@
 #include "store/grammar.h"
 #include "store/messages.h"
 #include "store/output.h"
+#include "store/short_bytes.h"
 
 void DBEngine::indexRelation(std::size_t position) {
     auto [entry, added] = byName.try_emplace(relations[position].nameRef());
@@ -16,6 +17,7 @@ void DBEngine::indexRelation(std::size_t position) {
         entry->second.push_back(position);
     } catch (...) {
         if (added) {
+            lastFound_ = nullptr;
             byName.erase(entry);  // no name without a position
         }
         throw;
@@ -50,21 +52,32 @@ void DBEngine::checkSize(std::size_t tuples, std::size_t attributes) const {
     }
 }
 
-void DBEngine::insertValues(std::string_view name, const std::vector<std::string_view>& values) {
+const std::vector<std::size_t>* DBEngine::findPositions(std::string_view name) const {
     auto found = byName.find(name);
     if (found == byName.end()) {
+        return nullptr;
+    }
+    lastFound_ = &*found;
+    return &found->second;
+}
+
+void DBEngine::insertValues(std::string_view name, std::span<const std::string_view> values) {
+    const std::vector<std::size_t>* positions = positionsOf(name);
+    if (positions == nullptr) {
         return;
     }
-    if (found->second.size() == 1) {
+    if (positions->size() == 1) {
         // One relation: its own insertion is all or nothing already.
-        Relation& target = relations[found->second.front()];
-        checkSize(target.tupleCount() + 1, 0);
+        Relation& target = relations[positions->front()];
+        if (limits_.tuples != 0) {  // counted only when a test set a limit
+            checkSize(target.tupleCount() + 1, 0);
+        }
         target.insertTupleViews(values, settings_.traces);
         return;
     }
     std::vector<Relation*> targets;
-    targets.reserve(found->second.size());
-    for (std::size_t i : found->second) {
+    targets.reserve(positions->size());
+    for (std::size_t i : *positions) {
         targets.push_back(&relations[i]);
     }
     AppendRollback rollback(targets);
@@ -76,7 +89,7 @@ void DBEngine::insertValues(std::string_view name, const std::vector<std::string
 }
 
 std::size_t DBEngine::insertValuesOnce(std::string_view name,
-                                       const std::vector<std::string_view>& values) {
+                                       std::span<const std::string_view> values) {
     auto found = byName.find(name);
     if (found == byName.end()) {
         return 0;
@@ -146,6 +159,7 @@ void DBEngine::deleteRelation(std::string_view name) {
         sets_.forget(i);
     }
     removedCount_ += removing;
+    lastFound_ = nullptr;
     byName.erase(found);
     while (firstLive_ < relations.size() && removed_[firstLive_]) {
         ++firstLive_;
@@ -176,6 +190,7 @@ void DBEngine::closeGapsWithout(std::string_view name) {
     std::fill(removed_.begin(), removed_.end(), false);
     removedCount_ = 0;
     firstLive_ = 0;
+    lastFound_ = nullptr;
     byName.swap(index);
     sets_.forgetIndexes();
 }
@@ -191,21 +206,10 @@ std::vector<Relation> DBEngine::getRelations() const {
     return live;
 }
 
-Relation* DBEngine::findRelation(std::string_view name) {
-    auto found = byName.find(name);
-    return found == byName.end() ? nullptr : &relations[found->second.front()];
-}
-
-const Relation* DBEngine::findRelation(std::string_view name) const {
-    auto found = byName.find(name);
-    return found == byName.end() ? nullptr : &relations[found->second.front()];
-}
-
 std::vector<Relation*> DBEngine::relationsNamed(std::string_view name) {
     std::vector<Relation*> named;
-    auto found = byName.find(name);
-    if (found != byName.end()) {
-        for (std::size_t i : found->second) {
+    if (const std::vector<std::size_t>* positions = positionsOf(name)) {
+        for (std::size_t i : *positions) {
             named.push_back(&relations[i]);
         }
     }
@@ -251,6 +255,7 @@ void DBEngine::startAfresh() {
     removed_.clear();
     removedCount_ = 0;
     firstLive_ = 0;
+    lastFound_ = nullptr;
     byName.clear();
     commands = CommandLog();
     replaying_.clear();

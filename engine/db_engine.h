@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -28,6 +29,7 @@
 #include "engine/run_settings.h"
 #include "engine/set_membership.h"
 #include "store/relation.h"
+#include "store/short_bytes.h"
 
 // Watches the evaluators of expressions and conditions
 // (language/evaluation_observer.h); the engine only carries it to them.
@@ -53,13 +55,13 @@ class DBEngine {
     void createTable(std::string name, std::vector<Attribute> attributes);
     void createTable(Relation relation);
     // `Relation::insertTuple` on every relation of the name, in catalogue order.
-    void insertValues(std::string_view name, const std::vector<std::string_view>& values);
+    void insertValues(std::string_view name, std::span<const std::string_view> values);
     void insertValues(std::string_view name, const std::vector<std::string>& values);
     // The course algebra's insertion: as insertValues, but a relation that
     // holds the tuple already gains nothing. Returns how many of the
     // relations of the name held it.
     std::size_t insertValuesOnce(std::string_view name,
-                                 const std::vector<std::string_view>& values);
+                                 std::span<const std::string_view> values);
     void deleteRelation(std::string_view name);
     std::vector<Relation> getRelations() const;
     // Calls `visit(const Relation&)` on every relation, in order of creation,
@@ -78,8 +80,14 @@ class DBEngine {
     // with an empty catalogue, a blank relation that belongs to no catalogue.
     Relation& getTableFromName(std::string_view name);
     // The oldest relation of the name, or nullptr; prints nothing.
-    Relation* findRelation(std::string_view name);
-    const Relation* findRelation(std::string_view name) const;
+    Relation* findRelation(std::string_view name) {
+        const std::vector<std::size_t>* positions = positionsOf(name);
+        return positions == nullptr ? nullptr : &relations[positions->front()];
+    }
+    const Relation* findRelation(std::string_view name) const {
+        const std::vector<std::size_t>* positions = positionsOf(name);
+        return positions == nullptr ? nullptr : &relations[positions->front()];
+    }
     // Every relation of the name, oldest first (valid until the catalogue changes).
     std::vector<Relation*> relationsNamed(std::string_view name);
     // How many relations createTable has added since the engine was made,
@@ -266,6 +274,19 @@ class DBEngine {
         }
     };
     std::unordered_map<std::string, std::vector<std::size_t>, NameHash, std::equal_to<>> byName;
+    // The positions of the relations of `name`, oldest first, or nullptr.
+    // The entry found last is remembered: a script's INSERT lines name the
+    // same relation one after another. An entry of the index stays where it
+    // is until it is erased: whatever erases entries of byName (erase,
+    // clear, swap) sets lastFound_ to nullptr first.
+    const std::vector<std::size_t>* positionsOf(std::string_view name) const {
+        if (lastFound_ != nullptr && sameText(lastFound_->first, name)) {
+            return &lastFound_->second;
+        }
+        return findPositions(name);
+    }
+    const std::vector<std::size_t>* findPositions(std::string_view name) const;
+    mutable const decltype(byName)::value_type* lastFound_ = nullptr;
 };
 
 // Equality selection: the tuples of `relation` whose cell in `attributeName`

@@ -49,7 +49,7 @@ bool compatibleOrReport(const Relation& a, const Relation& b, std::string_view m
 
 Relation equality(std::string attributeName, std::string value, Relation relation) {
     Attribute& found = relation.getAttributeByName(attributeName);
-    std::vector<std::uint32_t> rows;
+    RowList rows;
     for (std::size_t j = 0; j < found.cellCount(); ++j) {
         pollInterruptAt(j);
         if (found.cell(j) == value) {
@@ -124,7 +124,7 @@ Relation DBEngine::unionOfCompatible(Relation first, const Relation& second, boo
     TupleIndex index({TupleIndex::columnsOf(first), TupleIndex::columnsOf(second)}, n1 + n2);
     forEachSlice(
         n1, [&](std::size_t begin, std::size_t end) { index.insertRange(0, begin, end, nullptr); });
-    std::vector<std::uint32_t> added;
+    RowList added;
     forEachSlice(
         n2, [&](std::size_t begin, std::size_t end) { index.insertRange(1, begin, end, &added); });
     if (added.empty()) {
@@ -163,7 +163,7 @@ Relation DBEngine::differenceOfCompatible(Relation first, const Relation& second
     TupleIndex index({TupleIndex::columnsOf(first), TupleIndex::columnsOf(second)}, n2);
     forEachSlice(
         n2, [&](std::size_t begin, std::size_t end) { index.insertRange(1, begin, end, nullptr); });
-    std::vector<std::uint32_t> kept;
+    RowList kept;
     forEachSlice(
         n1, [&](std::size_t begin, std::size_t end) { index.missingInRange(0, begin, end, kept); });
     Relation result = first.withRows(kept);

@@ -4,7 +4,7 @@
 #include "store/interrupt.h"
 
 SetMembership::Insertion SetMembership::insertOnce(std::size_t position, Relation& relation,
-                                                   const std::vector<std::string_view>& values,
+                                                   std::span<const std::string_view> values,
                                                    bool traced) {
     Index& index = indexes_[position];
     std::size_t before = relation.tupleCount();
@@ -13,7 +13,7 @@ SetMembership::Insertion SetMembership::insertOnce(std::size_t position, Relatio
         auto tuples = std::make_unique<TupleIndex>(
             std::vector<std::vector<const CellColumn*>>{TupleIndex::columnsOf(relation)},
             before + 1);
-        std::vector<std::uint32_t> first;
+        RowList first;
         forEachSlice(before, [&](std::size_t begin, std::size_t end) {
             tuples->insertRange(0, begin, end, &first);
         });

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -41,7 +42,7 @@ class SetMembership {
     // of the wrong size is refused by the relation as ever (NotInserted).
     // `traced`: the trace printed (the run's setting).
     Insertion insertOnce(std::size_t position, Relation& relation,
-                         const std::vector<std::string_view>& values, bool traced);
+                         std::span<const std::string_view> values, bool traced);
 
     // Forgets the index of the relation at `position` (it left the
     // catalogue), or every index (the catalogue moved).

@@ -29,12 +29,12 @@ std::vector<const CellColumn*> columnsAt(const Relation& r, const std::vector<st
 // The result of a join: the chosen columns of each side, at the rows of each
 // pair.
 Relation pairedColumns(const DBEngine::JoinSide& left, const DBEngine::JoinSide& right,
-                       const std::vector<std::uint32_t>& leftRows,
-                       const std::vector<std::uint32_t>& rightRows) {
+                       const RowList& leftRows,
+                       const RowList& rightRows) {
     std::vector<Attribute> attributes;
     attributes.reserve(left.columns.size() + right.columns.size());
     for (const auto* side : {&left, &right}) {
-        const std::vector<std::uint32_t>& rows = side == &left ? leftRows : rightRows;
+        const RowList& rows = side == &left ? leftRows : rightRows;
         Relation::requireRoomFor(*side->relation, rows);
         for (std::size_t c : side->columns) {
             const Attribute& from = side->relation->attributeList()[c];
@@ -63,7 +63,7 @@ Relation DBEngine::distinct(const Relation& relation) {
         return result;
     }
     TupleIndex index({TupleIndex::columnsOf(relation)}, n);
-    std::vector<std::uint32_t> first;
+    RowList first;
     forEachSlice(
         n, [&](std::size_t begin, std::size_t end) { index.insertRange(0, begin, end, &first); });
     if (first.size() == n) {
@@ -77,7 +77,7 @@ Relation DBEngine::distinct(const Relation& relation) {
 Relation DBEngine::intersection(const Relation& first, const Relation& second) {
     std::size_t n1 = first.tupleCount();
     std::size_t n2 = second.tupleCount();
-    std::vector<std::uint32_t> kept;
+    RowList kept;
     if (n1 != 0 && n2 != 0) {
         TupleIndex index({TupleIndex::columnsOf(first), TupleIndex::columnsOf(second)}, n2);
         forEachSlice(n2, [&](std::size_t begin, std::size_t end) {
@@ -96,8 +96,8 @@ Relation DBEngine::equalityJoin(const JoinSide& left, const JoinSide& right,
                                 const std::function<bool(std::size_t, std::size_t)>& keep) {
     std::size_t n1 = left.relation->tupleCount();
     std::size_t n2 = right.relation->tupleCount();
-    std::vector<std::uint32_t> leftRows;
-    std::vector<std::uint32_t> rightRows;
+    RowList leftRows;
+    RowList rightRows;
     if (n1 != 0 && n2 != 0) {
         // The right tuples of each key, in order: the first of them is in the
         // index, `next` links each to the one after it.
@@ -146,8 +146,8 @@ Relation DBEngine::filteredProduct(const Relation& left, const Relation& right,
     std::size_t n1 = left.tupleCount();
     std::size_t n2 = right.tupleCount();
     checkSize(memory::saturatingMulAdd(n1, n2), 0);
-    std::vector<std::uint32_t> leftRows;
-    std::vector<std::uint32_t> rightRows;
+    RowList leftRows;
+    RowList rightRows;
     for (std::size_t i = 0; i < n1; ++i) {
         forEachSlice(n2, [&](std::size_t begin, std::size_t end) {
             for (std::size_t j = begin; j < end; ++j) {
@@ -177,7 +177,7 @@ Relation DBEngine::quotient(const Relation& dividend,
     // first held it.
     TupleIndex groups({quotientCells}, n);
     std::vector<std::uint32_t> groupOf(n);
-    std::vector<std::uint32_t> heads;
+    RowList heads;
     forEachSlice(n, [&](std::size_t begin, std::size_t end) {
         groups.insertRangeReporting(0, begin, end, [&](std::size_t row, std::size_t head) {
             if (head == TupleIndex::kNoRow) {
@@ -187,7 +187,7 @@ Relation DBEngine::quotient(const Relation& dividend,
             groupOf[row] = static_cast<std::uint32_t>(head);
         });
     });
-    std::vector<std::uint32_t> kept;
+    RowList kept;
     if (m == 0) {
         kept = heads;
     } else if (n != 0) {

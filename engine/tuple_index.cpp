@@ -122,7 +122,7 @@ bool TupleIndex::insertHashed(std::uint64_t hash, std::size_t source, std::size_
 }
 
 void TupleIndex::insertRange(std::size_t source, std::size_t first, std::size_t last,
-                             std::vector<std::uint32_t>* added) {
+                             RowList* added) {
     inBatches(source, first, last, [&](std::uint64_t hash, std::size_t row) {
         if (insertHashed(hash, source, row) && added != nullptr) {
             added->push_back(static_cast<std::uint32_t>(row));
@@ -131,7 +131,7 @@ void TupleIndex::insertRange(std::size_t source, std::size_t first, std::size_t 
 }
 
 void TupleIndex::missingInRange(std::size_t source, std::size_t first, std::size_t last,
-                                std::vector<std::uint32_t>& missing) const {
+                                RowList& missing) const {
     inBatches(source, first, last, [&](std::uint64_t hash, std::size_t row) {
         if (slots_[probe(hash, source, row)] == kEmpty) {
             missing.push_back(static_cast<std::uint32_t>(row));
@@ -140,7 +140,7 @@ void TupleIndex::missingInRange(std::size_t source, std::size_t first, std::size
 }
 
 void TupleIndex::presentInRange(std::size_t source, std::size_t first, std::size_t last,
-                                std::vector<std::uint32_t>& present) const {
+                                RowList& present) const {
     inBatches(source, first, last, [&](std::uint64_t hash, std::size_t row) {
         if (slots_[probe(hash, source, row)] != kEmpty) {
             present.push_back(static_cast<std::uint32_t>(row));

@@ -42,16 +42,15 @@ class TupleIndex {
 
     // `insert` for rows first..last-1 of `source`, in order; appends the rows
     // that were added to `added` (when not nullptr).
-    void insertRange(std::size_t source, std::size_t first, std::size_t last,
-                     std::vector<std::uint32_t>* added);
+    void insertRange(std::size_t source, std::size_t first, std::size_t last, RowList* added);
     // Appends the rows among first..last-1 of `source` that are not in the
     // index to `missing`, in order.
     void missingInRange(std::size_t source, std::size_t first, std::size_t last,
-                        std::vector<std::uint32_t>& missing) const;
+                        RowList& missing) const;
     // Appends the rows among first..last-1 of `source` that are in the index
     // to `present`, in order.
     void presentInRange(std::size_t source, std::size_t first, std::size_t last,
-                        std::vector<std::uint32_t>& present) const;
+                        RowList& present) const;
 
     // What a reporting operation found for a row: no equal tuple, or the row
     // (in the source it was inserted from) of the equal tuple in the index.

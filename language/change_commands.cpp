@@ -55,8 +55,7 @@ std::optional<std::vector<bool>> chosen(const Relation& relation,
     if (!where) {
         return std::vector<bool>(tuples, true);
     }
-    std::optional<std::vector<std::uint32_t>> rows =
-        chooseTuples(*where, relation, engine.evaluationObserver());
+    std::optional<RowList> rows = chooseTuples(*where, relation, engine.evaluationObserver());
     if (!rows) {
         return std::nullopt;
     }

@@ -190,7 +190,7 @@ class Evaluator {
                 if (watcher_ != nullptr) {
                     watcher_->conditionStarted(n.list, from);
                 }
-                std::vector<std::uint32_t> rows;
+                RowList rows;
                 forEachSlice(from.tupleCount(), [&](std::size_t begin, std::size_t end) {
                     for (std::size_t i = begin; i < end; ++i) {
                         if (holds(*n.condition, Cells{&from, i, nullptr, 0})) {

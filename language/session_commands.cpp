@@ -177,7 +177,7 @@ TokenList openCMD(TokenList t, DBEngine& engine) {
             }
             // The line is copied into the command log before anything else,
             // so the reader's buffer may be reused while it is processed.
-            parse(line, engine);
+            runReplayedLine(line, engine);
         } else if (status == LineReader::Status::Interrupted) {
             pollInterrupt();
         } else {

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,7 +65,7 @@ class Relation {
     // settings say), then appends the tuple when the sizes match (the program
     // calls the form with views).
     void insertTuple(const std::vector<std::string>& values);
-    void insertTupleViews(const std::vector<std::string_view>& values, bool traced = true);
+    void insertTupleViews(std::span<const std::string_view> values, bool traced = true);
     // Appends the tuples of `other` when its attributes have the same names
     // in the same order (not called by the program).
     void insertFromRelation(Relation other);
@@ -100,11 +101,11 @@ class Relation {
     void truncate(std::size_t tuples);
     // A copy holding only the tuples at `rows` (ascending), in that order.
     // Columns whose every tuple stays are shared, not copied.
-    Relation withRows(const std::vector<std::uint32_t>& rows) const;
+    Relation withRows(std::span<const std::uint32_t> rows) const;
     // The memory that appending the tuples of `from` at `rows` takes (cells
     // and their ends), checked against the memory budget when it is large:
     // throws std::bad_alloc when it cannot be had.
-    static void requireRoomFor(const Relation& from, const std::vector<std::uint32_t>& rows);
+    static void requireRoomFor(const Relation& from, std::span<const std::uint32_t> rows);
     // Index of the first attribute named `name`, or -1.
     int attributeIndex(std::string_view name) const;
     // Prints the insertion trace `times` times: "name count" and the number
