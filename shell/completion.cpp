@@ -132,9 +132,16 @@ Wanted inCourseExpression(Tokens e) {
     std::vector<Kind> open;
     std::size_t since = 0;  // tokens of the condition since its last connective or "("
     std::string_view before;
+    // Which of the open parentheses follow a join: a condition or an operand.
+    std::vector<bool> afterJoin;
+    // The last token closed a condition or a list, so an operand comes next;
+    // after a join's parentheses an operator may come as well.
+    bool operandNext = false;
+    bool closedAfterJoin = false;
     for (std::size_t i = 0; i < e.size(); ++i) {
         std::string_view token = e[i];
         bool inCondition = !open.empty() && open.back() == Kind::Condition;
+        operandNext = closedAfterJoin = false;
         if (token == "(") {
             const grammar::course::OperatorWord* word = grammar::course::operatorNamed(before);
             Kind kind = Kind::Group;
@@ -151,12 +158,19 @@ Wanted inCourseExpression(Tokens e) {
                 kind = Kind::Condition;  // or an operand: both are offered
             }
             open.push_back(kind);
+            afterJoin.push_back(!inCondition && word != nullptr &&
+                                word->form == grammar::Form::Join);
             since = 0;
         } else if (token == ")") {
+            Kind closed = Kind::Group;
             if (!open.empty()) {
+                closed = open.back();
+                closedAfterJoin = afterJoin.back();
                 open.pop_back();
+                afterJoin.pop_back();
             }
             since = !open.empty() && open.back() == Kind::Condition ? 3 : 0;
+            operandNext = closed != Kind::Group && (open.empty() || open.back() == Kind::Group);
         } else if (inCondition) {
             since = grammar::course::connectiveNamed(token) ? 0 : since + 1;
         }
@@ -184,8 +198,13 @@ Wanted inCourseExpression(Tokens e) {
     }
     const grammar::course::OperatorWord* word =
         e.empty() ? nullptr : grammar::course::operatorNamed(e.back());
-    if (e.empty() || e.back() == "(" || (word != nullptr && word->level != Level::Unary)) {
+    if (e.empty() || e.back() == "(" || operandNext ||
+        (word != nullptr && word->level != Level::Unary)) {
         w.relations = w.expressionWords = true;
+        if (closedAfterJoin) {
+            w.keywords = {grammar::course::kJoin, grammar::course::kIntersect,
+                          grammar::course::kDivide};
+        }
     } else if (word != nullptr) {
         w.keywords = {"("};
         w.relations = word->form == grammar::Form::Rename;  // rename NAME, a relation's new name

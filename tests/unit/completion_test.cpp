@@ -151,6 +151,15 @@ TEST(Completion, OffersTheCourseAlgebrasWords) {
           "select"}},
         {"x <- rename p2 ( | ) people ;", {"Age", "Name"}},
         {"x <- project ( A| ) people ;", {"Age"}},
+        // After a condition or a list, the operand of its operator.
+        {"x <- select ( Age > 3 ) |", start},
+        {"x <- project ( Name ) pe|", {"people", "pets"}},
+        {"x <- project ( Name ) select ( not ( Age > 3 ) ) |", start},
+        {"x <- rename p2 ( N , A ) |", start},
+        {"x <- people join ( Age > 3 ) p|", {"people", "pets", "project"}},
+        // After a join's parentheses, which may have held an operand: both.
+        {"x <- people join ( pets ) |",
+         {"divide", "intersect", "join", "people", "pets", "project", "rename", "select"}},
     };
     for (const Case& c : cases) {
         std::string line = c.line;
