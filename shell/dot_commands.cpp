@@ -153,7 +153,6 @@ void DotCommands::help(std::string_view word) const {
     Output& o = out();
     if (word.empty()) {
         o.write(msg::help::kOverview);
-        o.write(msg::help::kCourseLine);
         o.lineOf(msg::help::kGuideAt, docs_);
         o.lineOf(msg::help::kMessagesAt, docs_);
         return;

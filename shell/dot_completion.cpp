@@ -2,6 +2,7 @@
 #include "shell/dot_completion.h"
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -10,10 +11,6 @@
 #include "shell/tokenizer.h"
 
 namespace {
-
-constexpr std::string_view kDotCommands[] = {
-    ".help",   ".tables", ".mode", ".traces", ".notes", ".explain", ".export", ".quit",
-    ".algebra", ".sql"};
 
 // The language's completion of what follows `word` in `line`, as if `stand`
 // stood in place of it ("SHOW" before an expression, nothing before a
@@ -53,7 +50,17 @@ Completion completeDotCommand(std::string_view line, std::size_t cursor, const D
     std::vector<std::string_view> before = tokenize(line.substr(0, result.wordStart));
     std::vector<std::string_view> words;
     if (before.empty()) {
-        words.assign(std::begin(kDotCommands), std::end(kDotCommands));
+        // The shell commands are the words of .help's entries that begin with
+        // a dot, so a new command is offered once it has its help.
+        for (std::span<const msg::help::Entry> entries :
+             {std::span<const msg::help::Entry>(msg::help::kEntries),
+              std::span<const msg::help::Entry>(msg::help::kCourseEntries)}) {
+            for (const msg::help::Entry& entry : entries) {
+                if (entry.word.starts_with('.')) {
+                    words.push_back(entry.word);
+                }
+            }
+        }
     } else if (before.size() == 1) {
         if (first == ".mode") {
             words = {"columns", "table"};

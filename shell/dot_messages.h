@@ -73,6 +73,7 @@ inline constexpr std::string_view kOverview =
     "Shell commands, at the terminal only:\n"
     "  .help [WORD]   .tables   .mode table|columns   .traces on|off   .notes on|off\n"
     "  .explain STATEMENT   .export EXPRESSION FILE.csv   .new   .quit\n"
+    "  .algebra course|spec   .sql EXPRESSION   (.help course: the course algebra)\n"
     "Keys: Tab completes; Up, Down and Ctrl-R reach the lines typed before; Ctrl-C abandons\n"
     "the line or the statement; Ctrl-D ends the session.\n"
     ".help WORD tells more of one, as in .help select or .help .mode\n";
@@ -197,9 +198,7 @@ inline constexpr Entry kAliases[] = {
 };
 // .help in the course algebra: its entries come before the language's own
 // while the course algebra is in force, and after them otherwise; the
-// aliases lead to them. kCourseLine follows kOverview.
-inline constexpr std::string_view kCourseLine =
-    "  .algebra course|spec   .sql EXPRESSION   (.help course: the course algebra)\n";
+// aliases lead to them.
 inline constexpr Entry kCourseEntries[] = {
     {"course",
      "The course algebra (.algebra course; .algebra spec goes back to the language's own):\n"

@@ -292,7 +292,9 @@ def test_start_and_prompt(f, editing):
 def test_dot_commands(f, editing):
     s, _ = f.session(NO_COLOR="1")
     out = statement(s, ".help")
+    # Every shell command stands among the shell commands, before the keys.
     check(out.startswith(".help\nStatements, one a line;") and "  .explain STATEMENT" in out
+          and -1 < out.find("  .algebra course|spec") < out.find("\nKeys: ")
           and re.search(r"\nThe guide: \S*/guide\.md\nEvery message, its cause and its remedy: "
                         r"\S*/messages\.md\n", out), out)
     out = statement(s, ".help select")

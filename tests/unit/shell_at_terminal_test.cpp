@@ -91,9 +91,8 @@ TEST(Settings, ReadsTheFourSettingsAndNothingElse) {
     EXPECT_EQ(settings.read(".algebra course"), ShellSettings::Name::Algebra);
     EXPECT_EQ(settings.algebra, Algebra::Course);
     EXPECT_EQ(settings.line(ShellSettings::Name::Algebra), ".algebra course");
-    for (const char* line :
-         {".mode", ".mode wide", ".notes on please", ".Mode table", "mode table", ".help", "",
-          ".algebra courses"}) {
+    for (const char* line : {".mode", ".mode wide", ".notes on please", ".Mode table", "mode table",
+                             ".help", "", ".algebra courses"}) {
         ShellSettings unchanged;
         EXPECT_FALSE(unchanged.read(line)) << line;
         EXPECT_TRUE(unchanged.notes && unchanged.traces) << line;
@@ -152,7 +151,7 @@ TEST(DotCompletion, CommandsTheirWordsAndTheLanguageAfterThem) {
     };
     const Case cases[] = {
         {".|",
-         {".algebra", ".explain", ".export", ".help", ".mode", ".notes", ".quit", ".sql",
+         {".algebra", ".explain", ".export", ".help", ".mode", ".new", ".notes", ".quit", ".sql",
           ".tables", ".traces"},
          0},
         {".algebra |", {"course", "spec"}, 9},
