@@ -21,7 +21,10 @@ Two kinds of example are checked:
   `--algebra course`.
 - Every statement in the first column of a statements table (between
   `<!-- statements -->` and the next blank line), in backticks, is run in one
-  session; none may draw a syntax error or end the run.
+  session; none may draw a syntax error or end the run, and, where
+  dbms-explain is built beside the program, none but an OPEN (which replays
+  what the table's SAVE wrote, its names taken already) may draw a note: an
+  example must do what it says.
 - A fenced block right after a line `<!-- terminal session -->` is a session
   at a terminal, shown the same way: its statements are typed one by one into
   a new run whose standard input and output are a pseudo-terminal (a window
@@ -186,6 +189,16 @@ def check_table(program, page, name):
     if run.returncode != 0 or "Syntax error" in text or "missing" in text:
         print(f"{name}: statements table examples fail (status {run.returncode}):\n{text[-3000:]}")
         return False
+    explain = os.path.join(os.path.dirname(program), "dbms-explain")
+    if os.path.exists(explain):
+        quiet = "".join(e + "\n" for e in examples if not e.startswith("OPEN ")).encode()
+        with tempfile.TemporaryDirectory(prefix="dbms-readme-") as work:
+            run = subprocess.run([explain], input=quiet, cwd=work, stdout=subprocess.PIPE,
+                                 timeout=60)
+        text = run.stdout.decode()
+        if "note:" in text:
+            print(f"{name}: a statements table example draws a note:\n{text[-3000:]}")
+            return False
     return True
 
 
