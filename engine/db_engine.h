@@ -60,8 +60,7 @@ class DBEngine {
     // The course algebra's insertion: as insertValues, but a relation that
     // holds the tuple already gains nothing. Returns how many of the
     // relations of the name held it.
-    std::size_t insertValuesOnce(std::string_view name,
-                                 std::span<const std::string_view> values);
+    std::size_t insertValuesOnce(std::string_view name, std::span<const std::string_view> values);
     void deleteRelation(std::string_view name);
     std::vector<Relation> getRelations() const;
     // Calls `visit(const Relation&)` on every relation, in order of creation,

@@ -20,6 +20,7 @@ constexpr std::uint32_t kEnd = UINT32_MAX;
 
 std::vector<const CellColumn*> columnsAt(const Relation& r, const std::vector<std::size_t>& at) {
     std::vector<const CellColumn*> columns;
+    columns.reserve(at.size());
     for (std::size_t c : at) {
         columns.push_back(&r.attributeList()[c].column());
     }
@@ -29,8 +30,7 @@ std::vector<const CellColumn*> columnsAt(const Relation& r, const std::vector<st
 // The result of a join: the chosen columns of each side, at the rows of each
 // pair.
 Relation pairedColumns(const DBEngine::JoinSide& left, const DBEngine::JoinSide& right,
-                       const RowList& leftRows,
-                       const RowList& rightRows) {
+                       const RowList& leftRows, const RowList& rightRows) {
     std::vector<Attribute> attributes;
     attributes.reserve(left.columns.size() + right.columns.size());
     for (const auto* side : {&left, &right}) {

@@ -263,6 +263,7 @@ std::string comparisonText(Comparison op) {
 // item they come from, then by a number).
 std::vector<std::string> uniqueNames(const std::vector<Col>& cols) {
     std::vector<std::string> names;
+    names.reserve(cols.size());
     for (const Col& c : cols) {
         names.push_back(c.name);
     }

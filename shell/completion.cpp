@@ -145,15 +145,13 @@ Wanted inCourseExpression(Tokens e) {
         if (token == "(") {
             const grammar::course::OperatorWord* word = grammar::course::operatorNamed(before);
             Kind kind = Kind::Group;
-            if (inCondition) {
+            bool renameWithName =  // rename NAME ( names )
+                i >= 2 && grammar::course::operatorNamed(e[i - 2]) != nullptr &&
+                grammar::course::operatorNamed(e[i - 2])->form == grammar::Form::Rename;
+            if (inCondition || (word != nullptr && word->form == grammar::Form::Select)) {
                 kind = Kind::Condition;
-            } else if (word != nullptr && word->form == grammar::Form::Select) {
-                kind = Kind::Condition;
-            } else if (word != nullptr && word->level == Level::Unary) {
+            } else if ((word != nullptr && word->level == Level::Unary) || renameWithName) {
                 kind = Kind::List;
-            } else if (i >= 2 && grammar::course::operatorNamed(e[i - 2]) != nullptr &&
-                       grammar::course::operatorNamed(e[i - 2])->form == grammar::Form::Rename) {
-                kind = Kind::List;  // rename NAME ( names )
             } else if (word != nullptr && word->form == grammar::Form::Join) {
                 kind = Kind::Condition;  // or an operand: both are offered
             }

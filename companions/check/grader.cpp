@@ -326,10 +326,10 @@ const ProgramRun& Grader::runOn(std::size_t database, Runs& runs, const Limits& 
         for (const Exercise& exercise : key_.exercises) {
             run.seconds = std::max(run.seconds, exercise.timeLimit.value_or(0));
         }
-        found = runs.byDatabase_
-                    .emplace(key,
-                             ProgramRun(runs.plan_.program, databases_[database], run, runs.skip_))
-                    .first;
+        found =
+            runs.byDatabase_
+                .emplace(key, ProgramRun(runs.plan_.program, databases_[database], run, runs.skip_))
+                .first;
     }
     return found->second;
 }

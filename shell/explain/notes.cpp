@@ -272,9 +272,7 @@ class Finder {
             }
             if (token == "(") {
                 ++depth;
-            } else if (token == ")" && --depth < 0) {
-                break;
-            } else if (token == ";") {
+            } else if ((token == ")" && --depth < 0) || token == ";") {
                 break;
             }
             step.push_back(token);

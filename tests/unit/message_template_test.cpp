@@ -93,10 +93,9 @@ TEST(MessageTemplate, TheWriterFillsWithoutAllocating) {
     long allocations = failing_new::count();
     out().setReportListener(before);
     EXPECT_EQ(allocations, 0);
-    EXPECT_EQ(captured.take(), name + " and " +
-                                   std::to_string(std::numeric_limits<std::int64_t>::min()) +
-                                   "Failure to open: could not read " + name + ".\n[" + name +
-                                   "42] y\n");
+    EXPECT_EQ(captured.take(),
+              name + " and " + std::to_string(std::numeric_limits<std::int64_t>::min()) +
+                  "Failure to open: could not read " + name + ".\n[" + name + "42] y\n");
 }
 
 }  // namespace
