@@ -210,7 +210,8 @@ inline constexpr Entry kCourseEntries[] = {
      "  e & e  \u2229 (or intersect)     e / e  \u00f7 (or divide)\n"
      "  select, project and rename bind first, then * join /, then &, then + -; each\n"
      "  level groups from the left, and parentheses group anything.\n"
-     "  x <- project ( name ) ( student join takes / project ( cid ) course ) ;\n"
+     "  x <- project ( student_name , instr_name ) ( student join advisor join instructor ) ;\n"
+     "  The examples of .help in the course algebra run on OPEN examples/university ;\n"
      "  .sql EXPRESSION prints the expression in SQL; .help join, .help divide tell more.\n"},
     {"select",
      "name <- select ( condition ) operand ;      (the course algebra; \u03c3 too)\n"
@@ -218,11 +219,11 @@ inline constexpr Entry kCourseEntries[] = {
      "  attributes (s.sid where two share a name), \"texts\" and integers, joined by\n"
      "  not, and, or (binding in that order) and parentheses. Integers compare by value,\n"
      "  texts letter by letter; an integer and a text cannot be compared.\n"
-     "  x <- select ( year >= 3 and not dept == \"CS\" ) student ;\n"},
+     "  x <- select ( year >= 3 and not major == \"Physics\" ) student ;\n"},
     {"project",
      "name <- project ( attribute , ... ) operand ;      (the course algebra; \u03c0 too)\n"
      "  The named attributes, in the order named; each tuple once.\n"
-     "  x <- project ( name ) student ;\n"},
+     "  x <- project ( major ) student ;\n"},
     {"rename",
      "name <- rename [ relation ] ( new , ... ) operand ;    (the course algebra; \u03c1 too)\n"
      "name <- rename ( new <- old , ... ) operand ;   name <- rename relation operand ;\n"
@@ -233,23 +234,24 @@ inline constexpr Entry kCourseEntries[] = {
      "a + b  \u222a     a - b  \u2212     a & b  \u2229 (or intersect)      (the course algebra)\n"
      "  Union, difference and intersection of relations whose attributes have the same\n"
      "  names in the same order (integers or texts alike); each tuple once.\n"
-     "  x <- project ( sid ) student - project ( sid ) takes ;\n"},
+     "  x <- project ( student_id ) student - project ( student_id ) advisor ;\n"},
     {"product",
      "a * b  \u00d7      (the course algebra)\n"
      "  Every tuple of a with every tuple of b. Attributes that share a name are both kept:\n"
-     "  write student.sid and takes.sid, and the result shows them so.\n"
-     "  x <- select ( student.sid == takes.sid ) ( student * takes ) ;\n"},
+     "  write student.student_id and advisor.student_id, and the result shows them so.\n"
+     "  x <- select ( student.student_id == advisor.student_id ) ( student * advisor ) ;\n"},
     {"join",
      "a join b  \u22c8       a join ( condition ) b      (the course algebra)\n"
      "  The natural join matches the attributes a and b share by name and keeps them once\n"
      "  (with none shared it is the product); with a condition it is the selection of the\n"
      "  product. Both are found by hashing, never by building the product.\n"
-     "  x <- student join takes ;   y <- student join ( student.sid < takes.sid ) takes ;\n"},
+     "  x <- student join advisor ;   y <- student join ( student_id == sid ) enrollment ;\n"},
     {"divide",
      "r / s  \u00f7 (or r divide s)      (the course algebra)\n"
      "  The tuples over r's attributes that s lacks that occur in r with every tuple of s\n"
      "  (with an empty s, every such tuple of r); s's attributes must all be r's.\n"
-     "  x <- takes / project ( cid ) select ( dept == \"CS\" ) course ;\n"},
+     "  math <- project ( course_id ) select ( course_dept == \"Mathematics\" ) course ;\n"
+     "  x <- project ( sid , cid ) enrollment / rename ( cid <- course_id ) math ;\n"},
     {".algebra",
      ".algebra course   .algebra spec\n"
      "  The course algebra (sets, joins, intersection, division, free nesting: .help course)\n"
@@ -259,7 +261,7 @@ inline constexpr Entry kCourseEntries[] = {
      ".sql EXPRESSION\n"
      "  The expression in SQL (the course algebra): SELECT DISTINCT, UNION, EXCEPT,\n"
      "  INTERSECT, NATURAL JOIN, JOIN ... ON, division by NOT EXISTS.\n"
-     "  .sql project ( name ) ( student join takes )\n"},
+     "  .sql project ( student_name ) ( student join advisor )\n"},
 };
 inline constexpr Entry kCourseAliases[] = {
     {"\u03c3", "select"},   {"\u03c0", "project"}, {"\u03c1", "rename"},
