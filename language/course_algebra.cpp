@@ -25,7 +25,9 @@ struct Cells {
     std::string_view cell(int column) const {
         std::size_t c = static_cast<std::size_t>(column);
         std::size_t width = left->attributeList().size();
-        if (c < width) {
+        // A selection's condition, checked against its one relation, numbers
+        // only that relation's attributes.
+        if (right == nullptr || c < width) {
             return left->attributeList()[c].cell(leftRow);
         }
         return right->attributeList()[c - width].cell(rightRow);

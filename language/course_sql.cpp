@@ -183,29 +183,25 @@ bool plainIdentifier(std::string_view name) {
     return std::find(std::begin(kKeywords), std::end(kKeywords), lower) == std::end(kKeywords);
 }
 
-std::string quotedIf(std::string_view name) {
-    if (plainIdentifier(name)) {
-        return std::string(name);
-    }
-    std::string text = "\"";
-    for (char c : name) {
-        text += c;
-        if (c == '"') {
-            text += '"';
+// The text between two quote characters, each one inside it written twice,
+// as SQL writes a quoted name ('"') and a text literal ('\'').
+std::string enclosed(std::string_view text, char quote) {
+    std::string quoted(1, quote);
+    for (char c : text) {
+        quoted += c;
+        if (c == quote) {
+            quoted += quote;
         }
     }
-    return text + "\"";
+    return quoted + quote;
+}
+
+std::string quotedIf(std::string_view name) {
+    return plainIdentifier(name) ? std::string(name) : enclosed(name, '"');
 }
 
 std::string textLiteral(std::string_view text) {
-    std::string literal = "'";
-    for (char c : text) {
-        literal += c;
-        if (c == '\'') {
-            literal += '\'';
-        }
-    }
-    return literal + "'";
+    return enclosed(text, '\'');
 }
 
 struct Ref {

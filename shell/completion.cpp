@@ -148,16 +148,16 @@ Wanted inCourseExpression(Tokens e) {
             bool renameWithName =  // rename NAME ( names )
                 i >= 2 && grammar::course::operatorNamed(e[i - 2]) != nullptr &&
                 grammar::course::operatorNamed(e[i - 2])->form == grammar::Form::Rename;
-            if (inCondition || (word != nullptr && word->form == grammar::Form::Select)) {
+            bool joinWord = word != nullptr && word->form == grammar::Form::Join;
+            // After a join, a condition or an operand: both are offered.
+            if (inCondition || (word != nullptr && word->form == grammar::Form::Select) ||
+                (joinWord && !renameWithName)) {
                 kind = Kind::Condition;
             } else if ((word != nullptr && word->level == Level::Unary) || renameWithName) {
                 kind = Kind::List;
-            } else if (word != nullptr && word->form == grammar::Form::Join) {
-                kind = Kind::Condition;  // or an operand: both are offered
             }
             open.push_back(kind);
-            afterJoin.push_back(!inCondition && word != nullptr &&
-                                word->form == grammar::Form::Join);
+            afterJoin.push_back(!inCondition && joinWord);
             since = 0;
         } else if (token == ")") {
             Kind closed = Kind::Group;
