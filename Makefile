@@ -84,8 +84,9 @@ sanitize:
 		ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
 
 # A minute of fuzzing the language from a random start, then the line reader,
-# then a quarter minute for each of CSV import, the explainer, completion and
-# the history and recovery files (needs clang++); CI runs the repeatable
+# then a quarter minute for each of CSV import, the explainer, completion,
+# the history and recovery files and the grader's keys and submissions
+# (needs clang++); CI runs the repeatable
 # form instead, a fixed number of inputs from a fixed seed; see fuzz/run.sh.
 fuzz:
 	JOBS=$(JOBS) fuzz/run.sh 60
