@@ -16,9 +16,11 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -26,6 +28,7 @@
 
 #include "companions/csv/csv_import.h"
 #include "shell/quiet_replay.h"
+#include "store/grammar.h"
 #include "web/session/json_text.h"
 #include "web/session/web_session.h"
 
@@ -102,7 +105,13 @@ void writeRelation(JsonText& json, const Relation& relation, std::size_t rows) {
     for (const Attribute& attribute : relation.attributeList()) {
         json.open('{');
         json.field("name", attribute.nameRef());
-        json.field("type", attribute.typeText());
+        // As Attribute::typeText() gives it, without making a string.
+        json.key("type");
+        if (attribute.typeRef() == grammar::kVarchar) {
+            json.valueWithNumber(attribute.typeRef(), attribute.getVarcharLength());
+        } else {
+            json.value(attribute.typeRef());
+        }
         json.field("key", attribute.isKey());
         json.close('}');
     }
@@ -125,11 +134,80 @@ void writeRelation(JsonText& json, const Relation& relation, std::size_t rows) {
     json.close('}');
 }
 
-void writeRelations(JsonText& json, const DBEngine& engine) {
+// The list of the relations, and where each one's text ends in it (the
+// next one's comma, or the list's closing bracket).
+void writeRelations(JsonText& json, const DBEngine& engine, std::vector<std::size_t>& ends) {
+    ends.clear();
     json.open('[');
-    engine.forEachRelation([&](const Relation& relation) { writeRelation(json, relation, 0); });
+    engine.forEachRelation([&](const Relation& relation) {
+        writeRelation(json, relation, 0);
+        ends.push_back(json.size());
+    });
     json.close(']');
 }
+
+// The relations as the page was last told of them, and telling it what
+// changed since: most lines that change them add, replace or take out the
+// newest (r <- ..., CLOSE r), so the list is sent from the first relation
+// whose text differs on, and the page keeps those before it.
+class RelationList {
+  public:
+    // The whole list, as the page is to hold it from now on.
+    std::string_view whole(const DBEngine& engine) {
+        {
+            JsonText json(text_);
+            writeRelations(json, engine, ends_);
+        }
+        return text_;
+    }
+
+    // Into `json`: null when the relations are as the page was last told,
+    // else { "from": k, "list": [the relations from the k-th on] } (from 0).
+    void writeChange(JsonText& json, const DBEngine& engine) {
+        {
+            JsonText listed(next_);
+            writeRelations(listed, engine, nextEnds_);
+        }
+        std::size_t same = 0;
+        std::size_t common = std::min(ends_.size(), nextEnds_.size());
+        // Relation i begins where the one before it ends: where all before
+        // it are the same, it is too when it ends at the same place and its
+        // bytes are the same.
+        while (same < common && ends_[same] == nextEnds_[same] &&
+               std::memcmp(text_.data() + begin(ends_, same), next_.data() + begin(ends_, same),
+                           ends_[same] - begin(ends_, same)) == 0) {
+            ++same;
+        }
+        if (same == ends_.size() && same == nextEnds_.size()) {
+            json.null();
+            return;
+        }
+        json.open('{');
+        json.field("from", same);
+        json.key("list");
+        json.open('[');
+        if (same < nextEnds_.size()) {
+            // The relations from `same` on, without the comma before them.
+            std::size_t from = begin(nextEnds_, same) + (same > 0 ? 1 : 0);
+            json.raw(std::string_view(next_).substr(from, nextEnds_.back() - from));
+        }
+        json.close(']');
+        json.close('}');
+        text_.swap(next_);
+        ends_.swap(nextEnds_);
+    }
+
+  private:
+    // Where relation i's text begins (its comma, after the first).
+    static std::size_t begin(const std::vector<std::size_t>& ends, std::size_t i) {
+        return i == 0 ? 1 : ends[i - 1];
+    }
+
+    std::string text_ = "[]";
+    std::vector<std::size_t> ends_;
+    std::string next_;
+    std::vector<std::size_t> nextEnds_;
+};
 
 // An address of the WebAssembly memory, as the worker reads it (32 bits).
 std::uint32_t address(const void* at) {
@@ -178,8 +256,9 @@ class PageSession {
     // until the next call: the address and length of the JSON answer (the
     // outcome's fields, explanation, notes, shown, printedSize, output,
     // logFrom, loggedLines, notFromLink, shellCommand, settings and
-    // relations, which is null when the relations are as the last answer
-    // gave them), of what the line printed, of its tail, of the scripts
+    // relations: null when the relations are as the last answer left them,
+    // else { from, list }, the relations from the from-th on, those before
+    // them unchanged), of what the line printed, of its tail, of the scripts
     // its SAVEs wrote (each followed by a line break: the only files a
     // statement changes), then whether it was one of the shell's own
     // commands (which may write others: .export), and the count and
@@ -215,6 +294,144 @@ class PageSession {
         } else {
             tail_.clear();
         }
+        writeAnswer(printedSize, kept);
+        written_.clear();
+        for (const std::string& script : ran_.outcome.acted.written) {
+            written_ += script;
+            written_ += '\n';
+        }
+        const std::string& printed = cut ? head_ : ran_.text;
+        runs_.clear();
+        for (std::string_view run : ran_.logRuns) {
+            runs_.push_back(address(run.data()));
+            runs_.push_back(static_cast<std::uint32_t>(run.size()));
+        }
+        table_ = {address(answer_.data()),
+                  static_cast<std::uint32_t>(answer_.size()),
+                  address(printed.data()),
+                  static_cast<std::uint32_t>(printed.size()),
+                  address(tail_.data()),
+                  static_cast<std::uint32_t>(tail_.size()),
+                  address(written_.data()),
+                  static_cast<std::uint32_t>(written_.size()),
+                  ran_.shellCommand.empty() ? 0U : 1U,
+                  static_cast<std::uint32_t>(ran_.logRuns.size()),
+                  address(runs_.data())};
+        return reinterpret_cast<std::uintptr_t>(table_.data());
+    }
+
+    // A view of the whole output `id` that run cut, or null when it is no
+    // longer kept.
+    val output(std::uint32_t id) {
+        for (const Kept& k : kept_) {
+            if (k.id == id) {
+                return view(k.text);
+            }
+        }
+        return val::null();
+    }
+
+    // The JSON list of the relations (as run's "relations" from 0).
+    val relations() { return view(relations_.whole(session_.engine())); }
+
+    // The JSON of relation `name` with its first `rows` tuples, or null.
+    val table(const std::string& name, int rows) {
+        const Relation* relation = session_.engine().findRelation(name);
+        if (relation == nullptr) {
+            return val::null();
+        }
+        return writtenAnswer([&](JsonText& json) {
+            writeRelation(json, *relation, rows > 0 ? static_cast<std::size_t>(rows) : 0);
+        });
+    }
+
+    // A view of the explanation of `line` (WebSession::explain).
+    val explain(const std::string& line) {
+        answer_ = session_.explain(line);
+        return view(answer_);
+    }
+
+    // Room for `bytes` bytes of input that the worker writes into the heap
+    // at the address returned, for the call that takes it (rebuild).
+    std::uintptr_t inputRoom(std::size_t bytes) {
+        input_.resize(bytes);
+        return reinterpret_cast<std::uintptr_t>(input_.data());
+    }
+
+    // Rebuilds the session from the command log put in the input room
+    // (lines each followed by a line break). The JSON list of the lines
+    // that could not run again: [{ number, line, ...the outcome's fields }].
+    val rebuild() {
+        std::vector<WebSession::Unbuilt> unbuilt = session_.rebuild(input_);
+        std::string().swap(input_);
+        return writtenAnswer([&](JsonText& json) {
+            json.open('[');
+            for (const WebSession::Unbuilt& line : unbuilt) {
+                json.open('{');
+                json.field("number", line.number);
+                json.field("line", line.line);
+                writeOutcome(json, line.outcome);
+                json.close('}');
+            }
+            json.close(']');
+        });
+    }
+
+    // The JSON of the completion at byte `cursor` of `line`.
+    val complete(const std::string& line, int cursor) {
+        Completion completion =
+            session_.complete(line, cursor > 0 ? static_cast<std::size_t>(cursor) : 0);
+        return writtenAnswer([&](JsonText& json) {
+            json.open('{');
+            json.field("start", completion.wordStart);
+            json.field("prefix", completion.prefix);
+            json.key("candidates");
+            json.open('[');
+            for (const std::string& candidate : completion.candidates) {
+                json.value(candidate);
+            }
+            json.close(']');
+            json.field("common", commonPrefix(completion.candidates));
+            json.key("blankAfter");
+            json.open('[');
+            for (const std::string& candidate : completion.candidates) {
+                json.value(wantsBlankAfter(candidate));
+            }
+            json.close(']');
+            json.close('}');
+        });
+    }
+
+    // Puts the setting lines (each followed by a line break) in force.
+    void applySettings(const std::string& text) {
+        std::vector<std::string> lines;
+        std::size_t from = 0;
+        for (std::size_t end = text.find('\n'); end != std::string::npos;
+             from = end + 1, end = text.find('\n', from)) {
+            lines.push_back(text.substr(from, end - from));
+        }
+        session_.applySettingLines(lines);
+    }
+
+    // A view of what SAVE would write now.
+    val saveText() {
+        answer_ = session_.saveText();
+        return view(answer_);
+    }
+
+  private:
+    // A view of the JSON that `write(json)` writes into answer_.
+    template <typename Write>
+    val writtenAnswer(Write&& write) {
+        {
+            JsonText json(answer_);
+            write(json);
+        }
+        return view(answer_);
+    }
+
+    // The answer's JSON of the line just run, into answer_.
+    void writeAnswer(std::size_t printedSize, std::uint32_t kept) {
         JsonText json(answer_);
         json.open('{');
         writeOutcome(json, ran_.outcome);
@@ -258,150 +475,14 @@ class PageSession {
             json.null();
         }
         json.key("relations");
-        if (!mayChangeRelations(ran_)) {
-            json.null();
+        if (mayChangeRelations(ran_)) {
+            relations_.writeChange(json, session_.engine());
         } else {
-            relations_.clear();
-            JsonText listed(relations_);
-            writeRelations(listed, session_.engine());
-            if (relations_ == lastRelations_) {
-                json.null();
-            } else {
-                json.raw(relations_);
-                lastRelations_.swap(relations_);
-            }
+            json.null();
         }
         json.close('}');
-        written_.clear();
-        for (const std::string& script : ran_.outcome.acted.written) {
-            written_ += script;
-            written_ += '\n';
-        }
-        const std::string& printed = cut ? head_ : ran_.text;
-        runs_.clear();
-        for (std::string_view run : ran_.logRuns) {
-            runs_.push_back(address(run.data()));
-            runs_.push_back(static_cast<std::uint32_t>(run.size()));
-        }
-        table_ = {address(answer_.data()),
-                  static_cast<std::uint32_t>(answer_.size()),
-                  address(printed.data()),
-                  static_cast<std::uint32_t>(printed.size()),
-                  address(tail_.data()),
-                  static_cast<std::uint32_t>(tail_.size()),
-                  address(written_.data()),
-                  static_cast<std::uint32_t>(written_.size()),
-                  ran_.shellCommand.empty() ? 0U : 1U,
-                  static_cast<std::uint32_t>(ran_.logRuns.size()),
-                  address(runs_.data())};
-        return reinterpret_cast<std::uintptr_t>(table_.data());
     }
 
-    // A view of the whole output `id` that run cut, or null when it is no
-    // longer kept.
-    val output(std::uint32_t id) {
-        for (const Kept& k : kept_) {
-            if (k.id == id) {
-                return view(k.text);
-            }
-        }
-        return val::null();
-    }
-
-    // The JSON list of the relations (as run's "relations").
-    val relations() {
-        JsonText json(answer_);
-        writeRelations(json, session_.engine());
-        lastRelations_ = answer_;
-        return view(answer_);
-    }
-
-    // The JSON of relation `name` with its first `rows` tuples, or null.
-    val table(const std::string& name, int rows) {
-        const Relation* relation = session_.engine().findRelation(name);
-        if (relation == nullptr) {
-            return val::null();
-        }
-        JsonText json(answer_);
-        writeRelation(json, *relation, rows > 0 ? static_cast<std::size_t>(rows) : 0);
-        return view(answer_);
-    }
-
-    // A view of the explanation of `line` (WebSession::explain).
-    val explain(const std::string& line) {
-        answer_ = session_.explain(line);
-        return view(answer_);
-    }
-
-    // Room for `bytes` bytes of input that the worker writes into the heap
-    // at the address returned, for the call that takes it (rebuild).
-    std::uintptr_t inputRoom(std::size_t bytes) {
-        input_.resize(bytes);
-        return reinterpret_cast<std::uintptr_t>(input_.data());
-    }
-
-    // Rebuilds the session from the command log put in the input room
-    // (lines each followed by a line break). The JSON list of the lines
-    // that could not run again: [{ number, line, ...the outcome's fields }].
-    val rebuild() {
-        std::vector<WebSession::Unbuilt> unbuilt = session_.rebuild(input_);
-        std::string().swap(input_);
-        JsonText json(answer_);
-        json.open('[');
-        for (const WebSession::Unbuilt& line : unbuilt) {
-            json.open('{');
-            json.field("number", line.number);
-            json.field("line", line.line);
-            writeOutcome(json, line.outcome);
-            json.close('}');
-        }
-        json.close(']');
-        return view(answer_);
-    }
-
-    // The JSON of the completion at byte `cursor` of `line`.
-    val complete(const std::string& line, int cursor) {
-        Completion completion =
-            session_.complete(line, cursor > 0 ? static_cast<std::size_t>(cursor) : 0);
-        JsonText json(answer_);
-        json.open('{');
-        json.field("start", completion.wordStart);
-        json.field("prefix", completion.prefix);
-        json.key("candidates");
-        json.open('[');
-        for (const std::string& candidate : completion.candidates) {
-            json.value(candidate);
-        }
-        json.close(']');
-        json.field("common", commonPrefix(completion.candidates));
-        json.key("blankAfter");
-        json.open('[');
-        for (const std::string& candidate : completion.candidates) {
-            json.value(wantsBlankAfter(candidate));
-        }
-        json.close(']');
-        json.close('}');
-        return view(answer_);
-    }
-
-    // Puts the setting lines (each followed by a line break) in force.
-    void applySettings(const std::string& text) {
-        std::vector<std::string> lines;
-        std::size_t from = 0;
-        for (std::size_t end = text.find('\n'); end != std::string::npos;
-             from = end + 1, end = text.find('\n', from)) {
-            lines.push_back(text.substr(from, end - from));
-        }
-        session_.applySettingLines(lines);
-    }
-
-    // A view of what SAVE would write now.
-    val saveText() {
-        answer_ = session_.saveText();
-        return view(answer_);
-    }
-
-  private:
     struct Kept {
         std::uint32_t id;
         std::string text;
@@ -427,8 +508,7 @@ class PageSession {
     std::size_t keptBytes_ = 0;
     std::uint32_t lastKept_ = 0;
     std::string answer_;
-    std::string relations_;
-    std::string lastRelations_;
+    RelationList relations_;
     std::string written_;
     std::vector<std::uint32_t> runs_;
     std::array<std::uint32_t, 11> table_{};

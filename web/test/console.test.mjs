@@ -241,6 +241,51 @@ describe('the console', () => {
     await page.context().close();
   });
 
+  it('keeps the relations as the engine lists them through every kind of change', async () => {
+    const page = await openPage(env);
+    const got = await page.evaluate(async () => {
+      const { createDbms } = await import('./dbms.js');
+      const db = await createDbms({ examples: false });
+      // Each line changes the list at another place: at its end, an older
+      // relation's count or attributes, the middle, nothing (refused, SHOW).
+      const lines = [
+        'CREATE TABLE a ( n INTEGER ) PRIMARY KEY ( n ) ;',
+        'INSERT INTO a VALUES FROM ( 1 ) ;',
+        'r <- Food * a ;',
+        'INSERT INTO Food VALUES FROM ( "x" , "y" , "z" ) ;',
+        'a <- rename ( m ) a ;',
+        'CLOSE MoarFood ;',
+        'r <- select ( n == "1" ) r ;',
+        'CLOSE nothing ;',
+        'SHOW a ;',
+        'CLOSE r ;',
+        'CLOSE Food ;',
+        'CLOSE a ;',
+        'CREATE TABLE b ( s VARCHAR(8) ) PRIMARY KEY ( s ) ;',
+      ];
+      const seen = [];
+      for (const line of lines) {
+        await db.run(line);
+        seen.push(JSON.stringify(db.relations()));
+      }
+      // A session built afresh from the same lines lists its relations whole.
+      const fresh = await createDbms({ examples: false });
+      const whole = [];
+      for (const line of lines) {
+        await fresh.restore(lines.slice(0, lines.indexOf(line) + 1));
+        whole.push(JSON.stringify(fresh.relations()));
+      }
+      db.close();
+      fresh.close();
+      return { seen, whole };
+    });
+    assert.deepEqual(got.seen, got.whole);
+    assert.match(got.seen[4], /"name":"a","attributes":\[\{"name":"n"/);
+    assert.match(got.seen[4], /"name":"a","attributes":\[\{"name":"m"/);
+    assert.equal(got.seen.at(-1), JSON.stringify([{ name: 'b', attributes: [{ name: 's', type: 'VARCHAR(8)', key: true }], tuples: 0 }]));
+    await page.context().close();
+  });
+
   it('settles every request of the API: a restore while lines run and wait, a restart, a close', async () => {
     const page = await openPage(env);
     const got = await page.evaluate(async () => {
