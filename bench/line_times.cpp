@@ -7,7 +7,7 @@
 // In FOLDER, for each LINE: a fresh session runs "OPEN db ;" untimed unless
 // LINE is that OPEN itself, then LINE REPEATS times, each followed by an
 // untimed "CLOSE r ;" (the operator lines store their result as r). Prints
-// one JSON object: { LINE: [seconds, ...], ... }.
+// one JSON object: { LINE: [seconds, ...], ... }, to the nanosecond.
 #include <unistd.h>
 
 #include <chrono>
@@ -71,7 +71,10 @@ int main(int argc, char** argv) {
         }
         report += (i > 3 ? ", " : "") + quoted(line) + ": [";
         for (std::size_t t = 0; t < times.size(); ++t) {
-            report += (t > 0 ? ", " : "") + std::to_string(times[t]);
+            // To the nanosecond: the shortest lines take a microsecond or so.
+            char seconds[32];
+            std::snprintf(seconds, sizeof seconds, "%.9f", times[t]);
+            report += (t > 0 ? ", " : "") + std::string(seconds);
         }
         report += "]";
     }

@@ -8,16 +8,18 @@
 //     page's ready mark), median of five fresh visits;
 //   - the load and operator workloads of `make bench` (bench/generate.py) at
 //     N tuples: "OPEN db ;" (median of three fresh sessions) and each
-//     operator stored as r (fastest of seven), timed around the page's
-//     db.run() (the round trip through the worker, the output included),
-//     with the worker's part and the engine's call alone;
+//     operator stored as r (after untimed runs, the mean of the faster half
+//     of the timed ones), timed around the page's db.run() (the round trip through the
+//     worker, the output included), with the worker's part and the
+//     engine's call alone, and its work: each timed run less the empty line
+//     run just before it;
 //   - the same lines natively, in process, by bench/line_times.cpp
 //     (dbms_line_times, built in build-bench/), a load in a fresh process;
 //   - the fixed cost of a line: an empty line, both ways;
 //   - SHOW's whole output crossing to the page, as an API session without
 //     an output limit gets it;
 //   - the page's files, gzipped (level 9).
-// Goals: ready within 1 s, every line within 2 times the native time, the
+// Goals: ready within 1 s, every line's work within 2 times the native time, the
 // gzipped page within 1 MB. Writes the section "## The web page" of
 // docs/bench.md and prints it.
 import { execFileSync } from 'node:child_process';
@@ -49,7 +51,16 @@ const RATIO_GOAL = 2;
 const SIZE_GOAL = 1 << 20;
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-const fastest = (xs) => Math.min(...xs);
+// The mean of the faster half: what a line takes when the machine lets it,
+// to a fraction of the browser's timer's step (5 µs); the machine only
+// ever holds a run up, and a run it held up counts for nothing.
+const fasterHalf = (xs) => {
+  const kept = [...xs].sort((a, b) => a - b).slice(0, Math.ceil(xs.length / 2));
+  return kept.reduce((sum, x) => sum + x, 0) / kept.length;
+};
+// Untimed runs of a line before it is timed, and its timed runs.
+const WARM_UP = 30;
+const RUNS = 51;
 
 function nativeTimes(work) {
   const bench = path.join(root, 'build-bench');
@@ -63,12 +74,12 @@ function nativeTimes(work) {
   // Three sessions one after another in one process, whose later loads
   // reuse the memory the earlier ones freed.
   const loadInOneProcess = times(3, [LOAD])[LOAD];
-  const ops = times(7, OPERATORS.map(([, line]) => line));
+  const ops = times(RUNS, OPERATORS.map(([, line]) => line));
   return {
     load: median(load),
     loadInOneProcess: median(loadInOneProcess),
     empty: median(times(25, [EMPTY])[EMPTY]),
-    ops: Object.fromEntries(OPERATORS.map(([name, line]) => [name, fastest(ops[line])])),
+    ops: Object.fromEntries(OPERATORS.map(([name, line]) => [name, fasterHalf(ops[line])])),
   };
 }
 
@@ -81,30 +92,60 @@ async function webTimes(env, script) {
   }
   const p = await openPage(env);
   await p.evaluate((text) => window.dbmsPage.state.db.writeScript('db.txt', text), script);
-  const timed = (line) => p.evaluate(async (l) => {
-    const t0 = performance.now();
-    const result = await window.dbmsPage.state.db.run(l);
-    const took = performance.now() - t0;
-    if (result.outcome.end !== 'ran') throw new Error(`${l}: ${result.outcome.end} ${result.outcome.message}`);
-    return [took / 1000, result.workerTime / 1000, result.engineTime / 1000];
-  }, line);
+  // One line's runs, all in the page: the first untimed ones let the
+  // browser's optimising compiler take over the functions the line keeps
+  // busy (Chromium compiles a function with its quick compiler first, and
+  // again with its optimising one only once it has run a while); then each
+  // timed run follows an empty line, whose time is the fixed cost of a line
+  // at that moment. The seconds of the first run, and of each timed one:
+  // through the page, in the worker, the engine's call, the empty line's.
+  const timed = (line, warmUp, runs) => p.evaluate(async ({ l, warmUp: w, runs: n }) => {
+    const db = window.dbmsPage.state.db;
+    const once = async (text) => {
+      const t0 = performance.now();
+      const result = await db.run(text);
+      const took = performance.now() - t0;
+      return { took: took / 1000, worker: result.workerTime / 1000, engine: result.engineTime / 1000, result };
+    };
+    const ran = (run) => {
+      if (run.result.outcome.end !== 'ran') throw new Error(`${l}: ${run.result.outcome.end} ${run.result.outcome.message}`);
+      return run;
+    };
+    const got = { first: null, web: [], worker: [], engine: [], empty: [] };
+    for (let i = 0; i < w; i += 1) {
+      const run = ran(await once(l));
+      if (i === 0) got.first = { took: run.took, engine: run.engine };
+      await db.run('CLOSE r ;');
+    }
+    for (let i = 0; i < n; i += 1) {
+      const empty = await once('');
+      const run = ran(await once(l));
+      got.web.push(run.took);
+      got.worker.push(run.worker);
+      got.engine.push(run.engine);
+      got.empty.push(empty.took);
+      await db.run('CLOSE r ;');
+    }
+    return got;
+  }, { l: line, warmUp, runs });
   const load = [];
   for (let i = 0; i < 3; i += 1) {
     await p.evaluate(() => window.dbmsPage.state.db.restart());
-    load.push(await timed(LOAD));
+    const { web, worker, engine } = await timed(LOAD, 0, 1);
+    load.push([web[0], worker[0], engine[0]]);
   }
   const ops = {};
   const worker = {};
   const engine = {};
+  const work = {};
+  const first = {};
   for (const [name, line] of OPERATORS) {
-    const times = [];
-    for (let i = 0; i < 7; i += 1) {
-      times.push(await timed(line));
-      await p.evaluate(() => window.dbmsPage.state.db.run('CLOSE r ;'));
-    }
-    ops[name] = fastest(times.map(([t]) => t));
-    worker[name] = fastest(times.map(([, w]) => w));
-    engine[name] = fastest(times.map(([, , e]) => e));
+    const got = await timed(line, WARM_UP, RUNS);
+    ops[name] = fasterHalf(got.web);
+    worker[name] = fasterHalf(got.worker);
+    engine[name] = fasterHalf(got.engine);
+    work[name] = Math.max(0, ops[name] - fasterHalf(got.empty));
+    first[name] = got.first;
   }
   // An empty line: what every line costs beyond the engine's work.
   const empty = await p.evaluate(async (n) => {
@@ -163,6 +204,8 @@ async function webTimes(env, script) {
     ops,
     worker,
     engine,
+    work,
+    first,
     empty: empty[0],
     emptyWorker: empty[1],
     emptyEngine: empty[2],
@@ -197,8 +240,9 @@ const fine = (s) => {
 const ratioText = (r) => (Number.isFinite(r) ? r.toFixed(2) : '—');
 
 function report(native, web, size) {
-  const rows = [['load (`OPEN db ;`)', native.load, web.load, web.loadWorker, web.loadEngine],
-    ...OPERATORS.map(([name, line]) => [`${name} (\`${line.replace(/^r <- /, '').replace(/ ;$/, '')}\`)`, native.ops[name], web.ops[name], web.worker[name], web.engine[name]])];
+  const label = (name, line) => `${name} (\`${line.replace(/^r <- /, '').replace(/ ;$/, '')}\`)`;
+  const rows = [['load (`OPEN db ;`)', native.load, web.load, web.loadWorker, web.loadEngine, Math.max(0, web.load - web.empty)],
+    ...OPERATORS.map(([name, line]) => [label(name, line), native.ops[name], web.ops[name], web.worker[name], web.engine[name], web.work[name]])];
   const missed = [];
   if (web.ready > READY_GOAL_MS) missed.push(`ready after ${web.ready.toFixed(0)} ms (goal ${READY_GOAL_MS} ms)`);
   if (size.gzipped > SIZE_GOAL) missed.push(`the page is ${(size.gzipped / 1024).toFixed(0)} KiB gzipped (goal 1024 KiB)`);
@@ -216,24 +260,25 @@ function report(native, web, size) {
     '- in the worker: the worker\'s part of that, the engine\'s call and the answer made into JavaScript values (the rest is the two messages);',
     '- engine call: the engine\'s call alone (the line, its explanation, the answer\'s JSON text).',
     '',
-    'Load: median of three fresh sessions; the other lines: fastest of seven in one session.',
+    `Load: median of three fresh sessions. The other lines: in one session, ${WARM_UP} runs first that are not timed (see below), then ${RUNS} timed ones, of which each figure is the mean of the faster half (the machine only ever holds a run up; the mean measures a line shorter than the browser's timer's step of 5 µs); natively, the mean of the faster half of ${RUNS}.`,
     '',
-    '- work: the web time less the fixed cost of a line (what an empty line takes through the page): what the line itself costs the page, which the goal compares with the native time.',
+    `- work: what the line itself costs the page beyond the fixed cost of a line, which the goal compares with the native time: each timed run follows an empty line (a line that does nothing), and the work is the web time less the empty lines' (the mean of the faster half of each); for the load, its time less the median of an empty line's.`,
     '',
     '| measure | native | web | web / native | work | work / native | in the worker | engine call | engine / native |',
     '|---|---:|---:|---:|---:|---:|---:|---:|---:|',
   ];
   const floor = web.empty;
-  for (const [label, n, w, k, e] of rows) {
-    const work = Math.max(0, w - floor);
+  for (const [text, n, w, k, e, work] of rows) {
     const ratio = work / n;
-    lines.push(`| ${label} | ${fine(n)} | ${fine(w)} | ${ratioText(w / n)} | ${fine(work)} | ${ratioText(ratio)} | ${fine(k)} | ${fine(e)} | ${ratioText(e / n)} |`);
+    lines.push(`| ${text} | ${fine(n)} | ${fine(w)} | ${ratioText(w / n)} | ${fine(work)} | ${ratioText(ratio)} | ${fine(k)} | ${fine(e)} | ${ratioText(e / n)} |`);
     if (!(ratio <= RATIO_GOAL)) {
-      missed.push(`${label}: its work is ${ratioText(ratio)} times the native time (goal ${RATIO_GOAL}); the engine's call alone is ${ratioText(e / n)} times`);
+      missed.push(`${text}: its work is ${ratioText(ratio)} times the native time (goal ${RATIO_GOAL}); the engine's call alone is ${ratioText(e / n)} times`);
     }
   }
   lines.push('',
     `The fixed cost of a line: a line that does nothing (an empty line) takes ${fine(floor)} through the page, ${fine(web.emptyWorker)} of it in the worker (the engine's call, ${fine(web.emptyEngine)}, and the answer read out of the engine's memory); natively it takes ${fine(native.empty)}. What remains of it is the two messages between the page and its worker, each a task of the other thread's (a message to a worker that only answers, and its answer, take ${fine(web.echo)} together), and the page's own part: the answer parsed, the command log kept, the promise of \`run()\` settled. The worker is what keeps a long statement from freezing the page; a page that shares memory with it (which a static host cannot give without cross-origin isolation) could do without the messages.`,
+    '',
+    `The first run of each line, before the untimed ones: ${OPERATORS.map(([name]) => `${name} ${fine(web.first[name].took)} (its engine call ${fine(web.first[name].engine)})`).join(', ')}. Chromium compiles the engine as it first calls each function, with a compiler that compiles quickly, and compiles a function again with its optimising compiler once it has run a while (about 13 MB of its code executed); until then a loop of the engine over 100,000 tuples takes up to twice as long, which the untimed runs leave behind.`,
     '',
     `SHOW's whole output crossing to the page (an API session without an output limit, as \`createDbms\` starts one by default): \`${OPERATORS.find(([name]) => name === 'show')[1].replace(/ ;$/, '')}\`, ${(web.whole.size / 1048576).toFixed(1)} MiB of text, takes ${ms(web.whole.bytes)} as bytes, ${ms(web.whole.text)} with the text decoded from them (fastest of seven).`,
     '',
