@@ -16,11 +16,9 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -134,79 +132,100 @@ void writeRelation(JsonText& json, const Relation& relation, std::size_t rows) {
     json.close('}');
 }
 
-// The list of the relations, and where each one's text ends in it (the
-// next one's comma, or the list's closing bracket).
-void writeRelations(JsonText& json, const DBEngine& engine, std::vector<std::size_t>& ends) {
-    ends.clear();
+void writeRelations(JsonText& json, const DBEngine& engine) {
     json.open('[');
-    engine.forEachRelation([&](const Relation& relation) {
-        writeRelation(json, relation, 0);
-        ends.push_back(json.size());
-    });
+    engine.forEachRelation([&](const Relation& relation) { writeRelation(json, relation, 0); });
     json.close(']');
 }
 
 // The relations as the page was last told of them, and telling it what
-// changed since: most lines that change them add, replace or take out the
-// newest (r <- ..., CLOSE r), so the list is sent from the first relation
-// whose text differs on, and the page keeps those before it.
+// changed since. Most lines that change them add, replace or take out the
+// newest (r <- ..., CLOSE r): the list is sent from the first relation that
+// differs on, and the page keeps those before it. What the page was told is
+// kept as the values the list shows, so that finding the first that differs
+// compares a few short texts a relation, and writes no JSON.
 class RelationList {
   public:
-    // The whole list, as the page is to hold it from now on.
-    std::string_view whole(const DBEngine& engine) {
-        {
-            JsonText json(text_);
-            writeRelations(json, engine, ends_);
-        }
-        return text_;
+    // The JSON list of them all, which the page is to hold from now on.
+    void writeWhole(JsonText& json, const DBEngine& engine) {
+        sent_.clear();
+        writeRelations(json, engine);
+        engine.forEachRelation([&](const Relation& relation) { sent_.push_back(told(relation)); });
     }
 
     // Into `json`: null when the relations are as the page was last told,
     // else { "from": k, "list": [the relations from the k-th on] } (from 0).
     void writeChange(JsonText& json, const DBEngine& engine) {
-        {
-            JsonText listed(next_);
-            writeRelations(listed, engine, nextEnds_);
-        }
         std::size_t same = 0;
-        std::size_t common = std::min(ends_.size(), nextEnds_.size());
-        // Relation i begins where the one before it ends: where all before
-        // it are the same, it is too when it ends at the same place and its
-        // bytes are the same.
-        while (same < common && ends_[same] == nextEnds_[same] &&
-               std::memcmp(text_.data() + begin(ends_, same), next_.data() + begin(ends_, same),
-                           ends_[same] - begin(ends_, same)) == 0) {
-            ++same;
-        }
-        if (same == ends_.size() && same == nextEnds_.size()) {
+        std::size_t count = 0;
+        engine.forEachRelation([&](const Relation& relation) {
+            if (same == count && same < sent_.size() && sameAsTold(relation, sent_[same])) {
+                ++same;
+            }
+            ++count;
+        });
+        if (same == count && same == sent_.size()) {
             json.null();
             return;
         }
+        sent_.resize(same);
         json.open('{');
         json.field("from", same);
         json.key("list");
         json.open('[');
-        if (same < nextEnds_.size()) {
-            // The relations from `same` on, without the comma before them.
-            std::size_t from = begin(nextEnds_, same) + (same > 0 ? 1 : 0);
-            json.raw(std::string_view(next_).substr(from, nextEnds_.back() - from));
-        }
+        std::size_t at = 0;
+        engine.forEachRelation([&](const Relation& relation) {
+            if (at++ >= same) {
+                writeRelation(json, relation, 0);
+                sent_.push_back(told(relation));
+            }
+        });
         json.close(']');
         json.close('}');
-        text_.swap(next_);
-        ends_.swap(nextEnds_);
     }
 
   private:
-    // Where relation i's text begins (its comma, after the first).
-    static std::size_t begin(const std::vector<std::size_t>& ends, std::size_t i) {
-        return i == 0 ? 1 : ends[i - 1];
+    struct Told {
+        std::string name;
+        std::size_t tuples = 0;
+        struct Column {
+            std::string name;
+            std::string type;
+            int length = 0;
+            bool key = false;
+        };
+        std::vector<Column> columns;
+    };
+
+    static Told told(const Relation& relation) {
+        Told t{relation.nameRef(), relation.tupleCount(), {}};
+        for (const Attribute& attribute : relation.attributeList()) {
+            t.columns.push_back({attribute.nameRef(), attribute.typeRef(),
+                                 attribute.getVarcharLength(), attribute.isKey()});
+        }
+        return t;
     }
 
-    std::string text_ = "[]";
-    std::vector<std::size_t> ends_;
-    std::string next_;
-    std::vector<std::size_t> nextEnds_;
+    // Whether writeRelation would write of it what it wrote of `t`.
+    static bool sameAsTold(const Relation& relation, const Told& t) {
+        const auto& attributes = relation.attributeList();
+        if (relation.tupleCount() != t.tuples || relation.nameRef() != t.name ||
+            attributes.size() != t.columns.size()) {
+            return false;
+        }
+        for (std::size_t c = 0; c < attributes.size(); ++c) {
+            const Attribute& a = attributes[c];
+            const Told::Column& column = t.columns[c];
+            if (a.isKey() != column.key || a.nameRef() != column.name ||
+                a.typeRef() != column.type ||
+                (a.typeRef() == grammar::kVarchar && a.getVarcharLength() != column.length)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    std::vector<Told> sent_;
 };
 
 // An address of the WebAssembly memory, as the worker reads it (32 bits).
@@ -332,7 +351,10 @@ class PageSession {
     }
 
     // The JSON list of the relations (as run's "relations" from 0).
-    val relations() { return view(relations_.whole(session_.engine())); }
+    val relations() {
+        return writtenAnswer(
+            [&](JsonText& json) { relations_.writeWhole(json, session_.engine()); });
+    }
 
     // The JSON of relation `name` with its first `rows` tuples, or null.
     val table(const std::string& name, int rows) {

@@ -18,7 +18,7 @@ char* JsonText::quoted(char* at, std::string_view text) {
         if (c >= 0x20 && c != '"' && c != '\\') {
             continue;
         }
-        std::memcpy(at, plain, static_cast<std::size_t>(p - plain));
+        copyBytes(at, plain, static_cast<std::size_t>(p - plain));
         at += p - plain;
         plain = p + 1;
         *at++ = '\\';
@@ -41,7 +41,7 @@ char* JsonText::quoted(char* at, std::string_view text) {
                 *at++ = kHex[c & 0xf];
         }
     }
-    std::memcpy(at, plain, static_cast<std::size_t>(end - plain));
+    copyBytes(at, plain, static_cast<std::size_t>(end - plain));
     return at + (end - plain);
 }
 

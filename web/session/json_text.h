@@ -14,15 +14,18 @@
 // pointer over the string's bytes, growing it only when they run out, so
 // that a value costs a few stores rather than a call of the string's own
 // appends for every piece (in the WebAssembly build, calls into the C++
-// library), and a string used again is not even filled anew.
+// library), and a string used again is not even filled anew. Its pieces are
+// copied by copyBytes: most are a few bytes, which memcpy would copy with
+// the WebAssembly build's bulk copy, a call out of the engine's code.
 #pragma once
 
 #include <charconv>
 #include <concepts>
 #include <cstddef>
-#include <cstring>
 #include <string>
 #include <string_view>
+
+#include "store/short_bytes.h"
 
 class JsonText {
   public:
@@ -80,7 +83,7 @@ class JsonText {
   private:
     void literal(std::string_view text) {
         char* at = separate(text.size());
-        std::memcpy(at, text.data(), text.size());
+        copyBytes(at, text.data(), text.size());
         size_ += text.size();
     }
     // Where `bytes` more may be written.
