@@ -1,6 +1,7 @@
 // The native side of the web page's benchmark (bench/web_bench.mjs): times
-// lines as the page runs them, in a session at a terminal (a fatal line is
-// abandoned) whose output is captured, as the page's worker captures it.
+// lines as a person's terminal session runs them (a fatal line is abandoned;
+// the line is watched and its notes follow it, as they do by default), its
+// output captured, as the page's worker captures it.
 //
 //   dbms_line_times FOLDER REPEATS LINE [LINE ...]
 //
@@ -19,6 +20,7 @@
 #include "engine/db_engine.h"
 #include "shell/line_runner.h"
 #include "shell/sample_catalogue.h"
+#include "shell/terminal/terminal_session.h"
 #include "store/output.h"
 
 namespace {
@@ -54,6 +56,7 @@ int main(int argc, char** argv) {
             settings.errorPolicy = ErrorPolicy::AbandonLine;
             settings.atTerminal = true;
             DBEngine engine(settings);
+            TerminalSession session(engine);
             loadSampleCatalogue(engine);
             if (!load) {
                 runLine("OPEN db ;", engine);
@@ -62,7 +65,7 @@ int main(int argc, char** argv) {
                 out().flush();
                 printed.clear();
                 auto start = std::chrono::steady_clock::now();
-                runLine(line, engine);
+                session.runStatement(line);
                 out().flush();
                 std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
                 times.push_back(took.count());

@@ -50,11 +50,16 @@ class JsonText {
         ++size_;
         first_ = false;
     }
-    // The key of the next value, in an object.
+    // The key of the next value, in an object: a plain word (the program's
+    // own, such as "tuples"), which needs no escape and is written as it is.
     void key(std::string_view name) {
-        value(name);
-        *room(1) = ':';
-        ++size_;
+        char* at = separate(name.size() + 3);
+        *at++ = '"';
+        copyBytes(at, name.data(), name.size());
+        at += name.size();
+        *at++ = '"';
+        *at = ':';
+        size_ += name.size() + 3;
         afterKey_ = true;
     }
 
