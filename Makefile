@@ -15,22 +15,33 @@ DEPS = tools/install-deps.sh
 # CMake's own makefiles then print their progress lines, without a line for
 # every directory they enter and leave.
 MAKEFLAGS += --no-print-directory
+# One target at a time (each builds in parallel itself): a target that
+# installs packages may configure the build folder again, which must not
+# happen under another one's build.
+.NOTPARALLEL:
 
-.PHONY: all run test build programs install package clang sanitize bench fuzz format clean web
+.PHONY: all run test build programs install package clang sanitize bench fuzz format clean web \
+	deps-programs deps-build
 
 all: build
 
+# The packages a target wants, installed before the build folder is
+# configured (tools/install-deps.sh configures it again when a package came
+# after it was).
+deps-programs:
+	@$(DEPS) programs $(BUILD)
+deps-build:
+	@$(DEPS) programs package tests $(BUILD)
+
 $(BUILD)/CMakeCache.txt:
-	@$(DEPS) programs
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 
 # Everything: the programs, the manual pages and the tests.
-build: $(BUILD)/CMakeCache.txt
-	@$(DEPS) programs package tests $(BUILD)
+build: deps-build $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Just what it runs.
-run: $(BUILD)/CMakeCache.txt
+run: deps-programs $(BUILD)/CMakeCache.txt
 	@cmake --build $(BUILD) -j $(JOBS) --target dbms
 	@$(BUILD)/dbms
 
@@ -38,7 +49,7 @@ test: build web
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # The programs and their manual pages, what install and package take.
-programs: $(BUILD)/CMakeCache.txt
+programs: deps-programs $(BUILD)/CMakeCache.txt
 	@cmake --build $(BUILD) -j $(JOBS) --target programs
 
 # PREFIX and DESTDIR reach the recipe's shell in its environment, never in
@@ -72,9 +83,10 @@ sanitize:
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 		ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
 
-# A minute of fuzzing from fuzz/corpus, then the line reader, then a quarter
-# minute for each of CSV import, the explainer, completion and the history
-# and recovery files (needs clang++); see fuzz/run.sh.
+# A minute of fuzzing the language from a random start, then the line reader,
+# then a quarter minute for each of CSV import, the explainer, completion and
+# the history and recovery files (needs clang++); CI runs the repeatable
+# form instead, a fixed number of inputs from a fixed seed; see fuzz/run.sh.
 fuzz:
 	JOBS=$(JOBS) fuzz/run.sh 60
 
@@ -97,7 +109,7 @@ bench-csv: build
 # web/build.sh); left out with a note where its compiler cannot be installed.
 .PHONY: web web-serve bench-web screenshots
 web:
-	@$(DEPS) web
+	@$(DEPS) web $(BUILD)
 	@web/build.sh $(BUILD) $(JOBS)
 
 # Serves the page on 127.0.0.1 only.

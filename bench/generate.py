@@ -14,6 +14,15 @@ Relations:
 
 Cells look like 123, "name123", "city45"; city is "city" + id % 100, so
 city == "city7" holds for one tuple in a hundred.
+
+DIR/course.txt and DIR/course.sql hold the relations of the course algebra's
+benchmarks, neither with a key in SQL (so that sqlite3 builds an automatic
+index for a join, as for any join on attributes without one):
+  p ( id INTEGER , pname VARCHAR(20) ), q ( id INTEGER , qcity VARCHAR(20) )
+      ids 0 .. N-1 each, in two different orders: p join q pairs every id once
+  i1, i2 ( id INTEGER , name VARCHAR(20) )  ids 0 .. N-1 and N/2 .. 3N/2-1
+  e ( sid INTEGER , cid INTEGER )  N/10 students, each with 10 of 20 courses
+  c ( cid INTEGER )  courses 0 .. 4, which about a third of the students all take
 """
 
 import math
@@ -60,6 +69,42 @@ def write_sql(path, n):
         w("COMMIT;\n")
 
 
+def course_rows(n):
+    """{relation: (attributes with types, rows)} of the course workload."""
+    p = [(i * 1000003 % n, f"p{i * 1000003 % n}") for i in range(n)]
+    q = [(i * 999983 % n, f"city{i * 999983 % n % 100}") for i in range(n)]
+    i1 = [(i, f"name{i}") for i in range(n)]
+    i2 = [(i, f"name{i}") for i in range(n // 2, n // 2 + n)]
+    e = [(s, (s * 7 + k) % 20) for s in range(n // 10) for k in range(10)]
+    c = [(k,) for k in range(5)]
+    text = "VARCHAR(20)"
+    return {
+        "p": ([("id", "INTEGER"), ("pname", text)], p),
+        "q": ([("id", "INTEGER"), ("qcity", text)], q),
+        "i1": ([("id", "INTEGER"), ("name", text)], i1),
+        "i2": ([("id", "INTEGER"), ("name", text)], i2),
+        "e": ([("sid", "INTEGER"), ("cid", "INTEGER")], e),
+        "c": ([("cid", "INTEGER")], c),
+    }
+
+
+def write_course(script_path, sql_path, n):
+    relations = course_rows(n)
+    with open(script_path, "w", newline="\n") as f, open(sql_path, "w", newline="\n") as g:
+        g.write("BEGIN TRANSACTION;\n")
+        for name, (attributes, rows) in relations.items():
+            f.write(f"CREATE TABLE {name} ( " + " , ".join(f"{a} {t}" for a, t in attributes)
+                    + " ) ;\n")
+            g.write(f"CREATE TABLE {name} (" + ", ".join(f"{a} {t}" for a, t in attributes)
+                    + ");\n")
+            for row in rows:
+                ours = " , ".join(str(v) if isinstance(v, int) else f'"{v}"' for v in row)
+                theirs = ",".join(str(v) if isinstance(v, int) else f"'{v}'" for v in row)
+                f.write(f"INSERT INTO {name} VALUES FROM ( {ours} ) ;\n")
+                g.write(f"INSERT INTO {name} VALUES ({theirs});\n")
+        g.write("COMMIT;\n")
+
+
 def main():
     if len(sys.argv) != 3:
         sys.exit("usage: generate.py N DIR")
@@ -68,6 +113,7 @@ def main():
     os.makedirs(out, exist_ok=True)
     write_script(os.path.join(out, "db.txt"), n)
     write_sql(os.path.join(out, "db.sql"), n)
+    write_course(os.path.join(out, "course.txt"), os.path.join(out, "course.sql"), n)
 
 
 if __name__ == "__main__":

@@ -17,26 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/json_quote.h"
 #include "engine/db_engine.h"
 #include "shell/line_runner.h"
 #include "shell/sample_catalogue.h"
 #include "shell/terminal/terminal_session.h"
 #include "store/output.h"
-
-namespace {
-
-std::string quoted(const std::string& text) {
-    std::string q = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') {
-            q += '\\';
-        }
-        q += c;
-    }
-    return q + "\"";
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 4 || ::chdir(argv[1]) != 0) {

@@ -41,22 +41,35 @@ std::string readFile(const std::string& path) {
 }
 
 DBEngine* ours = nullptr;
+DBEngine* course = nullptr;  // the course algebra's relations, in that algebra
 sqlite3* theirs = nullptr;
 std::size_t tupleCount = 0;
 
-void loadOurs(const std::string& script) {
-    ours = new DBEngine;
+void replayInto(const std::string& script, DBEngine& engine) {
     std::string_view rest = script;
     while (!rest.empty()) {
         std::size_t end = rest.find('\n');
         std::string_view line = rest.substr(0, end);
-        parse(line, *ours);
+        parse(line, engine);
         if (end == std::string_view::npos) {
             break;
         }
         rest.remove_prefix(end + 1);
     }
+}
+
+void loadOurs(const std::string& script) {
+    ours = new DBEngine;
+    replayInto(script, *ours);
     tupleCount = ours->findRelation("a")->tupleCount();
+}
+
+// Loaded in the language's own algebra, then switched: the relations are
+// sets already, and the switch finds them so once, untimed.
+void loadCourse(const std::string& script) {
+    course = new DBEngine;
+    replayInto(script, *course);
+    course->setAlgebra(Algebra::Course);
 }
 
 void exec(const char* sql) {
@@ -76,13 +89,13 @@ void loadTheirs(const std::string& sql) {
 }
 
 // Runs a query of ours, "t <- ... ;", and removes its result untimed.
-void runOurs(benchmark::State& state, const std::string& line) {
+void runOurs(benchmark::State& state, const std::string& line, DBEngine& engine) {
     std::size_t resultTuples = 0;
     for (auto _ : state) {
-        query(TokenList(line), *ours);
+        query(TokenList(line), engine);
         state.PauseTiming();
-        resultTuples = ours->findRelation("t")->tupleCount();
-        ours->deleteRelation("t");
+        resultTuples = engine.findRelation("t")->tupleCount();
+        engine.deleteRelation("t");
         state.ResumeTiming();
     }
     state.counters["tuples"] = static_cast<double>(resultTuples);
@@ -131,6 +144,19 @@ struct Pair {
     std::string theirsSelect;
 };
 
+void registerPairs(const std::vector<Pair>& pairs, DBEngine& engine) {
+    for (const Pair& p : pairs) {
+        benchmark::RegisterBenchmark(
+            (std::string("ours/") + p.name).c_str(),
+            [line = p.oursLine, &engine](benchmark::State& s) { runOurs(s, line, engine); })
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(
+            (std::string("sqlite/") + p.name).c_str(),
+            [select = p.theirsSelect](benchmark::State& s) { runTheirs(s, select); })
+            ->Unit(benchmark::kMillisecond);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -150,8 +176,10 @@ int main(int argc, char** argv) {
     }
     out().discard(true);
     loadOurs(readFile(dir + "/db.txt"));
+    loadCourse(readFile(dir + "/course.txt"));
     out().flush();
     loadTheirs(readFile(dir + "/db.sql"));
+    exec(readFile(dir + "/course.sql").c_str());
 
     std::string half = std::to_string(tupleCount / 2);
     std::vector<Pair> pairs = {
@@ -164,15 +192,23 @@ int main(int argc, char** argv) {
         {"project", "t <- project ( id , city ) a ;", "SELECT id, city FROM a"},
         {"product", "t <- x * y ;", "SELECT * FROM x CROSS JOIN y"},
     };
-    for (const Pair& p : pairs) {
-        benchmark::RegisterBenchmark((std::string("ours/") + p.name).c_str(),
-                                     [line = p.oursLine](benchmark::State& s) { runOurs(s, line); })
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(
-            (std::string("sqlite/") + p.name).c_str(),
-            [select = p.theirsSelect](benchmark::State& s) { runTheirs(s, select); })
-            ->Unit(benchmark::kMillisecond);
-    }
+    registerPairs(pairs, *ours);
+    // The course algebra: sqlite's side is the SQL `.sql` prints for ours,
+    // without its DISTINCT (a join on a key repeats no tuple).
+    registerPairs(
+        {
+            {"join", "t <- p join q ;", "SELECT * FROM p NATURAL JOIN q"},
+            {"theta_join", "t <- p join ( p.id == q.id ) q ;",
+             "SELECT * FROM p JOIN q ON p.id = q.id"},
+            {"intersection", "t <- i1 & i2 ;", "SELECT * FROM i1 INTERSECT SELECT * FROM i2"},
+            {"set_difference", "t <- i1 - i2 ;", "SELECT * FROM i1 EXCEPT SELECT * FROM i2"},
+            // Division by counting: the NOT EXISTS of our SQL takes sqlite
+            // quadratic time without an index on e (minutes at 100,000).
+            {"division", "t <- e / c ;",
+             "SELECT sid FROM e WHERE cid IN (SELECT cid FROM c) GROUP BY sid "
+             "HAVING COUNT(DISTINCT cid) = (SELECT COUNT(*) FROM c)"},
+        },
+        *course);
     benchmark::RegisterBenchmark("ours/show", showOurs)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("sqlite/show", showTheirs)->Unit(benchmark::kMillisecond);
 

@@ -11,8 +11,8 @@ std::string_view CommandLog::append(std::string_view line) {
     // block is. A refusal counts as a measure too, so the lines after it
     // (the next typed line, after a replay that ran out) are not refused at
     // once again for want of a reserve that the heap does not need.
-    if (entries_.size() >= indexMeasured_) {
-        indexMeasured_ = entries_.size() + kIndexStep;
+    if (count_ >= indexMeasured_) {
+        indexMeasured_ = count_ + kIndexStep;
         memory::require(kIndexStep * sizeof(std::uint64_t));
     }
     // Each step below either completes or leaves the log as it was; the log
@@ -54,6 +54,7 @@ std::string_view CommandLog::append(std::string_view line) {
     place[line.size()] = '\n';
     entries_.push_back((static_cast<std::uint64_t>(block) << (kOffsetBits + kLengthBits)) |
                        (static_cast<std::uint64_t>(offset) << kLengthBits) | length);
+    ++count_;
     if (!ownBlock) {
         openUsed_ += stored;
     }
@@ -92,8 +93,9 @@ std::vector<std::string_view> CommandLog::runsFrom(std::size_t first) const {
 }
 
 void CommandLog::erase(std::size_t index) {
-    if (index < entries_.size()) {
+    if (index < count_) {
         entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
+        --count_;
     }
 }
 

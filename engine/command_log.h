@@ -29,8 +29,8 @@ class CommandLog {
   public:
     // Appends `line`; returns the stored copy, valid until the log is destroyed.
     std::string_view append(std::string_view line);
-    std::size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
     std::string_view operator[](std::size_t index) const;
     // Takes entry `index` out of the log (a line abandoned at a terminal).
     void erase(std::size_t index);
@@ -58,5 +58,6 @@ class CommandLog {
     std::size_t openBlock_ = 0;  // block that short lines go into
     std::size_t openUsed_ = kBlockSize;  // bytes used in it (full: none open yet)
     std::deque<std::uint64_t> entries_;
+    std::size_t count_ = 0;          // entries_.size(), which a deque works out each time
     std::size_t indexMeasured_ = 0;  // entries the memory budget has been asked for
 };

@@ -27,6 +27,8 @@ std::string_view firstToken(std::string_view line) {
 }
 
 bool leftOutOfScripts(std::string_view line) {
-    const grammar::CommandWords* command = grammar::commandNamed(firstToken(line));
-    return command != nullptr && command->leftOutOfScripts;
+    std::string_view first = firstToken(line);
+    const grammar::CommandWords* command = grammar::commandNamed(first);
+    return (command != nullptr && command->leftOutOfScripts) ||
+           first == grammar::course::kAlgebraCommand || first == grammar::course::kSqlCommand;
 }

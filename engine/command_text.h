@@ -28,6 +28,8 @@ std::string_view firstToken(std::string_view line);
 
 // True for a command-log entry that a saved script leaves out: one whose
 // first token is exactly the word of a command the grammar marks so (SAVE,
-// SHOW and OPEN; store/grammar.h says why). Every other line, CLOSE lines
-// included, is written as it stands.
+// SHOW and OPEN; store/grammar.h says why), or a statement of the course
+// algebra's shell (`.algebra`, `.sql`: a script of that algebra says so in
+// its first line instead, DBEngine::scriptLines). Every other line, CLOSE
+// lines included, is written as it stands.
 bool leftOutOfScripts(std::string_view line);

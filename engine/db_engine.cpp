@@ -6,8 +6,10 @@
 #include "engine/command_text.h"
 #include "engine/script_file.h"
 #include "engine/statement_error.h"
+#include "store/grammar.h"
 #include "store/messages.h"
 #include "store/output.h"
+#include "store/short_bytes.h"
 
 void DBEngine::indexRelation(std::size_t position) {
     auto [entry, added] = byName.try_emplace(relations[position].nameRef());
@@ -15,6 +17,7 @@ void DBEngine::indexRelation(std::size_t position) {
         entry->second.push_back(position);
     } catch (...) {
         if (added) {
+            lastFound_ = nullptr;
             byName.erase(entry);  // no name without a position
         }
         throw;
@@ -49,21 +52,32 @@ void DBEngine::checkSize(std::size_t tuples, std::size_t attributes) const {
     }
 }
 
-void DBEngine::insertValues(std::string_view name, const std::vector<std::string_view>& values) {
+const std::vector<std::size_t>* DBEngine::findPositions(std::string_view name) const {
     auto found = byName.find(name);
     if (found == byName.end()) {
+        return nullptr;
+    }
+    lastFound_ = &*found;
+    return &found->second;
+}
+
+void DBEngine::insertValues(std::string_view name, std::span<const std::string_view> values) {
+    const std::vector<std::size_t>* positions = positionsOf(name);
+    if (positions == nullptr) {
         return;
     }
-    if (found->second.size() == 1) {
+    if (positions->size() == 1) {
         // One relation: its own insertion is all or nothing already.
-        Relation& target = relations[found->second.front()];
-        checkSize(target.tupleCount() + 1, 0);
+        Relation& target = relations[positions->front()];
+        if (limits_.tuples != 0) {  // counted only when a test set a limit
+            checkSize(target.tupleCount() + 1, 0);
+        }
         target.insertTupleViews(values, settings_.traces);
         return;
     }
     std::vector<Relation*> targets;
-    targets.reserve(found->second.size());
-    for (std::size_t i : found->second) {
+    targets.reserve(positions->size());
+    for (std::size_t i : *positions) {
         targets.push_back(&relations[i]);
     }
     AppendRollback rollback(targets);
@@ -72,6 +86,51 @@ void DBEngine::insertValues(std::string_view name, const std::vector<std::string
         target->insertTupleViews(values, settings_.traces);
     }
     rollback.dismiss();
+}
+
+std::size_t DBEngine::insertValuesOnce(std::string_view name,
+                                       std::span<const std::string_view> values) {
+    auto found = byName.find(name);
+    if (found == byName.end()) {
+        return 0;
+    }
+    std::vector<Relation*> targets;
+    targets.reserve(found->second.size());
+    for (std::size_t i : found->second) {
+        targets.push_back(&relations[i]);
+    }
+    AppendRollback rollback(targets);
+    std::size_t there = 0;
+    for (std::size_t i : found->second) {
+        Relation& target = relations[i];
+        checkSize(target.tupleCount() + 1, 0);
+        there += sets_.insertOnce(i, target, values, settings_.traces) ==
+                 SetMembership::Insertion::AlreadyThere;
+    }
+    rollback.dismiss();
+    return there;
+}
+
+std::size_t DBEngine::setAlgebra(Algebra algebra) {
+    settings_.algebra = algebra;
+    std::size_t dropped = 0;
+    if (algebra != Algebra::Course) {
+        sets_.forgetIndexes();
+        return dropped;
+    }
+    for (std::size_t i = firstLive_; i < relations.size(); ++i) {
+        if (removed_[i] || sets_.known(relations[i])) {
+            continue;
+        }
+        Relation set = distinct(relations[i]);
+        dropped += relations[i].tupleCount() - set.tupleCount();
+        if (set.tupleCount() != relations[i].tupleCount()) {
+            set.setTableName(relations[i].nameRef());
+            relations[i] = std::move(set);
+        }
+        sets_.note(relations[i]);
+    }
+    return dropped;
 }
 
 void DBEngine::insertValues(std::string_view name, const std::vector<std::string>& values) {
@@ -97,8 +156,10 @@ void DBEngine::deleteRelation(std::string_view name) {
     for (std::size_t i : found->second) {
         relations[i] = Relation("");
         removed_[i] = true;
+        sets_.forget(i);
     }
     removedCount_ += removing;
+    lastFound_ = nullptr;
     byName.erase(found);
     while (firstLive_ < relations.size() && removed_[firstLive_]) {
         ++firstLive_;
@@ -129,7 +190,9 @@ void DBEngine::closeGapsWithout(std::string_view name) {
     std::fill(removed_.begin(), removed_.end(), false);
     removedCount_ = 0;
     firstLive_ = 0;
+    lastFound_ = nullptr;
     byName.swap(index);
+    sets_.forgetIndexes();
 }
 
 std::vector<Relation> DBEngine::getRelations() const {
@@ -143,21 +206,10 @@ std::vector<Relation> DBEngine::getRelations() const {
     return live;
 }
 
-Relation* DBEngine::findRelation(std::string_view name) {
-    auto found = byName.find(name);
-    return found == byName.end() ? nullptr : &relations[found->second.front()];
-}
-
-const Relation* DBEngine::findRelation(std::string_view name) const {
-    auto found = byName.find(name);
-    return found == byName.end() ? nullptr : &relations[found->second.front()];
-}
-
 std::vector<Relation*> DBEngine::relationsNamed(std::string_view name) {
     std::vector<Relation*> named;
-    auto found = byName.find(name);
-    if (found != byName.end()) {
-        for (std::size_t i : found->second) {
+    if (const std::vector<std::size_t>* positions = positionsOf(name)) {
+        for (std::size_t i : *positions) {
             named.push_back(&relations[i]);
         }
     }
@@ -203,6 +255,7 @@ void DBEngine::startAfresh() {
     removed_.clear();
     removedCount_ = 0;
     firstLive_ = 0;
+    lastFound_ = nullptr;
     byName.clear();
     commands = CommandLog();
     replaying_.clear();
@@ -216,6 +269,11 @@ void DBEngine::startAfresh() {
 
 std::vector<std::string_view> DBEngine::scriptLines(std::size_t end) const {
     std::vector<std::string_view> lines;
+    // A script of the course algebra says so first, so that OPEN reads it
+    // in that algebra; the switches the log holds are not kept.
+    if (courseAlgebra()) {
+        lines.push_back(grammar::course::kCourseScriptLine);
+    }
     for (std::size_t i = 0; i < end && i < commands.size(); ++i) {
         if (!leftOutOfScripts(commands[i])) {
             lines.push_back(commands[i]);

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -26,7 +27,9 @@
 #include "engine/acted_on.h"
 #include "engine/command_log.h"
 #include "engine/run_settings.h"
+#include "engine/set_membership.h"
 #include "store/relation.h"
+#include "store/short_bytes.h"
 
 // Watches the evaluators of expressions and conditions
 // (language/evaluation_observer.h); the engine only carries it to them.
@@ -52,8 +55,13 @@ class DBEngine {
     void createTable(std::string name, std::vector<Attribute> attributes);
     void createTable(Relation relation);
     // `Relation::insertTuple` on every relation of the name, in catalogue order.
-    void insertValues(std::string_view name, const std::vector<std::string_view>& values);
+    void insertValues(std::string_view name, std::span<const std::string_view> values);
     void insertValues(std::string_view name, const std::vector<std::string>& values);
+    // The course algebra's insertion: as insertValues, but a relation that
+    // holds the tuple already gains nothing. Returns how many of the
+    // relations of the name held it.
+    std::size_t insertValuesOnce(std::string_view name,
+                                 std::span<const std::string_view> values);
     void deleteRelation(std::string_view name);
     std::vector<Relation> getRelations() const;
     // Calls `visit(const Relation&)` on every relation, in order of creation,
@@ -72,8 +80,14 @@ class DBEngine {
     // with an empty catalogue, a blank relation that belongs to no catalogue.
     Relation& getTableFromName(std::string_view name);
     // The oldest relation of the name, or nullptr; prints nothing.
-    Relation* findRelation(std::string_view name);
-    const Relation* findRelation(std::string_view name) const;
+    Relation* findRelation(std::string_view name) {
+        const std::vector<std::size_t>* positions = positionsOf(name);
+        return positions == nullptr ? nullptr : &relations[positions->front()];
+    }
+    const Relation* findRelation(std::string_view name) const {
+        const std::vector<std::size_t>* positions = positionsOf(name);
+        return positions == nullptr ? nullptr : &relations[positions->front()];
+    }
     // Every relation of the name, oldest first (valid until the catalogue changes).
     std::vector<Relation*> relationsNamed(std::string_view name);
     // How many relations createTable has added since the engine was made,
@@ -108,12 +122,22 @@ class DBEngine {
     bool save(const std::string& name);
     bool save();
     // The lines a saved script keeps of the log's first `end` entries, in
-    // order: what save(name) writes when `end` is the SAVE line's entry.
+    // order: what save(name) writes when `end` is the SAVE line's entry. In
+    // the course algebra the first is `.algebra course ;`; lines that switch
+    // the algebra or print SQL (`.algebra`, `.sql`) are never kept.
     std::vector<std::string_view> scriptLines(std::size_t end) const;
 
     // The settings of the run (run_settings.h).
     RunSettings& settings() { return settings_; }
     const RunSettings& settings() const { return settings_; }
+    // Puts `algebra` in force. Bringing in the course algebra makes every
+    // relation of the catalogue a set (first occurrences kept); returns how
+    // many tuples that dropped.
+    std::size_t setAlgebra(Algebra algebra);
+    bool courseAlgebra() const { return settings_.algebra == Algebra::Course; }
+    // Which relations are known to be sets (set_membership.h).
+    SetMembership& sets() { return sets_; }
+    const SetMembership& sets() const { return sets_; }
 
     // The observer of the evaluators working for this engine's statements,
     // or nullptr (no one watches). ObservedEvaluation sets it for a while.
@@ -157,6 +181,48 @@ class DBEngine {
     Relation setDiff(Relation first, const Relation& second);
     Relation crossProduct(const Relation& first, const Relation& second);
 
+    // The operators above without their messages, on operands the caller
+    // has checked (union and difference: the same attribute names in the
+    // same order); `traced`: the insertion traces printed as the language's
+    // own operators print them. The course algebra uses these.
+    Relation product(const Relation& first, const Relation& second, bool traced);
+    Relation unionOfCompatible(Relation first, const Relation& second, bool traced);
+    Relation differenceOfCompatible(Relation first, const Relation& second);
+
+    // The course algebra's own operators (set_operators.cpp), for operands
+    // that hold each tuple once; their results do too, in the order in which
+    // a comparison of every tuple with every other would find them, and are
+    // named "TEMP". Hashing makes each linear in its operands and its result
+    // (expected time). None prints anything.
+    //
+    // The tuples of `relation` once each, in order of first occurrence.
+    Relation distinct(const Relation& relation);
+    // The tuples of `first` that `second` holds too (same attributes).
+    Relation intersection(const Relation& first, const Relation& second);
+    // An equality join: for each tuple of `left` in order, each tuple of
+    // `right` in order whose cells in `rightKeys` equal its cells in
+    // `leftKeys`, column by column; the key columns may stand in for the
+    // relations' own (a canonical form of their integers). The result takes
+    // `leftColumns` of the left tuple, then `rightColumns` of the right one.
+    // `keep`, when given, is asked of each pair of rows whether it belongs.
+    struct JoinSide {
+        const Relation* relation;
+        std::vector<const CellColumn*> keys;
+        std::vector<std::size_t> columns;
+    };
+    Relation equalityJoin(const JoinSide& left, const JoinSide& right,
+                          const std::function<bool(std::size_t, std::size_t)>& keep = {});
+    // The pairs of rows of a product for which `keep` holds, left rows
+    // outermost: a join on a condition that no equality can be hashed for.
+    Relation filteredProduct(const Relation& left, const Relation& right,
+                             const std::function<bool(std::size_t, std::size_t)>& keep);
+    // Division: the tuples over `quotientColumns` of `dividend` that occur
+    // in it with every tuple of `divisor`, whose attributes are, in order,
+    // the dividend's `divisorColumns`. Every such tuple when `divisor` is
+    // empty.
+    Relation quotient(const Relation& dividend, const std::vector<std::size_t>& quotientColumns,
+                      const std::vector<std::size_t>& divisorColumns, const Relation& divisor);
+
     // Test seam: work limits, for the fuzzer alone; the program sets none
     // and has no way to. They bound what one input may cost, so that an
     // input that is merely slow (a script whose products or replays grow
@@ -189,6 +255,7 @@ class DBEngine {
     CommandLog commands;
     std::vector<ReplayedScript> replaying_;
     RunSettings settings_;
+    SetMembership sets_;
     EvaluationObserver* observer_ = nullptr;
     std::size_t fileFailures_ = 0;
     std::size_t unsavedLines_ = 0;
@@ -207,6 +274,19 @@ class DBEngine {
         }
     };
     std::unordered_map<std::string, std::vector<std::size_t>, NameHash, std::equal_to<>> byName;
+    // The positions of the relations of `name`, oldest first, or nullptr.
+    // The entry found last is remembered: a script's INSERT lines name the
+    // same relation one after another. An entry of the index stays where it
+    // is until it is erased: whatever erases entries of byName (erase,
+    // clear, swap) sets lastFound_ to nullptr first.
+    const std::vector<std::size_t>* positionsOf(std::string_view name) const {
+        if (lastFound_ != nullptr && sameText(lastFound_->first, name)) {
+            return &lastFound_->second;
+        }
+        return findPositions(name);
+    }
+    const std::vector<std::size_t>* findPositions(std::string_view name) const;
+    mutable const decltype(byName)::value_type* lastFound_ = nullptr;
 };
 
 // Equality selection: the tuples of `relation` whose cell in `attributeName`

@@ -20,14 +20,6 @@
 
 namespace {
 
-std::vector<const CellColumn*> columnsOf(const Relation& r) {
-    std::vector<const CellColumn*> columns;
-    for (const Attribute& a : r.attributeList()) {
-        columns.push_back(&a.column());
-    }
-    return columns;
-}
-
 bool unionCompatible(const Relation& a, const Relation& b) {
     const auto& x = a.attributeList();
     const auto& y = b.attributeList();
@@ -57,7 +49,7 @@ bool compatibleOrReport(const Relation& a, const Relation& b, std::string_view m
 
 Relation equality(std::string attributeName, std::string value, Relation relation) {
     Attribute& found = relation.getAttributeByName(attributeName);
-    std::vector<std::uint32_t> rows;
+    RowList rows;
     for (std::size_t j = 0; j < found.cellCount(); ++j) {
         pollInterruptAt(j);
         if (found.cell(j) == value) {
@@ -119,16 +111,20 @@ Relation DBEngine::setUnion(Relation first, const Relation& second) {
     if (!compatibleOrReport(first, second, msg::kUnionIncompatible)) {
         return first;
     }
+    return unionOfCompatible(std::move(first), second, true);
+}
+
+Relation DBEngine::unionOfCompatible(Relation first, const Relation& second, bool traced) {
     first.setTableName("TEMP");
     std::size_t n1 = first.tupleCount();
     std::size_t n2 = second.tupleCount();
     if (n2 == 0) {
         return first;
     }
-    TupleIndex index({columnsOf(first), columnsOf(second)}, n1 + n2);
+    TupleIndex index({TupleIndex::columnsOf(first), TupleIndex::columnsOf(second)}, n1 + n2);
     forEachSlice(
         n1, [&](std::size_t begin, std::size_t end) { index.insertRange(0, begin, end, nullptr); });
-    std::vector<std::uint32_t> added;
+    RowList added;
     forEachSlice(
         n2, [&](std::size_t begin, std::size_t end) { index.insertRange(1, begin, end, &added); });
     if (added.empty()) {
@@ -143,7 +139,7 @@ Relation DBEngine::setUnion(Relation first, const Relation& second) {
     for (std::size_t c = 0; c < from.size(); ++c) {
         first.attributeAt(c).appendRows(from[c].column(), added);
     }
-    if (settings().traces) {
+    if (traced && settings().traces) {
         Relation::printTrace("TEMP", first.attributeList().size(), first.attributeList().size(),
                              added.size());
     }
@@ -154,16 +150,20 @@ Relation DBEngine::setDiff(Relation first, const Relation& second) {
     if (!compatibleOrReport(first, second, msg::kDiffIncompatible)) {
         return first;
     }
+    return differenceOfCompatible(std::move(first), second);
+}
+
+Relation DBEngine::differenceOfCompatible(Relation first, const Relation& second) {
     std::size_t n1 = first.tupleCount();
     std::size_t n2 = second.tupleCount();
     if (n1 == 0 || n2 == 0) {
         first.setTableName("TEMP");
         return first;
     }
-    TupleIndex index({columnsOf(first), columnsOf(second)}, n2);
+    TupleIndex index({TupleIndex::columnsOf(first), TupleIndex::columnsOf(second)}, n2);
     forEachSlice(
         n2, [&](std::size_t begin, std::size_t end) { index.insertRange(1, begin, end, nullptr); });
-    std::vector<std::uint32_t> kept;
+    RowList kept;
     forEachSlice(
         n1, [&](std::size_t begin, std::size_t end) { index.missingInRange(0, begin, end, kept); });
     Relation result = first.withRows(kept);
@@ -172,6 +172,10 @@ Relation DBEngine::setDiff(Relation first, const Relation& second) {
 }
 
 Relation DBEngine::crossProduct(const Relation& first, const Relation& second) {
+    return product(first, second, true);
+}
+
+Relation DBEngine::product(const Relation& first, const Relation& second, bool traced) {
     std::size_t n1 = first.tupleCount();
     std::size_t n2 = second.tupleCount();
     std::size_t total = memory::saturatingMulAdd(n1, n2);
@@ -210,7 +214,7 @@ Relation DBEngine::crossProduct(const Relation& first, const Relation& second) {
     for (std::size_t c = 0; c < attributes.size(); ++c) {
         attributes[c].reserve(total, bytes[c]);
     }
-    if (settings().traces) {
+    if (traced && settings().traces) {
         Relation::printTrace("TEMP", attributes.size(), attributes.size(), total);
     }
     for (std::size_t c = 0; c < attributes.size(); ++c) {

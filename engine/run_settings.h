@@ -1,6 +1,6 @@
 // How one run treats its lines: the settings a run is given at its start,
 // and that the engine carries to every part that acts on a line. Only the
-// display choices of a terminal session change later.
+// display choices of a terminal session and the algebra change later.
 //
 // `main` works them out from its standard streams; a companion program, the
 // web page or a test builds an engine with its own. Nothing else holds them,
@@ -39,6 +39,14 @@ class LineListener {
 // (store/grid_display.h).
 enum class ShowLayout { Columns, Grid };
 
+// Which algebra a query is read in: the language's own (one operator per
+// expression, relations as bags), or the course algebra of
+// store/grammar.h's grammar::course (relations as sets, operators nested
+// freely, joins, intersection and division). Chosen for the whole run
+// (`--algebra`), and changed by `.algebra` at a terminal or by a script that
+// begins with `.algebra course ;` (DBEngine::setAlgebra).
+enum class Algebra { Own, Course };
+
 struct RunSettings {
     ErrorPolicy errorPolicy = ErrorPolicy::EndRun;
     // nullptr: nobody is told.
@@ -53,4 +61,9 @@ struct RunSettings {
     ShowLayout showLayout = ShowLayout::Columns;
     std::size_t windowWidth = 0;
     bool traces = true;
+    // Set through DBEngine::setAlgebra, which makes the catalogue's
+    // relations sets when the course algebra comes into force.
+    Algebra algebra = Algebra::Own;
+    // The command line chose the algebra: a terminal's settings file does not.
+    bool algebraChosen = false;
 };

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string_view>
 
+#include "store/relation.h"
 #include "store/short_bytes.h"
 
 namespace {
@@ -19,10 +20,6 @@ std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
     return h;
 }
 
-std::uint64_t tagOf(std::uint64_t hash) {
-    return hash >> kTagShift;
-}
-
 std::size_t capacityFor(std::size_t tuples) {
     std::size_t capacity = 16;
     while (capacity < tuples * 2) {
@@ -31,6 +28,15 @@ std::size_t capacityFor(std::size_t tuples) {
     return capacity;
 }
 }  // namespace
+
+std::vector<const CellColumn*> TupleIndex::columnsOf(const Relation& relation) {
+    std::vector<const CellColumn*> columns;
+    columns.reserve(relation.attributeList().size());
+    for (const Attribute& a : relation.attributeList()) {
+        columns.push_back(&a.column());
+    }
+    return columns;
+}
 
 TupleIndex::TupleIndex(std::vector<std::vector<const CellColumn*>> sources,
                        std::size_t expectedTuples)
@@ -79,21 +85,44 @@ bool TupleIndex::insert(std::size_t source, std::size_t row) {
     return insertHashed(hashOf(source, row), source, row);
 }
 
-bool TupleIndex::insertHashed(std::uint64_t hash, std::size_t source, std::size_t row) {
-    std::size_t at = probe(hash, source, row);
-    if (slots_[at] != kEmpty) {
-        return false;
+std::size_t TupleIndex::rowOf(std::uint64_t slot) {
+    return static_cast<std::size_t>(slot & kRowMask);
+}
+
+std::uint64_t TupleIndex::tagOf(std::uint64_t hash) {
+    return hash >> kTagShift;
+}
+
+void TupleIndex::prefetchTuple(std::uint64_t slot, bool bytes) const {
+    std::size_t row = rowOf(slot);
+    for (const CellColumn* column : sources_[(slot >> kRowBits) & kSourceMask]) {
+        if (bytes) {
+            column->prefetchBytes(row);
+        } else {
+            column->prefetchEnds(row);
+        }
     }
+}
+
+void TupleIndex::place(std::size_t at, std::uint64_t hash, std::size_t source, std::size_t row) {
     slots_[at] = (tagOf(hash) << kTagShift) | (static_cast<std::uint64_t>(source) << kRowBits) |
                  static_cast<std::uint64_t>(row);
     if (++used_ * 2 > slots_.size()) {
         grow();
     }
+}
+
+bool TupleIndex::insertHashed(std::uint64_t hash, std::size_t source, std::size_t row) {
+    std::size_t at = probe(hash, source, row);
+    if (slots_[at] != kEmpty) {
+        return false;
+    }
+    place(at, hash, source, row);
     return true;
 }
 
 void TupleIndex::insertRange(std::size_t source, std::size_t first, std::size_t last,
-                             std::vector<std::uint32_t>* added) {
+                             RowList* added) {
     inBatches(source, first, last, [&](std::uint64_t hash, std::size_t row) {
         if (insertHashed(hash, source, row) && added != nullptr) {
             added->push_back(static_cast<std::uint32_t>(row));
@@ -102,10 +131,19 @@ void TupleIndex::insertRange(std::size_t source, std::size_t first, std::size_t 
 }
 
 void TupleIndex::missingInRange(std::size_t source, std::size_t first, std::size_t last,
-                                std::vector<std::uint32_t>& missing) const {
+                                RowList& missing) const {
     inBatches(source, first, last, [&](std::uint64_t hash, std::size_t row) {
         if (slots_[probe(hash, source, row)] == kEmpty) {
             missing.push_back(static_cast<std::uint32_t>(row));
+        }
+    });
+}
+
+void TupleIndex::presentInRange(std::size_t source, std::size_t first, std::size_t last,
+                                RowList& present) const {
+    inBatches(source, first, last, [&](std::uint64_t hash, std::size_t row) {
+        if (slots_[probe(hash, source, row)] != kEmpty) {
+            present.push_back(static_cast<std::uint32_t>(row));
         }
     });
 }

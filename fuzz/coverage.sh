@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Line coverage of the evaluator, the handlers, the engine and the tokenizer
-# over a fuzz corpus (default fuzz/corpus and the standard input of every
+# over a fuzz corpus (default fuzz/corpus/lines and the standard input of every
 # end-to-end case, as fuzz/run.sh seeds it): builds the fuzzer with clang's
 # source-based coverage in build-fuzz-cov/, runs every input of the corpus
 # once, and prints llvm-cov's report.
@@ -14,7 +14,7 @@ if [ $# -gt 0 ]; then
 else
     mkdir "$profiles/cases"
     python3 fuzz/case_seeds.py "$profiles/cases"
-    corpus=("$(pwd)/fuzz/corpus" "$profiles/cases")
+    corpus=("$(pwd)/fuzz/corpus/lines" "$profiles/cases")
 fi
 CXX=clang++ cmake -S . -B build-fuzz-cov -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDBMS_FUZZ=ON \
     -DDBMS_TESTS=OFF "-DCMAKE_CXX_FLAGS=-fprofile-instr-generate -fcoverage-mapping" >/dev/null

@@ -11,7 +11,8 @@
 //     runner to its end without reporting a failure, and whose export (dbms-csv export, in-process)
 //     gives back the file's records, with the double quotes --replace-quote replaced, under names
 //     that are the header's, the given ones, or (with
-//     --tidy-names) names the language can hold.
+//     --tidy-names) names the language can hold that neither begin nor end
+//     with an invisible format character (a byte-order mark, say).
 // A broken property aborts, which libFuzzer reports with its input.
 #include <fcntl.h>
 #include <unistd.h>
@@ -54,6 +55,19 @@ Records recordsOf(const std::string& path, char delimiter) {
         fail("the file read back is no CSV", path);
     }
     return records;
+}
+
+// True when `name` begins or ends with a format character.
+bool framedByFormat(std::string_view name) {
+    if (formatCharacterAt(name) != 0) {
+        return true;
+    }
+    for (std::size_t length = 2; length <= 4 && length <= name.size(); ++length) {
+        if (formatCharacterAt(name.substr(name.size() - length)) == length) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::string lastLine(std::string_view text) {
@@ -192,7 +206,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fail("the export's header has another number of names", text);
     }
     for (std::size_t i = 0; i < header.size(); ++i) {
-        if (options.tidyNames ? nameProblem(header[i]).has_value()
+        if (options.tidyNames ? nameProblem(header[i]).has_value() || framedByFormat(header[i])
                               : header[i] != expectedHeader[i]) {
             fail("the export's header differs", header[i] + " for " + expectedHeader[i]);
         }

@@ -12,7 +12,9 @@
 //     line); an abandoned line has printed one of the fatal messages;
 //   - nothing reached file descriptors 1 or 2 (the program prints only
 //     through out(), which is captured here);
-//   - no file descriptor was left open.
+//   - no file descriptor was left open;
+//   - in the course algebra (an input whose first line is `.algebra course ;`
+//     runs in it from the start), every relation holds each tuple once.
 // Most inputs also run short of memory once: one allocation made while a
 // line is parsed, chosen from the input's bytes, throws std::bad_alloc
 // (tests/support/failing_new.h). When the line it hits prints the memory
@@ -32,6 +34,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -46,6 +49,7 @@
 #include "fuzz_support.h"
 #include "shell/line_runner.h"
 #include "shell/sample_catalogue.h"
+#include "store/grammar.h"
 #include "store/messages.h"
 #include "store/output.h"
 #include "support/failing_new.h"
@@ -91,6 +95,27 @@ void checkRelations(const DBEngine& engine) {
             if (a.cellCount() != r.tupleCount()) {
                 fail("attributes of a relation hold different numbers of cells", r.nameRef());
             }
+        }
+    }
+}
+
+void checkSets(const DBEngine& engine) {
+    if (!engine.courseAlgebra()) {
+        return;
+    }
+    for (const Relation& r : engine.getRelations()) {
+        std::vector<std::string> tuples;
+        for (std::size_t i = 0; i < r.tupleCount(); ++i) {
+            std::string tuple;
+            for (const Attribute& a : r.attributeList()) {
+                tuple += std::to_string(a.cell(i).size()) + ':';
+                tuple.append(a.cell(i));
+            }
+            tuples.push_back(std::move(tuple));
+        }
+        std::sort(tuples.begin(), tuples.end());
+        if (std::adjacent_find(tuples.begin(), tuples.end()) != tuples.end()) {
+            fail("a relation of the course algebra holds a tuple twice", r.nameRef());
         }
     }
 }
@@ -173,6 +198,9 @@ void runInput(std::string_view input) {
     engine.setTestWorkLimits(kLimits);
     std::string& output = harness->output;
     loadSampleCatalogue(engine);
+    if (input.starts_with(grammar::course::kCourseScriptLine)) {
+        engine.setAlgebra(Algebra::Course);
+    }
     out().flush();
     output.clear();
 
@@ -251,6 +279,7 @@ void runInput(std::string_view input) {
             fail("command log holds lines that were not handed to parse");
         }
         checkRelations(engine);
+        checkSets(engine);
         checkQuiet();
         output.clear();
         if (ended) {

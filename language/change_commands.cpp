@@ -55,8 +55,7 @@ std::optional<std::vector<bool>> chosen(const Relation& relation,
     if (!where) {
         return std::vector<bool>(tuples, true);
     }
-    std::optional<std::vector<std::uint32_t>> rows =
-        chooseTuples(*where, relation, engine.evaluationObserver());
+    std::optional<RowList> rows = chooseTuples(*where, relation, engine.evaluationObserver());
     if (!rows) {
         return std::nullopt;
     }
@@ -215,6 +214,13 @@ TokenList updateCMD(TokenList t, DBEngine& engine) {
         Relation& copy = updated.emplace_back(*plans[k].relation);
         for (auto& [c, column] : rebuilt[k]) {
             copy.attributeAt(c).setColumn(std::move(column));
+        }
+        if (engine.courseAlgebra()) {
+            // Tuples the change made equal are one tuple of a set.
+            Relation set = engine.distinct(copy);
+            set.setTableName(copy.nameRef());
+            copy = std::move(set);
+            engine.sets().note(copy);
         }
     }
     for (std::size_t k = 0; k < plans.size(); ++k) {

@@ -40,14 +40,6 @@ bool holds(Comparison ordering, std::int32_t left, std::int32_t right) {
 
 }  // namespace
 
-std::string_view literalText(std::string_view token) {
-    if (token.empty() || token.front() != '"') {
-        return std::string_view();
-    }
-    std::size_t last = token.rfind('"');
-    return last == 0 ? token.substr(1) : token.substr(1, last - 1);
-}
-
 std::optional<std::int32_t> readInteger(std::string_view text) {
     const char* at = text.data();
     const char* end = at + text.size();
@@ -87,8 +79,8 @@ std::optional<std::int32_t> readInteger(std::string_view text) {
     return static_cast<std::int32_t>(value);
 }
 
-std::optional<std::vector<std::uint32_t>> chooseTuples(TokenList tokens, const Relation& relation,
-                                                       EvaluationObserver* watcher) {
+std::optional<RowList> chooseTuples(TokenList tokens, const Relation& relation,
+                                    EvaluationObserver* watcher) {
     if (watcher != nullptr) {
         watcher->conditionStarted(tokens, relation);
     }
@@ -122,17 +114,26 @@ std::optional<std::vector<std::uint32_t>> chooseTuples(TokenList tokens, const R
     std::size_t tuples = relation.tupleCount();
     const CellColumn& leftCells = left.column();
     const CellColumn* rightCells = right != nullptr ? &right->column() : nullptr;
-    std::vector<std::uint32_t> rows;
+    RowList rows;
 
     // Each loop reads the left column's cells in order (CellColumn::read),
     // a slice at a time with a poll before each.
     if (!ordering) {
         bool wantEqual = op == Comparison::Equal;
+        // A loop of its own for a literal, the usual case, so that nothing
+        // but the left cells and the text stays live in it.
         leftCells.read(0, [&](auto leftReader) {
             forEachSlice(tuples, [&](std::size_t begin, std::size_t end) {
+                if (rightCells == nullptr) {
+                    for (std::size_t i = begin; i < end; ++i) {
+                        if (sameText(leftReader.next(), literal) == wantEqual) {
+                            rows.push_back(static_cast<std::uint32_t>(i));
+                        }
+                    }
+                    return;
+                }
                 for (std::size_t i = begin; i < end; ++i) {
-                    std::string_view r = rightCells != nullptr ? (*rightCells)[i] : literal;
-                    if (sameText(leftReader.next(), r) == wantEqual) {
+                    if (sameText(leftReader.next(), (*rightCells)[i]) == wantEqual) {
                         rows.push_back(static_cast<std::uint32_t>(i));
                     }
                 }
@@ -171,7 +172,7 @@ std::optional<std::vector<std::uint32_t>> chooseTuples(TokenList tokens, const R
 }
 
 Relation condition(TokenList tokens, const Relation& relation, EvaluationObserver* observer) {
-    std::optional<std::vector<std::uint32_t>> rows = chooseTuples(tokens, relation, observer);
+    std::optional<RowList> rows = chooseTuples(tokens, relation, observer);
     if (!rows) {
         return relation;
     }

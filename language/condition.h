@@ -33,13 +33,21 @@ Relation condition(TokenList tokens, const Relation& relation,
 
 // The indexes of the tuples for which the comparison holds, ascending;
 // nullopt when the operator token is none of the six (nothing is chosen).
-std::optional<std::vector<std::uint32_t>> chooseTuples(TokenList tokens, const Relation& relation,
-                                                       EvaluationObserver* observer);
+std::optional<RowList> chooseTuples(TokenList tokens, const Relation& relation,
+                                    EvaluationObserver* observer);
 
 // The text of a literal token: what stands between its opening double quote
 // and its last double quote (everything after the opening quote when it is the
 // only one); the empty text for a token that does not begin with a quote.
-std::string_view literalText(std::string_view token);
+inline std::string_view literalText(std::string_view token) {
+    if (token.empty() || token.front() != '"') {
+        return std::string_view();
+    }
+    // Most tokens end with their last quote: found without a search.
+    std::size_t last =
+        token.size() > 1 && token.back() == '"' ? token.size() - 1 : token.rfind('"');
+    return last == 0 ? token.substr(1) : token.substr(1, last - 1);
+}
 
 // Reads `text` as std::stoi would: leading white space, an optional sign and
 // at least one digit, ignoring what follows; nullopt when there are no digits

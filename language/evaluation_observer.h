@@ -89,6 +89,9 @@ class EvaluationObserver {
     // of the result that does not fit (nullptr for a literal).
     virtual void valueRefused(std::string_view /*token*/, const Attribute* /*from*/,
                               const Attribute& /*into*/) {}
+    // The course algebra: the SQL of the statement's expression, once it has
+    // been checked and before it is evaluated (course_sql.h).
+    virtual void sqlWritten(std::string_view /*sql*/) {}
 };
 
 // Makes `observer` the observer of `engine` for its lifetime, then puts back

@@ -8,6 +8,7 @@
 #include "engine/stack_room.h"
 #include "engine/statement_error.h"
 #include "language/condition.h"
+#include "language/course_algebra.h"
 #include "language/evaluation_observer.h"
 #include "language/parse_records.h"
 #include "store/grammar.h"
@@ -218,6 +219,9 @@ ExpressionResult evaluate(TokenList t, DBEngine& engine, int depth) {
 }  // namespace
 
 ExpressionResult expression(TokenList tokens, DBEngine& engine) {
+    if (engine.courseAlgebra()) {
+        return course::evaluate(tokens, engine);
+    }
     return evaluate(tokens, engine, 0);
 }
 

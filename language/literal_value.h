@@ -8,9 +8,21 @@
 
 #include <string_view>
 
+#include "language/condition.h"
+#include "store/grammar.h"
+#include "store/messages.h"
+#include "store/short_bytes.h"
+
 struct LiteralValue {
     std::string_view text;      // what the column stores; a view into the token
     std::string_view mismatch;  // the type-mismatch message; empty when the token fits
 };
 
-LiteralValue literalFor(std::string_view columnType, std::string_view token);
+// Inline: INSERT calls it for every value of every line it reads.
+inline LiteralValue literalFor(std::string_view columnType, std::string_view token) {
+    bool quoted = token.starts_with('"');
+    if (sameText(columnType, grammar::kInteger)) {
+        return quoted ? LiteralValue{{}, msg::kInsertedString} : LiteralValue{token, {}};
+    }
+    return quoted ? LiteralValue{literalText(token), {}} : LiteralValue{{}, msg::kInsertedInteger};
+}

@@ -73,7 +73,9 @@ void show(const Relation& relation, const DBEngine& engine) {
 }  // namespace
 
 TokenList showCMD(TokenList t, DBEngine& engine) {
-    if (const Relation* named = engine.findRelation(t.front())) {
+    // In the course algebra a name may begin a longer expression.
+    const Relation* named = engine.findRelation(t.front());
+    if (named != nullptr && (!engine.courseAlgebra() || t.at(1) == ";")) {
         engine.actsOn(ActedOn::Statement::Show, t.front());
         show(*named, engine);
         return t.rest();
@@ -175,7 +177,7 @@ TokenList openCMD(TokenList t, DBEngine& engine) {
             }
             // The line is copied into the command log before anything else,
             // so the reader's buffer may be reused while it is processed.
-            parse(line, engine);
+            runReplayedLine(line, engine);
         } else if (status == LineReader::Status::Interrupted) {
             pollInterrupt();
         } else {

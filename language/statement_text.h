@@ -55,10 +55,17 @@ void appendInsertLine(std::string& line, std::string_view table,
 // Why `name` cannot stand as a relation or attribute name in a command line
 // (a message text), or nothing when it can.
 std::optional<std::string_view> nameProblem(std::string_view name);
+// The length in bytes of the format character (Unicode's category Cf: the
+// byte-order mark, zero-width spaces and joiners, direction marks) that
+// `text` begins with in UTF-8, or 0.
+std::size_t formatCharacterAt(std::string_view text);
 // A name the language can hold, made of `name`: white space, double quotes
-// and NUL bytes become "_" (a run of them one "_", none at either end), and
-// a name that would be empty or a lone ;, (, ) or , is `fallback` instead.
-// A name that `nameProblem` accepts comes back as it is.
+// and NUL bytes become "_" (a run of them one "_", none at either end);
+// format characters, invisible, are dropped at either end and beside such a
+// run, and kept between two other characters; a name that would be empty or
+// a lone ;, (, ) or , is `fallback` instead. A name that `nameProblem`
+// accepts and that neither begins nor ends with a format character comes
+// back as it is.
 std::string tidyName(std::string_view name, std::string_view fallback);
 // Why `value` cannot be written as a value of INSERT INTO, or nothing.
 std::optional<std::string_view> valueProblem(std::string_view value);

@@ -9,29 +9,6 @@ TokenList::TokenList(const char* first, const char* limit, const char* lineEnd)
     settle(first);
 }
 
-void TokenList::settle(const char* from) {
-    const char* p = from;
-    while (p != limit_ && isWhiteSpace(*p)) {
-        ++p;
-    }
-    first_ = p;
-    if (p == limit_) {
-        firstEnd_ = p;
-        return;
-    }
-    // Read against the whole line, as when the line was first split (a
-    // quote may close far on): a window ends where a token begins, so no
-    // token of it runs past its limit.
-    firstEnd_ = p + tokenEnd(std::string_view(p, static_cast<std::size_t>(lineEnd_ - p)), 0);
-}
-
-void TokenList::pop() {
-    if (empty()) {
-        return;
-    }
-    settle(firstEnd_);
-}
-
 std::size_t TokenList::size() const {
     std::size_t count = 0;
     for (TokenList t = *this; !t.empty(); t.pop()) {
@@ -50,7 +27,7 @@ bool TokenList::hasAtLeast(std::size_t n) const {
     return true;
 }
 
-std::string_view TokenList::back() const {
+std::string_view TokenList::lastToken() const {
     if (first_ != limit_) {
         // The last token ends at the last byte that is not white space. When
         // the run of such bytes before it holds no double quote, that run is

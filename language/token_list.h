@@ -47,11 +47,25 @@ class TokenList {
         return std::string_view(first_, static_cast<std::size_t>(firstEnd_ - first_));
     }
     // The last token, or the empty text.
-    std::string_view back() const;
+    std::string_view back() const {
+        // A line that ends with a blank and one more byte (" ;", as every
+        // statement does) ends with that byte as its last token: a quoted
+        // token from further back could reach past the blank only through
+        // a quote after it.
+        if (limit_ - first_ >= 2 && !isWhiteSpace(limit_[-1]) && limit_[-1] != '"' &&
+            isWhiteSpace(limit_[-2])) {
+            return std::string_view(limit_ - 1, 1);
+        }
+        return lastToken();
+    }
     // Token `i` counted from the current one; the empty text past the end.
     std::string_view at(std::size_t i) const;
     // Removes the current token; does nothing on an empty list.
-    void pop();
+    void pop() {
+        if (!empty()) {
+            settle(firstEnd_);
+        }
+    }
     // The list without its first token.
     TokenList rest() const {
         TokenList r = *this;
@@ -72,8 +86,26 @@ class TokenList {
     // The tokens that begin in [first, limit) of a line ending at lineEnd;
     // `first` is at a token or at white space before one (or at limit).
     TokenList(const char* first, const char* limit, const char* lineEnd);
+    // back() when the line does not end with a blank and one byte.
+    std::string_view lastToken() const;
     // Moves onto the token at or after `from`, or to the end of the list.
-    void settle(const char* from);
+    // Inline, like pop: a handler walks its line token by token, and the
+    // list then stays in registers.
+    void settle(const char* from) {
+        const char* p = from;
+        while (p != limit_ && isWhiteSpace(*p)) {
+            ++p;
+        }
+        first_ = p;
+        if (p == limit_) {
+            firstEnd_ = p;
+            return;
+        }
+        // Read against the whole line, as when the line was first split (a
+        // quote may close far on): a window ends where a token begins, so no
+        // token of it runs past its limit.
+        firstEnd_ = p + tokenEnd(std::string_view(p, static_cast<std::size_t>(lineEnd_ - p)), 0);
+    }
 
     const char* first_ = nullptr;     // start of the current token, or limit_
     const char* firstEnd_ = nullptr;  // one past its last byte

@@ -9,6 +9,7 @@
 
 #include "engine/script_file.h"
 #include "engine/statement_error.h"
+#include "language/algebra_command.h"
 #include "shell/installed_places.h"
 #include "store/messages.h"
 #include "store/output.h"
@@ -41,6 +42,19 @@ int print(std::string_view text) {
 
 }  // namespace
 
+std::optional<Algebra> sessionAlgebra(int argc, const char* const* argv) {
+    constexpr std::string_view kOption = "--algebra";
+    std::string_view first = argc > 1 ? argv[1] : "";
+    if (argc == 3 && first == kOption) {
+        return algebraWord(argv[2]);
+    }
+    if (argc == 2 && first.starts_with(kOption) && first.size() > kOption.size() &&
+        first[kOption.size()] == '=') {
+        return algebraWord(first.substr(kOption.size() + 1));
+    }
+    return std::nullopt;
+}
+
 int answerCommandLine(int argc, const char* const* argv) {
     // A reader that closes the pipe early makes the write fail instead of
     // killing the process.
@@ -53,6 +67,10 @@ int answerCommandLine(int argc, const char* const* argv) {
         return print(msg::fill(msg::kVersion, kDbmsVersion));
     }
     std::string_view unexpected = first == "--help" || first == "--version" ? argv[2] : first;
+    if (first == "--algebra" || first.starts_with("--algebra=")) {
+        // The word after it, or what follows it.
+        unexpected = first != "--algebra" ? first : argc > 2 ? argv[argc > 3 ? 3 : 2] : first;
+    }
     std::string text = msg::fill(msg::kUnexpectedArgument, unexpected);
     text.append("\n").append(usage()).append("\n");
     (void)scriptfile::writeAll(STDERR_FILENO, text);

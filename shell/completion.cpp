@@ -80,7 +80,7 @@ Wanted inCondition(Tokens c) {
 }
 
 // Inside an expression whose tokens so far are `e`.
-Wanted inExpression(Tokens e) {
+Wanted inExpressionOf(Tokens e) {
     Wanted w;
     if (e.empty()) {
         w.relations = w.expressionWords = true;
@@ -119,6 +119,79 @@ Wanted inExpression(Tokens e) {
         w.relations = true;  // the operand after a list
     } else if (isFormWord(last)) {
         w.keywords.push_back("(");
+    }
+    return w;
+}
+
+// Inside an expression of the course algebra whose tokens so far are `e`:
+// its parentheses nest, its conditions combine comparisons with and, or and
+// not, and its operators may follow any operand.
+Wanted inCourseExpression(Tokens e) {
+    using grammar::course::Level;
+    enum class Kind { Group, Condition, List };
+    std::vector<Kind> open;
+    std::size_t since = 0;  // tokens of the condition since its last connective or "("
+    std::string_view before;
+    for (std::size_t i = 0; i < e.size(); ++i) {
+        std::string_view token = e[i];
+        bool inCondition = !open.empty() && open.back() == Kind::Condition;
+        if (token == "(") {
+            const grammar::course::OperatorWord* word = grammar::course::operatorNamed(before);
+            Kind kind = Kind::Group;
+            if (inCondition) {
+                kind = Kind::Condition;
+            } else if (word != nullptr && word->form == grammar::Form::Select) {
+                kind = Kind::Condition;
+            } else if (word != nullptr && word->level == Level::Unary) {
+                kind = Kind::List;
+            } else if (i >= 2 && grammar::course::operatorNamed(e[i - 2]) != nullptr &&
+                       grammar::course::operatorNamed(e[i - 2])->form == grammar::Form::Rename) {
+                kind = Kind::List;  // rename NAME ( names )
+            } else if (word != nullptr && word->form == grammar::Form::Join) {
+                kind = Kind::Condition;  // or an operand: both are offered
+            }
+            open.push_back(kind);
+            since = 0;
+        } else if (token == ")") {
+            if (!open.empty()) {
+                open.pop_back();
+            }
+            since = !open.empty() && open.back() == Kind::Condition ? 3 : 0;
+        } else if (inCondition) {
+            since = grammar::course::connectiveNamed(token) ? 0 : since + 1;
+        }
+        before = token;
+    }
+    Wanted w;
+    if (!open.empty() && open.back() == Kind::Condition) {
+        bool mayBeOperand =
+            open.size() == 1 && e.size() >= 2 && since == 0 && e[e.size() - 1] == "(" &&
+            grammar::course::operatorNamed(e[e.size() - 2]) != nullptr &&
+            grammar::course::operatorNamed(e[e.size() - 2])->form == grammar::Form::Join;
+        w.attributes = since == 0 || since == 2;
+        w.operators = since == 1;
+        if (since == 0) {
+            w.keywords = {"not", "("};
+        } else if (since >= 3) {
+            w.keywords = {"and", "or", ")"};
+        }
+        w.relations = w.expressionWords = mayBeOperand;
+        return w;
+    }
+    if (!open.empty() && open.back() == Kind::List) {
+        w.attributes = true;
+        return w;
+    }
+    const grammar::course::OperatorWord* word =
+        e.empty() ? nullptr : grammar::course::operatorNamed(e.back());
+    if (e.empty() || e.back() == "(" || (word != nullptr && word->level != Level::Unary)) {
+        w.relations = w.expressionWords = true;
+    } else if (word != nullptr) {
+        w.keywords = {"("};
+        w.relations = word->form == grammar::Form::Rename;  // rename NAME, a relation's new name
+    } else {
+        w.keywords = {grammar::course::kJoin, grammar::course::kIntersect,
+                      grammar::course::kDivide};
     }
     return w;
 }
@@ -208,8 +281,11 @@ Wanted inUpdate(Tokens b) {
 }
 
 // What the tokens `b` before the word ask for.
-Wanted wantedAfter(Tokens b) {
+Wanted wantedAfter(Tokens b, bool course) {
     Wanted w;
+    auto inExpression = [course](Tokens e) {
+        return course ? inCourseExpression(e) : inExpressionOf(e);
+    };
     std::size_t n = b.size();
     if (n == 0) {
         w.commands = w.relations = true;
@@ -408,7 +484,7 @@ Completion complete(std::string_view line, std::size_t cursor, const DBEngine& e
     result.prefix = std::string(line.substr(result.wordStart, cursor - result.wordStart));
     std::string_view prefix = result.prefix;
 
-    Wanted wanted = wantedAfter(before);
+    Wanted wanted = wantedAfter(before, engine.courseAlgebra());
     // Views into the catalogue and the word lists until the end, so that a
     // Tab over a catalogue of many attributes copies only what it offers.
     std::vector<std::string_view> out;

@@ -8,6 +8,8 @@
 //
 // What is offered where:
 // - first word: the command words (two-word ones whole) and relation names;
+// - in the course algebra (inCourseExpression), its operators after any
+//   operand, its conditions with not, and, or, and rename's relation name;
 // - where a relation or an expression may stand: relation names, and select,
 //   project and rename where an expression may begin;
 // - inside a condition or a list: attribute names (those of the relations

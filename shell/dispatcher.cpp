@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "engine/statement_error.h"
+#include "language/algebra_command.h"
 #include "language/commands.h"
 #include "language/expression.h"
 #include "store/grammar.h"
@@ -65,6 +66,14 @@ void par_line(TokenList tokens, DBEngine& engine) {
     if (tokens.at(1) == grammar::kAssign) {
         o.line(msg::kPassingQuery);
         query(tokens, engine);
+        return;
+    }
+    if (algebraStatementHere(tokens, engine)) {
+        algebraCMD(tokens, engine);
+        return;
+    }
+    if (sqlStatementHere(tokens, engine)) {
+        sqlCMD(tokens, engine);
         return;
     }
     failFatal(msg::kNotACommand);

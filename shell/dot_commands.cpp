@@ -10,6 +10,8 @@
 
 #include "engine/command_text.h"
 #include "engine/script_file.h"
+#include "language/algebra_command.h"
+#include "language/course_texts.h"
 #include "shell/dot_messages.h"
 #include "shell/explain/explain_session.h"
 #include "shell/explain/wording.h"
@@ -39,20 +41,49 @@ void usage(std::string_view form) {
     out().lineOf(msg::kDotUsage, form);
 }
 
-// The help entry for `word`, or nullptr.
-const msg::help::Entry* entryFor(std::string_view word) {
+// The text of the help entry in `entries` for `word` (a shell command is
+// found without its "." too), or nullopt.
+template <class Entries>
+std::optional<std::string_view> entryIn(const Entries& entries, std::string_view word) {
+    for (const auto& entry : entries) {
+        if (entry.word == word || (entry.word.front() == '.' && entry.word.substr(1) == word)) {
+            return entry.text;
+        }
+    }
+    return std::nullopt;
+}
+
+// The help on `word`: the course algebra's entry first while it is in force.
+std::optional<std::string_view> helpFor(std::string_view word, bool course) {
     std::string low = lowered(word);
     for (const msg::help::Entry& alias : msg::help::kAliases) {
         if (alias.word == low) {
             low = alias.text;
         }
     }
-    for (const msg::help::Entry& entry : msg::help::kEntries) {
-        if (entry.word == low || (entry.word.front() == '.' && entry.word.substr(1) == low)) {
-            return &entry;
+    for (const msg::help::Entry& alias : msg::help::kCourseAliases) {
+        if (alias.word == low) {
+            low = alias.text;
         }
     }
-    return nullptr;
+    std::optional<std::string_view> own = entryIn(msg::help::kEntries, low);
+    std::optional<std::string_view> theirs = entryIn(msg::help::kCourseEntries, low);
+    if (course) {
+        return theirs ? theirs : own;
+    }
+    return own ? own : theirs;
+}
+
+// The line without a final ";" token: `.algebra course ;`, as a script
+// writes it, is taken at the terminal too.
+std::string_view withoutSemicolon(std::string_view line) {
+    std::vector<std::string_view> tokens = tokenize(line);
+    if (tokens.size() > 1 && tokens.back() == ";") {
+        return line.substr(
+            0, static_cast<std::size_t>(tokens[tokens.size() - 2].data() +
+                                        tokens[tokens.size() - 2].size() - line.data()));
+    }
+    return line;
 }
 
 }  // namespace
@@ -60,6 +91,9 @@ const msg::help::Entry* entryFor(std::string_view word) {
 void applySettings(const ShellSettings& settings, DBEngine& engine) {
     engine.settings().showLayout = settings.layout;
     engine.settings().traces = settings.traces;
+    if (engine.settings().algebra != settings.algebra) {
+        engine.setAlgebra(settings.algebra);
+    }
 }
 
 DotCommands::DotCommands(DBEngine& engine, ShellSettings& settings,
@@ -91,6 +125,14 @@ bool DotCommands::run(std::string_view line) {
         setting(line, ShellSettings::Name::Traces, ".traces on|off");
     } else if (word == ".notes") {
         setting(line, ShellSettings::Name::Notes, ".notes on|off");
+    } else if (word == grammar::course::kAlgebraCommand) {
+        Algebra before = engine_.settings().algebra;
+        setting(withoutSemicolon(line), ShellSettings::Name::Algebra, ".algebra course|spec");
+        if (engine_.settings().algebra != before) {
+            announceAlgebra(engine_);
+        }
+    } else if (word == grammar::course::kSqlCommand) {
+        sql(rest);
     } else if (word == ".explain") {
         explain(rest);
     } else if (word == ".export") {
@@ -111,12 +153,13 @@ void DotCommands::help(std::string_view word) const {
     Output& o = out();
     if (word.empty()) {
         o.write(msg::help::kOverview);
+        o.write(msg::help::kCourseLine);
         o.lineOf(msg::help::kGuideAt, docs_);
         o.lineOf(msg::help::kMessagesAt, docs_);
         return;
     }
-    if (const msg::help::Entry* entry = entryFor(word)) {
-        o.write(entry->text);
+    if (std::optional<std::string_view> text = helpFor(word, engine_.courseAlgebra())) {
+        o.write(*text);
         return;
     }
     o.lineOf(msg::kNoHelp, word);
@@ -188,6 +231,33 @@ void DotCommands::explain(std::string_view statement) const {
         session.explain(statement);
     } catch (const std::bad_alloc&) {
         out().line(msg::kOutOfMemory);
+    }
+}
+
+void DotCommands::sql(std::string_view expression) const {
+    Output& o = out();
+    if (expression.empty()) {
+        usage(".sql EXPRESSION");
+        return;
+    }
+    if (!engine_.courseAlgebra()) {
+        o.line(msg::kSqlNeedsCourse);
+        return;
+    }
+    try {
+        // As the statement `.sql EXPRESSION ;` of the course algebra, in an
+        // engine of its own: the session's catalogue and log stay as they are.
+        DBEngine scratch(RunSettings{ErrorPolicy::EndRun, nullptr, false});
+        copyCatalogue(engine_, scratch);
+        scratch.setAlgebra(Algebra::Course);
+        std::string line =
+            std::string(grammar::course::kSqlCommand) + " " + std::string(expression);
+        if (tokenize(expression).back() != ";") {
+            line += " ;";
+        }
+        runLine(line, scratch);
+    } catch (const std::bad_alloc&) {
+        o.line(msg::kOutOfMemory);
     }
 }
 

@@ -8,6 +8,8 @@
 //   .mode table | columns         SHOW as a grid, or as the language lays it out
 //   .traces on | off              the insertion traces shown or hidden
 //   .notes on | off               the notes after a statement shown or hidden
+//   .algebra course | spec        the course algebra, or the language's own
+//   .sql EXPRESSION               the expression in SQL (the course algebra)
 //   .explain STATEMENT            the statement's explanation on the session's own
 //                                 relations, which it does not change
 //   .export EXPRESSION FILE.csv   a relation or an expression's result as CSV
@@ -16,11 +18,13 @@
 //                                 since the last SAVE would be lost
 //   .quit                         ends the session, as EXIT does
 //
-// None of them reaches the line runner: they are not in the command log, in
-// what SAVE writes or in the recovery file. The three settings are handed to
+// None of them reaches the session's command log: they are not in it, in
+// what SAVE writes or in the recovery file (.explain, .export and .sql run
+// their lines on an engine of their own). The four settings are handed to
 // the session's keeper when they change (at a terminal, the settings file).
 // Input that is not a terminal never gets here: there a line beginning with
-// "." is what the language makes of it.
+// "." is what the language makes of it, and in the course algebra
+// `.algebra WORD ;` and `.sql EXPRESSION ;` are statements of its own.
 #pragma once
 
 #include <functional>
@@ -56,6 +60,7 @@ class DotCommands {
     void setting(std::string_view line, ShellSettings::Name name, std::string_view form);
     void explain(std::string_view statement) const;
     void exportCsv(std::string_view rest) const;
+    void sql(std::string_view expression) const;
     void startAfresh();
 
     DBEngine& engine_;

@@ -11,8 +11,9 @@
 
 namespace {
 
-constexpr std::string_view kDotCommands[] = {".help",  ".tables",  ".mode",   ".traces",
-                                             ".notes", ".explain", ".export", ".quit"};
+constexpr std::string_view kDotCommands[] = {
+    ".help",   ".tables", ".mode", ".traces", ".notes", ".explain", ".export", ".quit",
+    ".algebra", ".sql"};
 
 // The language's completion of what follows `word` in `line`, as if `stand`
 // stood in place of it ("SHOW" before an expression, nothing before a
@@ -39,7 +40,7 @@ Completion completeDotCommand(std::string_view line, std::size_t cursor, const D
     if (cursor > firstEnd && first == ".explain") {
         return completeAfter(line, cursor, first, "", engine, folder);
     }
-    if (cursor > firstEnd && first == ".export") {
+    if (cursor > firstEnd && (first == ".export" || first == ".sql")) {
         return completeAfter(line, cursor, first, "SHOW", engine, folder);
     }
     // The word that ends at the cursor, and the words before it.
@@ -58,9 +59,16 @@ Completion completeDotCommand(std::string_view line, std::size_t cursor, const D
             words = {"columns", "table"};
         } else if (first == ".traces" || first == ".notes") {
             words = {"off", "on"};
+        } else if (first == ".algebra") {
+            words = {"course", "spec"};
         } else if (first == ".help") {
             for (const msg::help::Entry& entry : msg::help::kEntries) {
                 words.push_back(entry.word);
+            }
+            for (const msg::help::Entry& entry : msg::help::kCourseEntries) {
+                if (std::find(words.begin(), words.end(), entry.word) == words.end()) {
+                    words.push_back(entry.word);
+                }
             }
         }
     }

@@ -23,6 +23,8 @@ inline constexpr std::string_view kShadowed =
 // A setting changed at the prompt that could not be kept: where it would be.
 inline constexpr Template<1> kNotKept =
     "The setting holds for this session only: could not write {}.";
+inline constexpr std::string_view kSqlNeedsCourse =
+    "SQL is written for the course algebra: .algebra course first.";
 inline constexpr std::string_view kExplainNoSave =
     "SAVE is not explained: .explain changes nothing, and SAVE would write a file.";
 // .export: the tuple count and the file.
@@ -133,7 +135,8 @@ inline constexpr Entry kEntries[] = {
      "  There is no JOIN: a join is a product, then a select of the tuples whose attributes\n"
      "  match, a of r and b of s. Rename the attributes of one relation first when both\n"
      "  have the name, in a query of its own.\n"
-     "  owned <- select ( owner == person ) ( pets * people ) ;\n"},
+     "  owned <- select ( owner == person ) ( pets * people ) ;\n"
+     "  The course algebra (.algebra course) has join, and more: .help course.\n"},
     {"show",
      "SHOW name ;   SHOW expression ;\n"
      "  Prints a relation, or the result of an expression (.mode table prints a grid).\n"
@@ -191,5 +194,80 @@ inline constexpr Entry kAliases[] = {
     {"+", "union"},      {"-", "union"},      {"difference", "union"}, {"*", "product"},
     {"<-", "select"},    {"query", "select"}, {"and", "select"},       {"or", "select"},
     {"natural", "join"},
+};
+// .help in the course algebra: its entries come before the language's own
+// while the course algebra is in force, and after them otherwise; the
+// aliases lead to them. kCourseLine follows kOverview.
+inline constexpr std::string_view kCourseLine =
+    "  .algebra course|spec   .sql EXPRESSION   (.help course: the course algebra)\n";
+inline constexpr Entry kCourseEntries[] = {
+    {"course",
+     "The course algebra (.algebra course; .algebra spec goes back to the language's own):\n"
+     "relations are sets, and expressions nest freely. Each operator is a word or a symbol:\n"
+     "  select ( condition ) e  \u03c3     project ( a , b ) e  \u03c0     rename [ r ] ( a , b ) "
+     "e  \u03c1\n"
+     "  e + e  \u222a     e - e  \u2212     e * e  \u00d7     e join e  \u22c8     e join ( "
+     "condition ) e\n"
+     "  e & e  \u2229 (or intersect)     e / e  \u00f7 (or divide)\n"
+     "  select, project and rename bind first, then * join /, then &, then + -; each\n"
+     "  level groups from the left, and parentheses group anything.\n"
+     "  x <- project ( name ) ( student join takes / project ( cid ) course ) ;\n"
+     "  .sql EXPRESSION prints the expression in SQL; .help join, .help divide tell more.\n"},
+    {"select",
+     "name <- select ( condition ) operand ;      (the course algebra; \u03c3 too)\n"
+     "  The tuples for which the condition holds: comparisons == != < <= > >= of\n"
+     "  attributes (s.sid where two share a name), \"texts\" and integers, joined by\n"
+     "  not, and, or (binding in that order) and parentheses. Integers compare by value,\n"
+     "  texts letter by letter; an integer and a text cannot be compared.\n"
+     "  x <- select ( year >= 3 and not dept == \"CS\" ) student ;\n"},
+    {"project",
+     "name <- project ( attribute , ... ) operand ;      (the course algebra; \u03c0 too)\n"
+     "  The named attributes, in the order named; each tuple once.\n"
+     "  x <- project ( name ) student ;\n"},
+    {"rename",
+     "name <- rename [ relation ] ( new , ... ) operand ;    (the course algebra; \u03c1 too)\n"
+     "name <- rename ( new <- old , ... ) operand ;   name <- rename relation operand ;\n"
+     "  New names for every attribute in order, or for some by their old names; a new\n"
+     "  relation name qualifies the attributes, for a relation joined with itself.\n"
+     "  x <- student join ( student.year == s2.year ) rename s2 student ;\n"},
+    {"union",
+     "a + b  \u222a     a - b  \u2212     a & b  \u2229 (or intersect)      (the course algebra)\n"
+     "  Union, difference and intersection of relations whose attributes have the same\n"
+     "  names in the same order (integers or texts alike); each tuple once.\n"
+     "  x <- project ( sid ) student - project ( sid ) takes ;\n"},
+    {"product",
+     "a * b  \u00d7      (the course algebra)\n"
+     "  Every tuple of a with every tuple of b. Attributes that share a name are both kept:\n"
+     "  write student.sid and takes.sid, and the result shows them so.\n"
+     "  x <- select ( student.sid == takes.sid ) ( student * takes ) ;\n"},
+    {"join",
+     "a join b  \u22c8       a join ( condition ) b      (the course algebra)\n"
+     "  The natural join matches the attributes a and b share by name and keeps them once\n"
+     "  (with none shared it is the product); with a condition it is the selection of the\n"
+     "  product. Both are found by hashing, never by building the product.\n"
+     "  x <- student join takes ;   y <- student join ( student.sid < takes.sid ) takes ;\n"},
+    {"divide",
+     "r / s  \u00f7 (or r divide s)      (the course algebra)\n"
+     "  The tuples over r's attributes that s lacks that occur in r with every tuple of s\n"
+     "  (with an empty s, every such tuple of r); s's attributes must all be r's.\n"
+     "  x <- takes / project ( cid ) select ( dept == \"CS\" ) course ;\n"},
+    {".algebra",
+     ".algebra course   .algebra spec\n"
+     "  The course algebra (sets, joins, intersection, division, free nesting: .help course)\n"
+     "  or the language's own. Kept in the settings file; SAVE in the course algebra writes\n"
+     "  .algebra course ; first, and OPEN of such a script switches to it.\n"},
+    {".sql",
+     ".sql EXPRESSION\n"
+     "  The expression in SQL (the course algebra): SELECT DISTINCT, UNION, EXCEPT,\n"
+     "  INTERSECT, NATURAL JOIN, JOIN ... ON, division by NOT EXISTS.\n"
+     "  .sql project ( name ) ( student join takes )\n"},
+};
+inline constexpr Entry kCourseAliases[] = {
+    {"\u03c3", "select"},   {"\u03c0", "project"}, {"\u03c1", "rename"},
+    {"\u222a", "union"},    {"\u2212", "union"},   {"&", "union"},
+    {"intersect", "union"}, {"\u2229", "union"},   {"intersection", "union"},
+    {"\u00d7", "product"},  {"\u22c8", "join"},    {"natural", "join"},
+    {"theta", "join"},      {"/", "divide"},       {"\u00f7", "divide"},
+    {"division", "divide"}, {"sql", ".sql"},       {"algebra", ".algebra"},
 };
 }  // namespace msg::help

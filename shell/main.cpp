@@ -14,6 +14,7 @@
 
 #include "engine/db_engine.h"
 #include "engine/statement_error.h"
+#include "language/algebra_command.h"
 #include "shell/command_line.h"
 #include "shell/read_loop.h"
 #include "shell/sample_catalogue.h"
@@ -44,7 +45,8 @@ bool reserveStandardDescriptors() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1) {
+    std::optional<Algebra> algebra = sessionAlgebra(argc, argv);
+    if (argc > 1 && !algebra) {
         return answerCommandLine(argc, argv);  // --help, --version or a usage error: no session
     }
     bool outputClosed = reserveStandardDescriptors();
@@ -55,6 +57,7 @@ int main(int argc, char** argv) {
     RunSettings settings;
     settings.errorPolicy = typed ? ErrorPolicy::AbandonLine : ErrorPolicy::EndRun;
     settings.atTerminal = typed && platform::isTerminal(STDOUT_FILENO);
+    settings.algebraChosen = algebra.has_value();
 
     out().setBrokenHandler([] { throw SessionEnd{1}; });
     if (outputClosed) {
@@ -65,6 +68,13 @@ int main(int argc, char** argv) {
     int status = 0;
     try {
         loadSampleCatalogue(engine);
+        if (algebra) {
+            engine.setAlgebra(*algebra);
+            // A person hears of it with the welcome (terminal_session.h).
+            if (engine.courseAlgebra() && !engine.settings().atTerminal) {
+                announceAlgebra(engine);
+            }
+        }
         if (typed) {
             // Ctrl-C abandons the statement running (or the line being
             // typed) instead of ending the program.

@@ -72,6 +72,7 @@ LineOutcome replayQuietly(std::string_view name, DBEngine& engine) {
 
 void copyCatalogue(const DBEngine& from, DBEngine& into) {
     from.forEachRelation([&into](const Relation& relation) { into.createTable(relation); });
+    into.sets().learnFrom(from.sets());
 }
 
 std::string placeText(const ScriptPlace& place) {

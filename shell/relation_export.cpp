@@ -12,6 +12,20 @@ namespace {
 // name is the one it made, whatever the session named so.
 constexpr std::string_view kResultName = "export";
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// `field` in double quotes, each of its own doubled.
+void appendQuoted(std::string& row, std::string_view field) {
+    row += '"';
+    for (char c : field) {
+        if (c == '"') {
+            row += '"';
+        }
+        row += c;
+    }
+    row += '"';
+}
+
 }  // namespace
 
 ExportValue exportValue(std::string_view wanted, DBEngine& engine) {
@@ -59,7 +73,14 @@ void writeCsv(const Relation& relation, char delimiter, std::string_view lineEnd
         if (i > 0) {
             row += delimiter;
         }
-        appendCsvField(row, attributes[i].nameRef(), delimiter, alone);
+        std::string_view name = attributes[i].nameRef();
+        // A reader drops a byte-order mark at the start of a file: a first
+        // name that begins with one is quoted, so that it reads back whole.
+        if (i == 0 && name.starts_with(kByteOrderMark)) {
+            appendQuoted(row, name);
+        } else {
+            appendCsvField(row, name, delimiter, alone);
+        }
     }
     row += lineEnd;
     write(row);
@@ -87,12 +108,5 @@ void appendCsvField(std::string& row, std::string_view field, char delimiter, bo
         row += field;
         return;
     }
-    row += '"';
-    for (char c : field) {
-        if (c == '"') {
-            row += '"';
-        }
-        row += c;
-    }
-    row += '"';
+    appendQuoted(row, field);
 }

@@ -41,7 +41,9 @@ struct ExportValue {
 ExportValue exportValue(std::string_view wanted, DBEngine& engine);
 
 // The relation as CSV, a record at a time handed to `write` (each ends with
-// `lineEnd`).
+// `lineEnd`). A first attribute name that begins with a byte-order mark is
+// quoted, so that a reader dropping the mark at the start of the file keeps
+// the name whole.
 void writeCsv(const Relation& relation, char delimiter, std::string_view lineEnd,
               const std::function<void(std::string_view)>& write);
 

@@ -3,7 +3,9 @@
 
 #include <vector>
 
+#include "language/algebra_command.h"
 #include "shell/tokenizer.h"
+#include "store/grammar.h"
 
 std::optional<ShellSettings::Name> ShellSettings::read(std::string_view line) {
     std::vector<std::string_view> tokens = tokenize(line);
@@ -25,6 +27,10 @@ std::optional<ShellSettings::Name> ShellSettings::read(std::string_view line) {
         layout = value == "table" ? ShowLayout::Grid : ShowLayout::Columns;
         return Name::Mode;
     }
+    if (word == grammar::course::kAlgebraCommand && algebraWord(value)) {
+        algebra = *algebraWord(value);
+        return Name::Algebra;
+    }
     return std::nullopt;
 }
 
@@ -34,6 +40,10 @@ std::string ShellSettings::line(Name name) const {
             return notes ? ".notes on" : ".notes off";
         case Name::Traces:
             return traces ? ".traces on" : ".traces off";
+        case Name::Algebra:
+            return std::string(grammar::course::kAlgebraCommand) + " " +
+                   std::string(algebra == Algebra::Course ? grammar::course::kCourseWord
+                                                          : grammar::course::kOwnWord);
         case Name::Mode:
             break;
     }

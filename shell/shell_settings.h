@@ -1,8 +1,9 @@
 // What a person sets for a session of the shell.
 //
-// Three settings, each a dot command of the shell (dot_commands.h):
+// Four settings, each a dot command of the shell (dot_commands.h):
 // `.notes on|off` (the notes after a statement), `.mode table|columns`
-// (SHOW's layout) and `.traces on|off` (the insertion traces). A setting is
+// (SHOW's layout), `.traces on|off` (the insertion traces) and
+// `.algebra course|spec` (the algebra queries are read in). A setting is
 // read from and written as such a line, so the place that keeps them between
 // sessions (the terminal's settings file, shell/terminal/settings_file.h)
 // holds the same lines a person types.
@@ -19,8 +20,9 @@ struct ShellSettings {
     bool notes = true;
     ShowLayout layout = ShowLayout::Columns;
     bool traces = true;
+    Algebra algebra = Algebra::Own;
 
-    enum class Name { Notes, Mode, Traces };
+    enum class Name { Notes, Mode, Traces, Algebra };
     // Reads a setting line (".mode table"); returns which setting it set, or
     // nullopt, changing nothing, for a line that sets none.
     std::optional<Name> read(std::string_view line);

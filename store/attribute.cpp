@@ -25,7 +25,7 @@ const CellColumn& Attribute::column() const {
     return cells ? *cells : emptyColumn();
 }
 
-CellColumn& Attribute::ownColumn() {
+CellColumn& Attribute::detachColumn() {
     if (!cells) {
         cells = std::make_shared<CellColumn>();
     } else if (cells.use_count() > 1) {
@@ -34,15 +34,11 @@ CellColumn& Attribute::ownColumn() {
     return *cells;
 }
 
-void Attribute::addCell(std::string_view value) {
-    ownColumn().push_back(value);
-}
-
 void Attribute::appendCells(const CellColumn& from, std::size_t first, std::size_t last) {
     ownColumn().appendRange(from, first, last);
 }
 
-void Attribute::appendRows(const CellColumn& from, const std::vector<std::uint32_t>& rows) {
+void Attribute::appendRows(const CellColumn& from, std::span<const std::uint32_t> rows) {
     ownColumn().appendRows(from, rows);
 }
 

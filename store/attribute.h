@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,7 +42,7 @@ class Attribute {
     Attribute(std::string name, std::string type, bool key, int length);
 
     // The interface of copies.
-    void addCell(std::string_view value);
+    void addCell(std::string_view value) { ownColumn().push_back(value); }
     // Precondition: 0 <= index < getSize(); out of range does nothing
     // (called only by Relation's removals, which the program does not call).
     void removeCell(int index);
@@ -78,7 +79,7 @@ class Attribute {
     // Appends cells first..last-1 of `from`.
     void appendCells(const CellColumn& from, std::size_t first, std::size_t last);
     // Appends the cells of `from` at `rows`, in that order.
-    void appendRows(const CellColumn& from, const std::vector<std::uint32_t>& rows);
+    void appendRows(const CellColumn& from, std::span<const std::uint32_t> rows);
     // Appends cell `index` of `from` `times` times.
     void appendRepeated(const CellColumn& from, std::size_t index, std::size_t times);
     // Makes room for `cells` cells of `bytes` bytes in all, so that appends
@@ -94,8 +95,15 @@ class Attribute {
     void shareCellsOf(const Attribute& other);
 
   private:
-    // The cells for changing, detached from copies first.
-    CellColumn& ownColumn();
+    // The cells for changing, detached from copies first (inline when they
+    // are this attribute's alone: every appended cell asks).
+    CellColumn& ownColumn() {
+        if (cells && cells.use_count() == 1) {
+            return *cells;
+        }
+        return detachColumn();
+    }
+    CellColumn& detachColumn();
 
     std::shared_ptr<CellColumn> cells;
     std::string name;

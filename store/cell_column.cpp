@@ -20,9 +20,11 @@ void CellColumn::pushEnd(std::uint64_t end) {
 }
 
 void CellColumn::widen() {
-    wideEnds_.assign(ends_.begin(), ends_.end());
-    ends_.clear();
-    ends_.shrink_to_fit();
+    wideEnds_.resize(ends_.size());
+    for (std::size_t i = 0; i < ends_.size(); ++i) {
+        wideEnds_[i] = ends_[i];
+    }
+    ends_.releaseAll();
     wide_ = true;
 }
 
@@ -65,7 +67,7 @@ void CellColumn::checkRoom(std::size_t added) const {
     }
 }
 
-void CellColumn::push_back(std::string_view cell) {
+void CellColumn::pushGrowing(std::string_view cell) {
     checkRoom(1);
     Undo undo(*this);
     std::size_t start = bytes_.size();
@@ -84,8 +86,7 @@ void CellColumn::appendRange(const CellColumn& other, std::size_t first, std::si
     std::uint64_t from = first == 0 ? 0 : other.endAt(first - 1);
     std::uint64_t to = other.endAt(last - 1);
     std::uint64_t shift = bytes_.size();
-    bytes_.insert(bytes_.end(), other.bytes_.begin() + static_cast<std::ptrdiff_t>(from),
-                  other.bytes_.begin() + static_cast<std::ptrdiff_t>(to));
+    bytes_.append(other.bytes_.data() + from, static_cast<std::size_t>(to - from));
     if (!wide_ && shift + (to - from) > std::numeric_limits<std::uint32_t>::max()) {
         widen();
     }
@@ -115,7 +116,7 @@ void CellColumn::appendRange(const CellColumn& other, std::size_t first, std::si
     undo.commit();
 }
 
-std::size_t CellColumn::bytesAt(const std::vector<std::uint32_t>& rows) const {
+std::size_t CellColumn::bytesAt(std::span<const std::uint32_t> rows) const {
     return withEnds([&](const auto* ends) {
         std::size_t bytes = 0;
         for (std::uint32_t r : rows) {
@@ -130,8 +131,8 @@ namespace {
 // Copies the cells at `rows` of a column (its bytes and end offsets) to
 // `out` from byte `at` on, and their new ends, counted from out, to `ends`.
 template <typename From, typename To>
-void gatherRows(const char* bytes, const From* from, const std::vector<std::uint32_t>& rows,
-                char* out, std::uint64_t at, To* ends) {
+void gatherRows(const char* bytes, const From* from, std::span<const std::uint32_t> rows, char* out,
+                std::uint64_t at, To* ends) {
     for (std::size_t k = 0; k < rows.size(); ++k) {
         std::uint32_t r = rows[k];
         std::uint64_t begin = r == 0 ? 0 : from[r - 1];
@@ -144,7 +145,7 @@ void gatherRows(const char* bytes, const From* from, const std::vector<std::uint
 
 }  // namespace
 
-void CellColumn::appendRows(const CellColumn& other, const std::vector<std::uint32_t>& rows) {
+void CellColumn::appendRows(const CellColumn& other, std::span<const std::uint32_t> rows) {
     std::size_t bytes = other.bytesAt(rows);
     checkRoom(rows.size());
     Undo undo(*this);
@@ -220,13 +221,11 @@ void CellColumn::set(std::size_t index, std::string_view cell) {
         }
         return;
     }
-    Array<char> replaced;
+    LargeArray<char> replaced;
     replaced.reserve(static_cast<std::size_t>(static_cast<std::int64_t>(bytes_.size()) + delta));
-    replaced.insert(replaced.end(), bytes_.begin(),
-                    bytes_.begin() + static_cast<std::ptrdiff_t>(begin));
-    replaced.insert(replaced.end(), cell.begin(), cell.end());
-    replaced.insert(replaced.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(end),
-                    bytes_.end());
+    replaced.append(bytes_.data(), static_cast<std::size_t>(begin));
+    replaced.append(cell.data(), cell.size());
+    replaced.append(bytes_.data() + end, static_cast<std::size_t>(bytes_.size() - end));
     // Widened before the swap, so that a failure leaves the column as it was.
     if (!wide_ && replaced.size() > std::numeric_limits<std::uint32_t>::max()) {
         widen();
@@ -246,15 +245,14 @@ void CellColumn::erase(std::size_t index) {
     std::uint64_t begin = index == 0 ? 0 : endAt(index - 1);
     std::uint64_t end = endAt(index);
     std::uint64_t width = end - begin;
-    bytes_.erase(bytes_.begin() + static_cast<std::ptrdiff_t>(begin),
-                 bytes_.begin() + static_cast<std::ptrdiff_t>(end));
+    bytes_.erase(static_cast<std::size_t>(begin), static_cast<std::size_t>(end));
     if (wide_) {
-        wideEnds_.erase(wideEnds_.begin() + static_cast<std::ptrdiff_t>(index));
+        wideEnds_.erase(index, index + 1);
         for (std::size_t i = index; i < wideEnds_.size(); ++i) {
             wideEnds_[i] -= width;
         }
     } else {
-        ends_.erase(ends_.begin() + static_cast<std::ptrdiff_t>(index));
+        ends_.erase(index, index + 1);
         for (std::size_t i = index; i < ends_.size(); ++i) {
             ends_[i] -= static_cast<std::uint32_t>(width);
         }

@@ -16,10 +16,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
 #include "store/huge_page_allocator.h"
+#include "store/large_array.h"
+#include "store/short_bytes.h"
 
 class CellColumn {
   public:
@@ -69,11 +72,36 @@ class CellColumn {
         return f(Reader<std::uint32_t>(bytes_.data(), ends_.data(), first));
     }
 
-    void push_back(std::string_view cell);
+    // Hints that cell `index` will be read soon: the offsets that bound it,
+    // and (reading those) its bytes. For lookups at random rows, which a
+    // batch overlaps by hinting each before reading any.
+    void prefetchEnds(std::size_t index) const {
+        if (wide_) {
+            __builtin_prefetch(wideEnds_.data() + index);
+        } else {
+            __builtin_prefetch(ends_.data() + index);
+        }
+    }
+    void prefetchBytes(std::size_t index) const {
+        __builtin_prefetch(bytes_.data() + (index == 0 ? 0 : endAt(index - 1)));
+    }
+
+    void push_back(std::string_view cell) {
+        // With room for the cell and its offset, narrow offsets that stay
+        // narrow, and room in the count, nothing can fail: no undo is set up.
+        std::size_t start = bytes_.size();
+        if (!wide_ && bytes_.hasRoomFor(cell.size()) && ends_.hasRoomFor(1) &&
+            cell.size() <= kNarrowEnd - start && ends_.size() < kMaxCells) {
+            copyBytes(bytes_.extendInRoom(cell.size()), cell.data(), cell.size());
+            *ends_.extendInRoom(1) = static_cast<std::uint32_t>(start + cell.size());
+            return;
+        }
+        pushGrowing(cell);
+    }
     // Appends cells first..last-1 of `other`.
     void appendRange(const CellColumn& other, std::size_t first, std::size_t last);
     // Appends the cells of `other` at the given indexes, in that order.
-    void appendRows(const CellColumn& other, const std::vector<std::uint32_t>& rows);
+    void appendRows(const CellColumn& other, std::span<const std::uint32_t> rows);
     // Appends cell `index` of `other` `times` times.
     void appendRepeated(const CellColumn& other, std::size_t index, std::size_t times);
     // Replaces cell `index`. Precondition: index < size().
@@ -86,7 +114,7 @@ class CellColumn {
     void reserve(std::size_t cells, std::size_t bytes);
     std::size_t byteSize() const { return bytes_.size(); }
     // The bytes of the cells at `rows`, together.
-    std::size_t bytesAt(const std::vector<std::uint32_t>& rows) const;
+    std::size_t bytesAt(std::span<const std::uint32_t> rows) const;
 
   private:
     class Undo;
@@ -103,13 +131,14 @@ class CellColumn {
         return f(ends_.data());
     }
 
+    static constexpr std::uint64_t kNarrowEnd = UINT32_MAX;
+    // push_back when a buffer must grow or the offsets widen.
+    void pushGrowing(std::string_view cell);
     void pushEnd(std::uint64_t end);
     void widen();
 
-    template <typename T>
-    using Array = std::vector<T, HugePageAllocator<T>>;
-    Array<char> bytes_;
-    Array<std::uint32_t> ends_;
-    Array<std::uint64_t> wideEnds_;
+    LargeArray<char> bytes_;
+    LargeArray<std::uint32_t> ends_;
+    LargeArray<std::uint64_t> wideEnds_;
     bool wide_ = false;
 };

@@ -1,19 +1,22 @@
-// An allocator for large arrays: the cells of columns and hash tables.
+// An allocator for large arrays: the cells of columns, hash tables and lists
+// of rows.
 //
-// Blocks of 2 MiB and more are mapped directly (platform::mapLarge), on
-// Linux marked for transparent huge pages, so a table of many megabytes
-// needs a handful of TLB entries instead of thousands; probing it then costs
-// one cache miss, not a cache miss and a page walk. Smaller blocks come from
-// the ordinary heap.
+// Blocks of memory::kLargeBlock and more come from the block cache
+// (block_cache.h): freed ones are kept for the next array, so that a result
+// is written into pages that are already there instead of pages the kernel
+// must fault in and zero, and from 2 MiB on they are mapped for transparent
+// huge pages, so a table of many megabytes needs a handful of TLB entries
+// instead of thousands; probing it then costs one cache miss, not a cache
+// miss and a page walk. Smaller blocks come from the ordinary heap.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <new>
 #include <utility>
+#include <vector>
 
-#include "store/memory_budget.h"
-#include "store/platform.h"
+#include "store/block_cache.h"
 
 template <typename T>
 class HugePageAllocator {
@@ -29,25 +32,18 @@ class HugePageAllocator {
             throw std::bad_alloc();
         }
         std::size_t bytes = n * sizeof(T);
-        if (bytes < kHuge) {
+        if (bytes < memory::kLargeBlock) {
             return static_cast<T*>(::operator new(bytes));
         }
-        if (bytes >= memory::kCheckedAllocation) {
-            memory::require(bytes);
-        }
-        void* p = platform::mapLarge(roundUp(bytes));
-        if (p == nullptr) {
-            throw std::bad_alloc();
-        }
-        return static_cast<T*>(p);
+        return static_cast<T*>(memory::takeBlock(bytes));
     }
 
     void deallocate(T* p, std::size_t n) {
         std::size_t bytes = n * sizeof(T);
-        if (bytes < kHuge) {
+        if (bytes < memory::kLargeBlock) {
             ::operator delete(p);
         } else {
-            platform::unmapLarge(p, roundUp(bytes));
+            memory::giveBlock(p, bytes);
         }
     }
 
@@ -67,8 +63,7 @@ class HugePageAllocator {
     bool operator==(const HugePageAllocator<U>& /*other*/) const {
         return true;
     }
-
-  private:
-    static constexpr std::size_t kHuge = std::size_t{2} << 20;
-    static std::size_t roundUp(std::size_t bytes) { return (bytes + kHuge - 1) / kHuge * kHuge; }
 };
+
+// Rows of a relation, in the order an operator chose them.
+using RowList = std::vector<std::uint32_t, HugePageAllocator<std::uint32_t>>;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <new>
 
+#include "store/block_cache.h"
 #include "store/platform.h"
 
 namespace memory {
@@ -13,6 +14,24 @@ namespace {
 int readingsHeld = 0;            // ReadOnce objects alive
 bool haveReading = false;        // `reading` was taken while one lives
 std::size_t reading = SIZE_MAX;  // what was available then
+
+// What the system leaves the process (without the kept blocks): measured
+// afresh, or for a small request while a ReadOnce lives, the one reading.
+std::size_t systemLeft(std::size_t bytes) {
+    if (readingsHeld > 0 && bytes < kCheckedAllocation) {
+        if (!haveReading) {
+            reading = platform::memoryAvailable();
+            haveReading = true;
+        }
+        return reading;
+    }
+    std::size_t left = platform::memoryAvailable();
+    if (readingsHeld > 0) {
+        reading = left;
+        haveReading = true;
+    }
+    return left;
+}
 
 }  // namespace
 
@@ -27,27 +46,23 @@ ReadOnce::~ReadOnce() {
 }
 
 std::size_t available() {
-    return platform::memoryAvailable();
+    return saturatingAdd(platform::memoryAvailable(), keptBytes());
 }
 
 void require(std::size_t bytes) {
-    std::size_t left = 0;
-    if (readingsHeld > 0 && bytes < kCheckedAllocation) {
-        if (!haveReading) {
-            reading = available();
-            haveReading = true;
-        }
-        left = reading;
-    } else {
-        left = available();
-        if (readingsHeld > 0) {
-            reading = left;
-            haveReading = true;
+    // The kept blocks count as available: they are given back, and the
+    // system asked again, before a request is refused.
+    if (bytes <= systemLeft(bytes)) {
+        return;
+    }
+    if (keptBytes() > 0) {
+        giveBackKept();
+        haveReading = false;  // more is left now than was read
+        if (bytes <= systemLeft(bytes)) {
+            return;
         }
     }
-    if (bytes > left) {
-        throw std::bad_alloc();
-    }
+    throw std::bad_alloc();
 }
 
 std::size_t saturatingMulAdd(std::size_t a, std::size_t b, std::size_t c) {

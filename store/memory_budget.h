@@ -11,6 +11,11 @@
 // WebAssembly build, what the heap may still grow to). Work that does not
 // fit throws std::bad_alloc, exactly as a failed allocation does, before
 // anything is changed or printed.
+//
+// The freed blocks that the process keeps for its next results
+// (block_cache.h) are memory it has: they count as available, and they are
+// given back to the system before a request that does not fit without them
+// is refused.
 #pragma once
 
 #include <cstddef>
@@ -20,10 +25,11 @@ namespace memory {
 // Bytes the process can still allocate, by the three measures above (each
 // one that cannot be read counts as unlimited), less a margin for the rest
 // of the program where going over the edge would end the process (the
-// machine's and the cgroup's memory).
+// machine's and the cgroup's memory), and the kept blocks besides.
 std::size_t available();
 
-// Throws std::bad_alloc unless `bytes` more fit in what is available.
+// Throws std::bad_alloc unless `bytes` more fit in what is available; the
+// kept blocks are given back first when it takes them.
 void require(std::size_t bytes);
 
 // Requests of at least this many bytes are checked (by the allocator of

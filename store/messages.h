@@ -110,14 +110,18 @@ inline constexpr std::string_view kFatalMessages[] = {
 
 // The command line of dbms. --help prints kUsage on standard output, with the
 // folders of the documentation and of the examples where the running program
-// finds them (shell/installed_places.h); --version prints kVersion. Any other
-// argument prints kUnexpectedArgument, a line break and kUsage on standard
-// error.
+// finds them (shell/installed_places.h); --version prints kVersion;
+// --algebra course|spec starts a session. Any other argument prints
+// kUnexpectedArgument, a line break and kUsage on standard error.
 namespace msg {
 inline constexpr Template<1> kVersion = "dbms {}";  // the version
 inline constexpr Template<1> kUnexpectedArgument = "dbms: unexpected argument: {}";
 inline constexpr Template<2> kUsage =
     "Usage: dbms             start a session: statements from standard input\n"
+    "       dbms --algebra course|spec\n"
+    "                        start one in the course algebra (sets, joins,\n"
+    "                        intersection, division, nested freely) or the\n"
+    "                        language's own, the default\n"
     "       dbms --help      print this text\n"
     "       dbms --version   print the version\n"
     "\n"

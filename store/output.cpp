@@ -18,7 +18,7 @@ Output::~Output() {
     delete[] buffer_;
 }
 
-void Output::writeInt(std::int64_t value) {
+void Output::writeNumber(std::int64_t value) {
     char digits[24];
     auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
     (void)ec;
@@ -105,11 +105,6 @@ void Output::captureInto(std::string* sink, std::size_t keepLast) {
 void Output::discard(bool on) {
     drain();
     discard_ = on;
-}
-
-Output& out() {
-    static Output writer;
-    return writer;
 }
 
 void reportOnStandardError(const msg::Template<1>& message, int error) {

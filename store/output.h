@@ -55,7 +55,28 @@ class Output {
         }
         buffer_[used_++] = c;
     }
-    void writeInt(std::int64_t value);
+    // Room for `n` (at most kCapacity) bytes, written in place: the caller
+    // writes up to n bytes from the pointer returned, then hands the end of
+    // what it wrote to `commit`, with no other output in between. For a
+    // message of a few parts, which are then written without the buffer's
+    // state being read again after every byte.
+    static constexpr std::size_t kCapacity = 1 << 16;
+    char* claim(std::size_t n) {
+        if (n > kCapacity - used_) {
+            drain();
+        }
+        return buffer_ + used_;
+    }
+    void commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_); }
+
+    void writeInt(std::int64_t value) {
+        // A digit alone (the counts of an insertion trace) without a call.
+        if (value >= 0 && value < 10) {
+            put(static_cast<char>('0' + value));
+            return;
+        }
+        writeNumber(value);
+    }
     void line(std::string_view text) {
         std::size_t n = text.size();
         if (n <= kShortCopy && n < kCapacity - used_) {
@@ -178,8 +199,8 @@ class Output {
     void reportFailures(bool on) { reportFailures_ = on; }
 
   private:
-    static constexpr std::size_t kCapacity = 1 << 16;
     void writeSlow(std::string_view text);
+    void writeNumber(std::int64_t value);
     void drain();
     void writeOut();
     void tell(std::span<const std::string_view> parts) {
@@ -201,8 +222,11 @@ class Output {
     ReportListener* reportListener_ = nullptr;
 };
 
-// The process-wide writer.
-Output& out();
+// The process-wide writer (inline: a statement asks for it many times).
+inline Output& out() {
+    static Output writer;
+    return writer;
+}
 
 // Writes `message` with the system's text for `error` (an errno value) in
 // its hole, and a line break, to standard error at once, without

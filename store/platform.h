@@ -25,10 +25,21 @@ namespace platform {
 std::size_t memoryAvailable();
 
 // A block of `bytes` for a large array, its contents unspecified, or nullptr
-// when none can be had. Linux maps it directly, for transparent huge pages.
+// when none can be had. Linux maps it directly, blocks of 2 MiB and more for
+// transparent huge pages.
 void* mapLarge(std::size_t bytes);
-// Gives back a block of mapLarge with the same `bytes`.
+// Gives back a block of mapLarge with the same `bytes`. On Linux any run of
+// whole pages of a block may be given back alone.
 void unmapLarge(void* block, std::size_t bytes);
+// The block of mapLarge (of `bytes`) grown to `newBytes`, its contents kept,
+// perhaps moved; nullptr, the block unchanged, when it cannot grow. Linux
+// moves the pages themselves, copying nothing.
+void* remapLarge(void* block, std::size_t bytes, std::size_t newBytes);
+// How many bytes of freed large blocks are worth keeping for reuse
+// (store/block_cache.h). Linux: an eighth of the machine's memory, since a
+// block given back costs a fault and a zeroed page for every page of the
+// next one. WebAssembly: none, since the heap never gives its memory back.
+std::size_t keptBlocksLimit();
 
 // The lowest address of the running thread's stack (stacks grow down on
 // every platform the program builds for), or 0 when the system does not

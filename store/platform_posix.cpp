@@ -22,6 +22,8 @@ constexpr std::size_t kUnlimited = SIZE_MAX;
 // Kept free of the machine's and the cgroup's memory for the rest of the
 // program and for the small allocations around a large one.
 constexpr std::size_t kMargin = std::size_t{64} << 20;
+// Blocks of this size and more are mapped for transparent huge pages.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 // Reads a small file into `buffer` without allocating; its length, or -1.
 // No std::string here: this runs when memory is short.
@@ -173,12 +175,37 @@ void* mapLarge(std::size_t bytes) {
     if (block == MAP_FAILED) {
         return nullptr;
     }
-    ::madvise(block, bytes, MADV_HUGEPAGE);
+    if (bytes >= kHugePage) {
+        ::madvise(block, bytes, MADV_HUGEPAGE);
+    }
     return block;
 }
 
 void unmapLarge(void* block, std::size_t bytes) {
     ::munmap(block, bytes);
+}
+
+void* remapLarge(void* block, std::size_t bytes, std::size_t newBytes) {
+    void* grown = ::mremap(block, bytes, newBytes, MREMAP_MAYMOVE);
+    if (grown == MAP_FAILED) {
+        return nullptr;
+    }
+    if (newBytes >= kHugePage && bytes < kHugePage) {
+        ::madvise(grown, newBytes, MADV_HUGEPAGE);
+    }
+    return grown;
+}
+
+std::size_t keptBlocksLimit() {
+    static const std::size_t limit = [] {
+        long pages = ::sysconf(_SC_PHYS_PAGES);
+        long size = ::sysconf(_SC_PAGESIZE);
+        if (pages <= 0 || size <= 0) {
+            return std::size_t{64} << 20;
+        }
+        return static_cast<std::size_t>(pages) / 8 * static_cast<std::size_t>(size);
+    }();
+    return limit;
 }
 
 namespace {

@@ -51,6 +51,14 @@ void unmapLarge(void* block, std::size_t /*bytes*/) {
     std::free(block);
 }
 
+void* remapLarge(void* block, std::size_t /*bytes*/, std::size_t newBytes) {
+    return std::realloc(block, newBytes);
+}
+
+std::size_t keptBlocksLimit() {
+    return 0;  // what the heap frees stays in it, warm, for the next request
+}
+
 std::uintptr_t stackFloor() {
     return emscripten_stack_get_end();
 }

@@ -2,6 +2,8 @@
 #include "store/relation.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <new>
 
 #include "store/interrupt.h"
@@ -48,6 +50,7 @@ bool Relation::isAttribute(std::string_view name) const {
 }
 
 Attribute& Relation::getAttributeByName(std::string_view name) {
+    changed();
     int index = attributeIndex(name);
     if (index >= 0) {
         return attributes[static_cast<std::size_t>(index)];
@@ -81,6 +84,7 @@ std::vector<std::string> Relation::getTuple(int index) const {
 }
 
 void Relation::insertAttributes(std::vector<Attribute> more) {
+    changed();
     attributes.reserve(attributes.size() + more.size());
     for (Attribute& a : more) {
         attributes.push_back(std::move(a));
@@ -108,6 +112,7 @@ void Relation::reserveFor(const Relation& more) {
 }
 
 void Relation::truncate(std::size_t tuples) {
+    changed();
     for (Attribute& a : attributes) {
         a.truncate(tuples);
     }
@@ -116,14 +121,27 @@ void Relation::truncate(std::size_t tuples) {
 void Relation::printTrace(std::string_view name, std::size_t attributeCount, std::size_t values,
                           std::size_t times) {
     Output& o = out();
-    if (times == 1) {
-        // One trace for each replayed INSERT: straight into the writer.
-        o.write(name);
-        o.put(' ');
-        o.writeInt(static_cast<std::int64_t>(attributeCount));
-        o.put('\n');
-        o.writeInt(static_cast<std::int64_t>(values));
-        o.put('\n');
+    // Two numbers of at most 20 digits and three separators.
+    constexpr std::size_t kNumbers = 43;
+    if (times == 1 && name.size() <= Output::kCapacity - kNumbers) {
+        // One trace for each replayed INSERT, written in place.
+        char* at = o.claim(name.size() + kNumbers);
+        copyBytes(at, name.data(), name.size());
+        at += name.size();
+        if (attributeCount < 10 && values < 10) {
+            // The usual few attributes: the rest of the trace is four bytes.
+            char rest[4] = {' ', static_cast<char>('0' + attributeCount), '\n',
+                            static_cast<char>('0' + values)};
+            std::memcpy(at, rest, sizeof rest);
+            at += sizeof rest;
+        } else {
+            *at++ = ' ';
+            at = std::to_chars(at, at + 20, attributeCount).ptr;
+            *at++ = '\n';
+            at = std::to_chars(at, at + 20, values).ptr;
+        }
+        *at++ = '\n';
+        o.commit(at);
         return;
     }
     std::string trace(name);
@@ -153,7 +171,8 @@ void Relation::insertTuple(const std::vector<std::string>& values) {
     insertTupleViews(views);
 }
 
-void Relation::insertTupleViews(const std::vector<std::string_view>& values, bool traced) {
+void Relation::insertTupleViews(std::span<const std::string_view> values, bool traced) {
+    changed();
     if (traced) {
         printTrace(tableName, attributes.size(), values.size());
     }
@@ -161,18 +180,21 @@ void Relation::insertTupleViews(const std::vector<std::string_view>& values, boo
         out().report(msg::kInsertSizes);
         return;
     }
-    std::size_t before = tupleCount();
     try {
         for (std::size_t i = 0; i < values.size(); ++i) {
             attributes[i].addCell(values[i]);
         }
     } catch (...) {
-        truncate(before);
+        // The cells go in in order, each whole or not at all: the last
+        // attribute has none of this tuple yet, and holds as many cells as
+        // every attribute did before.
+        truncate(attributes.back().cellCount());
         throw;
     }
 }
 
 void Relation::insertFromRelation(Relation other) {
+    changed();
     if (other.attributes.size() != attributes.size()) {
         out().report(msg::kInsertSizes);
         return;
@@ -196,6 +218,7 @@ void Relation::insertFromRelation(Relation other) {
 }
 
 void Relation::removeTuple(int index) {
+    changed();
     if (index < 0 || static_cast<std::size_t>(index) >= tupleCount()) {
         out().reportLine(msg::kDeleteOutOfBounds);
         return;
@@ -209,6 +232,7 @@ void Relation::removeTuple(int index) {
 }
 
 void Relation::removeFromTuple(int attributeIndex, int cellIndex) {
+    changed();
     if (attributeIndex < 0 || attributeIndex >= getSize() || cellIndex < 0 ||
         cellIndex >= attributes[static_cast<std::size_t>(attributeIndex)].getSize()) {
         out().reportLine(msg::kDeleteOutOfBounds);
@@ -227,7 +251,7 @@ void Relation::display() const {
     o.line(kRelationRule);
 }
 
-void Relation::requireRoomFor(const Relation& from, const std::vector<std::uint32_t>& rows) {
+void Relation::requireRoomFor(const Relation& from, std::span<const std::uint32_t> rows) {
     // All of each column is a bound for the cells at `rows`: when even that
     // is small, the cells need not be measured.
     std::size_t bound = 0;
@@ -254,7 +278,7 @@ void Relation::requireRoomFor(const Relation& from, const std::vector<std::uint3
     }
 }
 
-Relation Relation::withRows(const std::vector<std::uint32_t>& rows) const {
+Relation Relation::withRows(std::span<const std::uint32_t> rows) const {
     if (rows.size() != tupleCount()) {
         requireRoomFor(*this, rows);
     }

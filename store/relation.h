@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,7 +65,7 @@ class Relation {
     // settings say), then appends the tuple when the sizes match (the program
     // calls the form with views).
     void insertTuple(const std::vector<std::string>& values);
-    void insertTupleViews(const std::vector<std::string_view>& values, bool traced = true);
+    void insertTupleViews(std::span<const std::string_view> values, bool traced = true);
     // Appends the tuples of `other` when its attributes have the same names
     // in the same order (not called by the program).
     void insertFromRelation(Relation other);
@@ -81,7 +82,16 @@ class Relation {
     }
     const std::vector<Attribute>& attributeList() const { return attributes; }
     // Attribute `index` for changing its cells. Precondition: index < getSize().
-    Attribute& attributeAt(std::size_t index) { return attributes[index]; }
+    Attribute& attributeAt(std::size_t index) {
+        changed();
+        return attributes[index];
+    }
+    // Tells the states of a relation's tuples apart over the whole run: two
+    // relations of the same number hold the same tuples. A copy keeps the
+    // number of what it copied; every change of tuples (or a way to change
+    // them handed out) takes a new one. Indexes kept beside a relation
+    // (DBEngine's, of the tuples a set holds) test it to know they still fit.
+    std::uint64_t contentVersion() const { return version_; }
     // Makes room to append every tuple of `more` (when it has as many
     // attributes), so that those appends allocate nothing more; throws
     // std::bad_alloc when that room cannot be had, changing nothing.
@@ -91,11 +101,11 @@ class Relation {
     void truncate(std::size_t tuples);
     // A copy holding only the tuples at `rows` (ascending), in that order.
     // Columns whose every tuple stays are shared, not copied.
-    Relation withRows(const std::vector<std::uint32_t>& rows) const;
+    Relation withRows(std::span<const std::uint32_t> rows) const;
     // The memory that appending the tuples of `from` at `rows` takes (cells
     // and their ends), checked against the memory budget when it is large:
     // throws std::bad_alloc when it cannot be had.
-    static void requireRoomFor(const Relation& from, const std::vector<std::uint32_t>& rows);
+    static void requireRoomFor(const Relation& from, std::span<const std::uint32_t> rows);
     // Index of the first attribute named `name`, or -1.
     int attributeIndex(std::string_view name) const;
     // Prints the insertion trace `times` times: "name count" and the number
@@ -106,8 +116,15 @@ class Relation {
                            std::size_t values, std::size_t times = 1);
 
   private:
+    static std::uint64_t nextVersion() {
+        static std::uint64_t last = 0;
+        return ++last;
+    }
+    void changed() { version_ = nextVersion(); }
+
     std::string tableName;
     std::vector<Attribute> attributes;
+    std::uint64_t version_ = nextVersion();
 };
 
 // Takes back every tuple appended to the given relations after its

@@ -19,8 +19,8 @@ note() {
     exit 0
 }
 command -v emcmake >/dev/null 2>&1 || note "emscripten is not installed; tools/install-deps.sh web installs it"
-command -v node >/dev/null 2>&1 || note "node is not installed"
-command -v npm >/dev/null 2>&1 || note "npm is not installed"
+command -v node >/dev/null 2>&1 || note "node is not installed; tools/install-deps.sh web installs it"
+command -v npm >/dev/null 2>&1 || note "npm is not installed; tools/install-deps.sh web installs it"
 # emscripten's optimiser needs Debian's acorn, also when the node on PATH is
 # not Debian's own.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
@@ -39,10 +39,13 @@ if [ ! -f "$build/wasm/CMakeCache.txt" ]; then
 fi
 cmake --build "$build/wasm" -j "$jobs"
 
-# npm ci only when the lockfile changed since the packages were installed.
-if [ ! -f web/node_modules/.package-lock.json ] ||
-    [ web/package-lock.json -nt web/node_modules/.package-lock.json ]; then
+# npm ci only when the lockfile differs from the one the packages were
+# installed from (a copy kept beside them: a merge or a checkout may leave
+# the lockfile older than the packages while it names others).
+installed=web/node_modules/.installed-package-lock.json
+if ! cmp -s web/package-lock.json "$installed"; then
     (cd web && npm ci --no-audit --no-fund --loglevel=error)
+    cp web/package-lock.json "$installed"
 fi
 rm -rf "$build/web"
 node web/build.mjs "$build/wasm" "$build/web"

@@ -114,6 +114,8 @@ Counterexample shrinkOn(const Database& database, const std::vector<std::size_t>
         });
     Counterexample found;
     found.database = keepingItems(base, shown, items, shrunk.kept);
+    // Its script is read in the algebra the two were evaluated in.
+    found.database.algebra = options.limits.algebra.value_or(found.database.algebra);
     found.shown = shown;
     found.shown.insert(found.shown.end(), emptied.begin(), emptied.end());
     std::sort(found.shown.begin(), found.shown.end());
@@ -124,6 +126,7 @@ Counterexample shrinkOn(const Database& database, const std::vector<std::size_t>
         // What shrinking kept differed when it was tested; the same lines
         // give the same results again unless a limit struck this time.
         found.database = base;
+        found.database.algebra = options.limits.algebra.value_or(base.algebra);
         found.minimal = false;
         pair = evaluatePair(query, reference, base, options.limits);
     }

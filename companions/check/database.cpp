@@ -7,6 +7,7 @@
 #include "language/statement_text.h"
 #include "shell/quiet_replay.h"
 #include "shell/sample_catalogue.h"
+#include "store/grammar.h"
 #include "store/messages.h"
 
 namespace m = msg::check;
@@ -105,6 +106,7 @@ LoadedDatabase loadDatabase(const std::string& script) {
         loaded.replay = replayQuietly(script, engine);
     }
     loaded.database = catalogueOf(engine);
+    loaded.database.algebra = engine.settings().algebra;
     return loaded;
 }
 
@@ -138,6 +140,9 @@ void fill(DBEngine& engine, const Database& database) {
     for (const Relation& relation : database.relations) {
         engine.createTable(relation);
     }
+    if (database.algebra != engine.settings().algebra) {
+        engine.setAlgebra(database.algebra);
+    }
 }
 
 Database keeping(const Database& whole, const std::vector<KeptRows>& kept) {
@@ -151,6 +156,9 @@ Database keeping(const Database& whole, const std::vector<KeptRows>& kept) {
 std::vector<std::string> scriptLines(const Database& database,
                                      const std::vector<std::size_t>& shown) {
     std::vector<std::string> lines;
+    if (database.algebra == Algebra::Course) {
+        lines.emplace_back(grammar::course::kCourseScriptLine);
+    }
     const Database& sample = sampleDatabase();
     for (std::size_t index : shown) {
         const Relation& relation = database.relations[index];

@@ -21,6 +21,9 @@
 
 struct Database {
     std::vector<Relation> relations;
+    // The algebra its script left in force (a script that begins with
+    // `.algebra course ;` asks for the course algebra).
+    Algebra algebra = Algebra::Own;
 
     // The index of the relation a lookup by `name` finds (the oldest of the
     // name), or -1.
@@ -41,7 +44,8 @@ LoadedDatabase loadDatabase(const std::string& script);
 // attributes (PRIMARY KEY); true for a relation without a key.
 bool keysUnique(const Relation& relation);
 
-// Gives `engine`, a new one, a copy of every relation of `database`.
+// Gives `engine`, a new one, a copy of every relation of `database`, and
+// puts its algebra in force.
 void fill(DBEngine& engine, const Database& database);
 
 // The rows a smaller database keeps of one relation (ascending).
@@ -58,7 +62,8 @@ Database keeping(const Database& whole, const std::vector<KeptRows>& kept);
 // VARCHAR sizes, keys and tuples: CREATE TABLE and INSERT INTO lines, or, for
 // a relation every new session starts with (Food, MoarFood), DELETE FROM
 // and INSERT INTO lines that empty and refill it (CLOSE and CREATE TABLE
-// when its attributes are no longer the sample's).
+// when its attributes are no longer the sample's); first `.algebra course ;`
+// for a database of the course algebra.
 std::vector<std::string> scriptLines(const Database& database,
                                      const std::vector<std::size_t>& shown);
 

@@ -294,6 +294,9 @@ ProgramRun::ProgramRun(const Program& program, const Database& database, const L
     record.engine = std::make_unique<DBEngine>(settingsOfAScript(&watcher));
     DBEngine& engine = *record.engine;
     fill(engine, database);
+    if (limits.algebra) {
+        engine.setAlgebra(*limits.algebra);
+    }
     QuietOutput quiet;
     record.lines.resize(program.lines.size());
     for (std::size_t i = 0; i < program.lines.size(); ++i) {
@@ -550,6 +553,9 @@ std::optional<Relation> evaluateQuickly(const Evaluation& evaluation, const Data
     const Program& program = evaluation.program();
     DBEngine engine(settingsOfAScript(nullptr));
     fill(engine, database);
+    if (limits.algebra) {
+        engine.setAlgebra(*limits.algebra);
+    }
     QuietOutput quiet;
     for (std::size_t i : lines) {
         double seconds = limits.seconds;

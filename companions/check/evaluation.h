@@ -58,6 +58,8 @@ struct Program {
 
 struct Limits {
     double seconds = 0;  // processor time per line; 0: none
+    // The algebra the lines are read in, over the database's own.
+    std::optional<Algebra> algebra;
     // The processor time of the process (CPU seconds, as processSeconds()
     // gives it) at which the work of an answer or a submission must end; 0:
     // none. A line is limited to what is left of it, and one that would

@@ -159,6 +159,9 @@ CheckOptions Grader::optionsFor(const Exercise& exercise, const Limits& limits) 
     options.search = exercise.search;
     options.limits = limits;
     options.limits.seconds = exercise.timeLimit.value_or(options_.limits.seconds);
+    if (exercise.algebra) {
+        options.limits.algebra = exercise.algebra;
+    }
     return options;
 }
 
@@ -312,7 +315,9 @@ std::string Grader::planNotes(const Plan& plan) const {
 }
 
 const ProgramRun& Grader::runOn(std::size_t database, Runs& runs, const Limits& limits) const {
-    auto found = runs.byDatabase_.find(database);
+    std::pair<std::size_t, int> key(database,
+                                    limits.algebra ? static_cast<int>(*limits.algebra) : -1);
+    auto found = runs.byDatabase_.find(key);
     if (found == runs.byDatabase_.end()) {
         // Each line under the longest limit any exercise gives a statement;
         // an exercise with a shorter one holds its own lines to it.
@@ -322,7 +327,7 @@ const ProgramRun& Grader::runOn(std::size_t database, Runs& runs, const Limits& 
             run.seconds = std::max(run.seconds, exercise.timeLimit.value_or(0));
         }
         found = runs.byDatabase_
-                    .emplace(database,
+                    .emplace(key,
                              ProgramRun(runs.plan_.program, databases_[database], run, runs.skip_))
                     .first;
     }
@@ -374,8 +379,11 @@ std::string storedTwice(const std::string& name, std::size_t counted, const Prog
 
 }  // namespace
 
-ExerciseResult Grader::grade(std::size_t index, Runs& runs, const Limits& limits) const {
+ExerciseResult Grader::grade(std::size_t index, Runs& runs, const Limits& given) const {
     const Exercise& exercise = key_.exercises[index];
+    // The submission's lines read in the exercise's algebra.
+    Limits limits = given;
+    limits.algebra = exercise.algebra ? exercise.algebra : options_.limits.algebra;
     const Prepared& prepared = *prepared_[index];
     const Plan& plan = runs.plan();
     if (limits.deadline > 0 && processSeconds() >= limits.deadline) {

@@ -107,7 +107,9 @@ class Grader {
         friend class Grader;
         const Plan& plan_;
         std::map<std::size_t, Failure> skip_;
-        std::map<std::size_t, ProgramRun> byDatabase_;
+        // By database and algebra (-1: the database's own, else an Algebra):
+        // exercises in different algebras read the lines differently.
+        std::map<std::pair<std::size_t, int>, ProgramRun> byDatabase_;
     };
 
     // Grades exercise `index` of the plan behind `runs`, running it on the

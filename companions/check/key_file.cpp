@@ -10,6 +10,7 @@
 #include "companions/check/messages.h"
 #include "companions/check/text_file.h"
 #include "engine/command_text.h"
+#include "language/algebra_command.h"
 #include "store/grammar.h"
 
 namespace m = msg::check;
@@ -19,11 +20,20 @@ namespace {
 // The operators as a key names them: the language's own words for the forms
 // and the operators, and a word for each operator.
 constexpr std::pair<std::string_view, Form> kOperators[] = {
-    {grammar::kSelect, Form::Select},   {grammar::kProject, Form::Project},
-    {grammar::kRename, Form::Rename},   {"union", Form::Union},
-    {"difference", Form::Difference},   {"product", Form::Product},
-    {grammar::kUnion, Form::Union},     {grammar::kDifference, Form::Difference},
+    {grammar::kSelect, Form::Select},
+    {grammar::kProject, Form::Project},
+    {grammar::kRename, Form::Rename},
+    {"union", Form::Union},
+    {"difference", Form::Difference},
+    {"product", Form::Product},
+    {grammar::kUnion, Form::Union},
+    {grammar::kDifference, Form::Difference},
     {grammar::kProduct, Form::Product},
+    {grammar::course::kJoin, Form::Join},
+    {"intersection", Form::Intersection},
+    {"division", Form::Division},
+    {"&", Form::Intersection},
+    {"/", Form::Division},
 };
 
 // Far beyond any class's: more would only be a mistake, or a way to make
@@ -154,6 +164,7 @@ std::string choiceOf(const toml::node& node, std::string_view key,
 }
 
 constexpr std::string_view kOrders[] = {"same", "any"};
+constexpr std::string_view kAlgebras[] = {grammar::course::kCourseWord, grammar::course::kOwnWord};
 
 std::set<Form> operatorsOf(const toml::node& node, std::string_view key) {
     std::set<Form> forms;
@@ -218,6 +229,10 @@ const std::vector<KeyReader>& keyReaders() {
         {"search", kBoth, [](const toml::node& node, Exercise& e) { e.search = searchOf(node); }},
         {"time_limit", kBoth,
          [](const toml::node& node, Exercise& e) { e.timeLimit = timeLimitOf(node); }},
+        {"algebra", kBoth,
+         [](const toml::node& node, Exercise& e) {
+             e.algebra = algebraWord(choiceOf(node, "algebra", kAlgebras));
+         }},
         {"must_use", kExercise,
          [](const toml::node& node, Exercise& e) { e.mustUse = operatorsOf(node, "must_use"); }},
         {"must_not_use", kExercise,

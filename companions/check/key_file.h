@@ -7,6 +7,7 @@
 //   attribute_order = "same"    # "any": the right attributes in another order pass
 //   search = 0                  # random databases to try when an answer agrees
 //   time_limit = 2.0            # seconds of processor time per statement
+//   algebra = "course"          # the course algebra, or "spec" (the command line's when unset)
 //
 //   [[exercise]]
 //   name = "q1"                 # the relation an answer stores: q1 <- ... ;
@@ -16,8 +17,9 @@
 //   must_not_use = ["product"]  # and must not use
 //   visibility = "visible"      # written into the results for the platform
 //
-// Operators are named select, project, rename, union, difference and
-// product (or + - *). An answer is an expression as it stands right of
+// Operators are named select, project, rename, union, difference,
+// product, join, intersection and division (or + - * & /). An answer is an expression as it stands
+// right of
 // "<-", or a whole statement `name <- expression ;`. Unknown keys, a
 // missing name or answer, a name that is not one token, and a value out of
 // its range (points and search beyond any class's, a number that is not
@@ -43,6 +45,7 @@ struct Exercise {
     bool anyOrder = false;  // attribute_order = "any"
     std::size_t search = 0;
     std::optional<double> timeLimit;  // seconds; the command line's when not set
+    std::optional<Algebra> algebra;   // the command line's (or the database's) when not set
     std::set<Form> mustUse;
     std::set<Form> mustNotUse;
     std::string visibility;  // empty: not written

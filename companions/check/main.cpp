@@ -27,7 +27,10 @@
 #include "companions/check/messages.h"
 #include "companions/check/sandbox.h"
 #include "companions/options.h"
+#include "language/algebra_command.h"
+#include "store/grammar.h"
 #include "store/memory_budget.h"
+#include "store/messages.h"
 #include "store/output.h"
 #include "store/version.h"
 
@@ -43,6 +46,7 @@ struct Shared {
     double shrink = 10;
     std::size_t search = 0;
     std::uint64_t seed = 1;
+    std::string algebra;
 };
 
 void addShared(CLI::App& app, Shared& shared) {
@@ -59,6 +63,10 @@ void addShared(CLI::App& app, Shared& shared) {
     app.add_option("--shrink-limit", shared.shrink, std::string(m::kShrinkLimitOption))
         ->option_text("SECONDS")
         ->check(CLI::PositiveNumber);
+    app.add_option("--algebra", shared.algebra, std::string(m::kAlgebraOption))
+        ->option_text("course|spec")
+        ->check(CLI::IsMember(
+            {std::string(grammar::course::kCourseWord), std::string(grammar::course::kOwnWord)}));
 }
 
 // A comparison's report is its result: when standard output fails, the run
@@ -77,6 +85,9 @@ CheckOptions optionsOf(const Shared& shared, bool asSets) {
     options.seed = shared.seed;
     options.limits.seconds = shared.seconds;
     options.shrinkSeconds = shared.shrink;
+    if (!shared.algebra.empty()) {
+        options.limits.algebra = algebraWord(shared.algebra);
+    }
     return options;
 }
 

@@ -29,6 +29,9 @@ inline constexpr std::string_view kDbOption =
     "replay SCRIPT.txt first, quietly, so that the queries see that database";
 inline constexpr std::string_view kSetOption =
     "compare the results as sets: repeated tuples are ignored";
+inline constexpr std::string_view kAlgebraOption =
+    "read the queries in the course algebra (sets, joins, intersection, division, nested "
+    "freely) or the language's own; a key's algebra holds over it";
 inline constexpr std::string_view kSaveOption =
     "write the counterexample to NAME.txt, as SAVE would, for OPEN NAME ;";
 inline constexpr std::string_view kQueryOption =
@@ -179,7 +182,8 @@ inline constexpr std::string_view kKeyNotNumber = " must be a number, 0 or more"
 inline constexpr std::string_view kKeyNotFlag = " must be true or false";
 inline constexpr std::string_view kTimeLimitZero = "time_limit must be more than 0 seconds";
 inline constexpr std::string_view kNotAnOperator =
-    " is not an operator: name select, project, rename, union, difference or product";
+    " is not an operator: name select, project, rename, union, difference, product, join, "
+    "intersection or division";
 inline constexpr std::string_view kDatabaseNameBlank =
     "a database is named as OPEN names a script: one token, without blanks";
 inline constexpr std::string_view kExerciseNameBlank =

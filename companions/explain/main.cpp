@@ -1,6 +1,6 @@
 // dbms-explain: explains statements of the dbms language.
 //
-//   dbms-explain [--db SCRIPT] [STATEMENT...]
+//   dbms-explain [--db SCRIPT] [--algebra course|spec] [--sql] [STATEMENT...]
 //
 // Statements come from the arguments, or else from standard input, one per
 // line. Each runs in this program's own engine exactly as the shell would run
@@ -29,8 +29,10 @@
 #include "companions/explain/messages.h"
 #include "companions/options.h"
 #include "engine/line_reader.h"
+#include "language/algebra_command.h"
 #include "shell/explain/explain_session.h"
 #include "shell/quiet_replay.h"
+#include "store/grammar.h"
 #include "store/messages.h"
 #include "store/output.h"
 #include "store/version.h"
@@ -81,6 +83,13 @@ int main(int argc, char** argv) {
     std::vector<std::string> statements;
     app.add_option("--db", script, std::string(m::kDbOption))->option_text("SCRIPT");
     app.add_option("statement", statements, std::string(m::kStatementsOption));
+    std::string algebra;
+    app.add_option("--algebra", algebra, std::string(m::kAlgebraOption))
+        ->option_text("course|spec")
+        ->check(CLI::IsMember(
+            {std::string(grammar::course::kCourseWord), std::string(grammar::course::kOwnWord)}));
+    bool sql = false;
+    app.add_flag("--sql", sql, std::string(m::kSqlOption));
     const std::string version = msg::fill(m::kProgramVersion, kDbmsVersion);
     startCompanion(app, version);
     if (std::optional<int> ended =
@@ -90,6 +99,10 @@ int main(int argc, char** argv) {
 
     bool colour = ::isatty(STDOUT_FILENO) == 1 && std::getenv("NO_COLOR") == nullptr;
     ExplainSession session(colour);
+    session.showSql(sql);
+    if (!algebra.empty()) {
+        session.engine().setAlgebra(*algebraWord(algebra));
+    }
     if (!script.empty()) {
         // SCRIPT names the script as OPEN does; SCRIPT.txt is accepted too.
         ScriptName named = nameScript(script);

@@ -14,12 +14,19 @@ inline constexpr std::string_view kDescription =
     "INSERT ... VALUES FROM RELATION, UPDATE and DELETE it prints the tree of the\n"
     "evaluation with the attributes and tuple count of every node, then notes on\n"
     "tokens that were ignored and on forms that came out empty. Statements are\n"
-    "taken from the arguments, or from standard input, one per line.\n"
+    "taken from the arguments, or from standard input, one per line. With --sql, each\n"
+    "expression of the course algebra is shown in SQL too.\n"
     "Exit status: 0 when every statement was explained, 1 when one was fatal,\n"
     "2 on a usage error.";
 inline constexpr std::string_view kDbOption =
     "replay SCRIPT.txt first (its output discarded), so that the statements see that database";
 inline constexpr std::string_view kStatementsOption = "statements to explain, each ending with ;";
+inline constexpr std::string_view kAlgebraOption =
+    "read the statements in the course algebra (sets, joins, intersection, division, nested "
+    "freely) or the language's own; a --db script that begins with .algebra course ; "
+    "switches too";
+inline constexpr std::string_view kSqlOption =
+    "after each explanation of a course-algebra expression, its SQL";
 // Usage errors and what stopped the --db script, on standard error, each
 // filled into kProgram.
 inline constexpr Template<1> kProgram = "dbms-explain: {}";

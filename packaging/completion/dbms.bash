@@ -49,7 +49,14 @@ _dbms_operands() {
 }
 
 _dbms() {
-    _dbms_words "${COMP_WORDS[COMP_CWORD]}" "--help --version"
+    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
+    if [[ $prev == --algebra ]]; then
+        _dbms_words "$cur" "course spec"
+    elif ((COMP_CWORD == 1)); then
+        _dbms_words "$cur" "--algebra --help --version"
+    else
+        COMPREPLY=()
+    fi
 }
 
 _dbms_csv() {
@@ -87,8 +94,10 @@ _dbms_explain() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
     if [[ $prev == --db ]]; then
         _dbms_scripts "$cur"
+    elif [[ $prev == --algebra ]]; then
+        _dbms_words "$cur" "course spec"
     elif [[ $cur == -* ]]; then
-        _dbms_words "$cur" "--db --help --version"
+        _dbms_words "$cur" "--db --algebra --sql --help --version"
     else
         COMPREPLY=()  # a statement
     fi
@@ -96,9 +105,10 @@ _dbms_explain() {
 
 _dbms_check() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local limits="--search --seed --time-limit --memory-limit --shrink-limit"
+    local limits="--search --seed --time-limit --memory-limit --shrink-limit --algebra"
     case $prev in
         --db | --save) _dbms_scripts "$cur"; return ;;
+        --algebra) _dbms_words "$cur" "course spec"; return ;;
         --json) _dbms_files "$cur"; return ;;
         --search | --seed | --time-limit | --memory-limit | --shrink-limit | --answer-limit | \
             --submission-limit) COMPREPLY=(); return ;;

@@ -39,6 +39,7 @@ ExplainSession::ExplainSession(bool colour) : engine_(settingsOfAScript(this)), 
 ExplainSession::ExplainSession(const DBEngine& session, bool colour)
     : engine_(settingsOfAScript(this)), colour_(colour), saves_(false) {
     copyCatalogue(session, engine_);
+    engine_.setAlgebra(session.settings().algebra);
 }
 
 LineOutcome ExplainSession::replay(const std::string& script) {
@@ -95,6 +96,9 @@ bool ExplainSession::explainLine(std::string_view line) {
     }
     renderExplanation(o, *explanation, shown, message, findNotes(*explanation, outcome, engine_),
                       colour_);
+    if (showSql_ && explanation->sql()) {
+        o.lineOf(m::kSql, *explanation->sql());
+    }
     if (outcome.endsRun) {
         ended_ = outcome.status;
         return false;

@@ -43,8 +43,10 @@ class ExplainSession final : private LineListener {
     // statement was fatal or a SAVE or OPEN failed.
     int status() const;
 
-    // The session's engine (work limits, inspection).
+    // The session's engine (work limits, inspection, the algebra).
     DBEngine& engine() { return engine_; }
+    // Each explanation of a course-algebra expression ends with its SQL.
+    void showSql(bool on) { showSql_ = on; }
 
   private:
     bool starting(std::string_view line) override;
@@ -55,5 +57,6 @@ class ExplainSession final : private LineListener {
     DBEngine engine_;
     bool colour_;
     bool saves_ = true;  // SAVE lines run
-    int ended_ = 0;      // status of a run ended by a statement
+    bool showSql_ = false;
+    int ended_ = 0;  // status of a run ended by a statement
 };

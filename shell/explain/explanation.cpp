@@ -262,6 +262,12 @@ std::string Explanation::otherCase(const Condition& condition, const Relation& r
     return {};
 }
 
+void Explanation::sqlWritten(std::string_view sql) {
+    if (!sql_) {
+        sql_ = std::string(sql);  // the statement's own expression: the first
+    }
+}
+
 void Explanation::readingStopped(Wanted wanted, std::string_view token) {
     Event event{Event::Kind::Stopped, -1, token};
     event.wanted = wanted;

@@ -146,6 +146,10 @@ class Explanation final : public EvaluationObserver {
     void readingStopped(Wanted wanted, std::string_view token) override;
     void valueRefused(std::string_view token, const Attribute* from,
                       const Attribute& into) override;
+    void sqlWritten(std::string_view sql) override;
+
+    // The SQL of the course algebra's expression, once it was checked.
+    const std::optional<std::string>& sql() const { return sql_; }
 
   private:
     int addNode(std::string_view at);
@@ -182,6 +186,8 @@ class Explanation final : public EvaluationObserver {
     // The condition that has started and not yet chosen, and its relation.
     int choosing_ = -1;
     const Relation* choosingFrom_ = nullptr;
+
+    std::optional<std::string> sql_;
 
     // UPDATE and DELETE.
     std::optional<Snapshot> target_;

@@ -26,6 +26,8 @@ inline constexpr Template<1> kUpdate = "update {}";
 inline constexpr Template<1> kDelete = "delete from {}";
 inline constexpr Template<1> kWhere = " where ( {} )";
 inline constexpr std::string_view kStopped = ": stopped";
+// After the explanation of a course-algebra expression (dbms-explain --sql).
+inline constexpr Template<1> kSql = "  SQL: {}";
 inline constexpr Template<1> kTuple = "{} tuple";
 inline constexpr Template<1> kTuples = "{} tuples";
 inline constexpr Template<1> kOfAttributes = " of ({})";

@@ -146,7 +146,14 @@ class Finder {
                     checkLeft(node(event.index));
                     break;
                 case Explanation::Event::Kind::ConditionRead:
-                    checkCondition(e_.conditions()[static_cast<std::size_t>(event.index)]);
+                    if (after_.courseAlgebra()) {
+                        // Its conditions combine comparisons, and their
+                        // mistakes refuse the statement: only the letter
+                        // case of a text that matched nothing is left to say.
+                        checkCase(e_.conditions()[static_cast<std::size_t>(event.index)]);
+                    } else {
+                        checkCondition(e_.conditions()[static_cast<std::size_t>(event.index)]);
+                    }
                     break;
                 case Explanation::Event::Kind::Stopped:
                     // What a handler reads after it stopped once means nothing.
@@ -434,6 +441,15 @@ class Finder {
             add(name, withClosest(msg::fill(m::kNoAttribute, name, attributes) +
                                       std::string(m::kProjectDrops),
                                   name, operand.attributes));
+        }
+    }
+
+    // A condition of one comparison of an attribute with a text that chose
+    // as if no tuple held the text, when one holds it but for letter case.
+    void checkCase(const Explanation::Condition& condition) {
+        if (!condition.otherCase.empty() && !condition.tokens.hasAtLeast(4)) {
+            add(condition.tokens.at(2), msg::fill(m::kOtherCase, condition.tokens.at(2),
+                                                  condition.tokens.at(0), condition.otherCase));
         }
     }
 

@@ -40,6 +40,13 @@ std::string describe(std::size_t tuples, const std::vector<std::string>& attribu
 
 void renderNode(Output& o, const std::vector<Node>& nodes, int index, int depth) {
     const Node& node = nodes[static_cast<std::size_t>(index)];
+    if (!node.form && !node.empty && node.finished && node.children.size() == 1 &&
+        nodes[static_cast<std::size_t>(node.children.front())].leaf) {
+        // A name alone, the course algebra's expression of one relation: the
+        // relation is the whole tree.
+        renderNode(o, nodes, node.children.front(), depth);
+        return;
+    }
     std::string label;
     if (node.leaf) {
         label = msg::fill(m::kRelation, node.at);
@@ -67,6 +74,17 @@ void renderNode(Output& o, const std::vector<Node>& nodes, int index, int depth)
             case Form::Product:
                 label = m::kProduct;
                 break;
+            case Form::Join:
+            case Form::Intersection:
+            case Form::Division: {
+                // The course algebra's own: the word and the symbol.
+                const auto& spelling = grammar::course::spellingOf(*node.form);
+                label = std::string(spelling.word) + " " + std::string(spelling.symbol);
+                if (!node.list.empty()) {
+                    label += " ( " + joined(node.list) + " )";
+                }
+                break;
+            }
         }
     }
     o.write(std::string(2 + 2 * static_cast<std::size_t>(depth), ' '));

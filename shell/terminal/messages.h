@@ -54,8 +54,8 @@ inline constexpr Template<2> kSettingsUnreadable = "dbms: {}: the settings in it
 // The reason for a settings file larger than any settings file needs to be.
 inline constexpr std::string_view kSettingsTooLarge = "it is larger than 1 MiB";
 inline constexpr Template<3> kSettingsNotASetting =
-    "dbms: {}, line {}: not a setting (.mode table|columns, .traces on|off, .notes on|off), left "
-    "out: {}";
+    "dbms: {}, line {}: not a setting (.mode table|columns, .traces on|off, .notes on|off, "
+    ".algebra course|spec), left out: {}";
 
 // The last line of the start-up display (without line editing, Tab does not
 // complete, and the second half is left out).

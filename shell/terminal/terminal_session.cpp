@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 
+#include "language/algebra_command.h"
 #include "shell/dot_completion.h"
 #include "shell/explain/line_watch.h"
 #include "shell/explain/notes.h"
@@ -56,7 +57,13 @@ void TerminalSession::start(bool completes) {
             std::fwrite(text.data(), 1, text.size(), stderr);
         }
     }
+    if (engine_.settings().algebraChosen) {
+        settings_.algebra = engine_.settings().algebra;  // the command line's, for this session
+    }
     applySettings(settings_, engine_);
+    if (engine_.courseAlgebra()) {
+        announceAlgebra(engine_);
+    }
     out().line(completes ? msg::kWelcome : msg::kWelcomePlain);
 }
 

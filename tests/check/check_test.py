@@ -81,6 +81,20 @@ CASES = [
     Case("time", "q <- Pupil * ( Pupil * ( Pupil * ( Pupil * ( Pupil * ( Pupil * ( Pupil * "
          "( Pupil * Pupil ) ) ) ) ) ) ) ;", "r <- Pupil + Pupil ;", ["--time-limit", "0.02"], 2,
          ["The query went over the time limit (0.02 s of processor time for a statement)."]),
+    # The course algebra: sets, so a union either way round is the same; its
+    # joins and division; its counterexamples begin with `.algebra course ;`.
+    Case("course: union either way", "q <- project ( town ) Pupil + project ( town ) Visitor ;",
+         "r <- project ( town ) Visitor + project ( town ) Pupil ;", ["--algebra", "course"], 0,
+         ["Same result on this database: 3 tuples of (town)."]),
+    Case("course: join and product", "q <- project ( name ) ( Pupil join ( id == pupil ) Club ) ;",
+         "r <- project ( name ) select ( id == pupil ) ( Pupil * Club ) ;",
+         ["--algebra", "course"], 0, ["Same result"]),
+    Case("course: division", "q <- Club / project ( club ) Club ;",
+         'r <- project ( pupil ) select ( club == "chess" ) Club & project ( pupil ) select '
+         '( club == "drama" ) Club ;', ["--algebra", "course"], 1,
+         ["Different tuples", ".algebra course ;", "CREATE TABLE Club"]),
+    Case("course: refused", 'q <- select ( towm == "Leeds" ) Pupil ;', "r <- Pupil ;",
+         ["--algebra", "course"], 2, ["refused: Failure to evaluate: no attribute is named towm"]),
 ]
 
 
@@ -307,11 +321,64 @@ def check_grading(checker, work):
     return (0, 1) if problems else (1, 0)
 
 
+COURSE_KEY = """databases = ["fixture"]
+algebra = "course"
+
+[[exercise]]
+name = "members"
+must_not_use = ["division", "/"]
+answers = ['project ( name ) ( Pupil join ( id == pupil ) Club )']
+
+[[exercise]]
+name = "everyclub"
+answers = ['Club / project ( club ) Club']
+
+[[exercise]]
+name = "towns"
+algebra = "spec"
+answers = ['project ( town ) Pupil']
+"""
+# Right throughout (a join written as a selection of the product); and a
+# join the other way round (right as sets), a division written as an
+# intersection, towns of other pupils.
+COURSE_SUBMISSIONS = {
+    "sets.txt": "members <- project ( name ) select ( id == pupil ) ( Pupil * Club ) ;\n"
+                "everyclub <- Club / project ( club ) Club ;\n"
+                "towns <- project ( town ) Pupil ;\n",
+    "wrong.txt": 'members <- project ( name ) ( Club join ( pupil == id ) Pupil ) ;\n'
+                 'everyclub <- project ( pupil ) select ( club == "chess" ) Club & project '
+                 '( pupil ) select ( club == "drama" ) Club ;\n'
+                 "towns <- project ( town ) Visitor ;\n",
+}
+COURSE_SCORES = {"sets.txt": [1, 1, 1], "wrong.txt": [1, 0, 0]}
+
+
+def check_course_grading(checker, work):
+    """A key of the course algebra, key-wide and for one exercise the language's own."""
+    with open(os.path.join(work, "course.toml"), "w") as f:
+        f.write(COURSE_KEY)
+    for name, text in COURSE_SUBMISSIONS.items():
+        with open(os.path.join(work, name), "w") as f:
+            f.write(text)
+    status, output, errors = run([checker, "grade", "course.toml", *COURSE_SUBMISSIONS,
+                                  "--json", "course.json"], work)
+    with open(os.path.join(work, "course.json")) as f:
+        got = json.load(f)
+    scores = {s["submission"]: [t["score"] for t in s["tests"]] for s in got["submissions"]}
+    # The counterexample of the wrong division is a script of the course algebra.
+    if status != 0 or scores != COURSE_SCORES or ".algebra course ;" not in json.dumps(got):
+        print(f"course grading: status {status}, scores {scores}\n{output}{errors}")
+        return 0, 1
+    return 1, 0
+
+
 def check_key_errors(checker, work):
     """A key that cannot be used is refused with its line, and nothing is graded."""
     cases = [
         ('[[exercise]]\nname = "q"\nanswers = ["Pupil + Pupil"]\ndatabases = ["fixture"]\n'
-         'must_use = ["join"]\n', "line 5: must_use: `join` is not an operator"),
+         'must_use = ["semijoin"]\n', "line 5: must_use: `semijoin` is not an operator"),
+        ('algebra = "courses"\n[[exercise]]\nname = "q"\nanswers = ["Pupil"]\n',
+         'line 1: algebra must be one of "course", "spec"'),
         ('databases = ["fixture"]\n[[exercise]]\nname = "q"\nanswer = ["Pupil"]\n',
          "line 4: `answer` is not a key of an exercise"),
         ('databases = ["fixture"]\n[[exercise]]\nname = "q"\nanswers = ["Pupils + Pupil"]\n',
@@ -340,7 +407,7 @@ def main():
         for check in (check_comparisons, check_search, check_save_refused):
             p, f = check(checker, dbms, work)
             passed, failed = passed + p, failed + f
-        for check in (check_grading, check_key_errors):
+        for check in (check_grading, check_course_grading, check_key_errors):
             with tempfile.TemporaryDirectory(prefix="dbms-check-grade-") as folder:
                 shutil.copy(os.path.join(HERE, "fixture.txt"), folder)
                 p, f = check(checker, folder)

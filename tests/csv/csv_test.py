@@ -353,6 +353,48 @@ def test_real_shapes():
 
 # --- Where the result goes ---------------------------------------------------
 
+# Header names with invisible format characters (the byte-order mark, zero-
+# width spaces and joiners), as --tidy-names makes them: (header, names).
+# A first name of only a mark after blanks became the mark itself, which the
+# export's header then read back as empty.
+BOM, ZWSP, ZWJ = "\ufeff", "\u200b", "\u200d"
+INVISIBLE_NAMES = [
+    ("\v\f" + BOM + ",b", ["column_1", "b"]),
+    ("a," + ZWSP, ["a", "column_2"]),
+    (BOM + BOM + ",b", ["column_1", "b"]),
+    (ZWSP + "name" + BOM + ",b", ["name", "b"]),
+    ("a " + ZWSP + " b," + ZWSP + " c", ["a_b", "c"]),
+    ("a" + ZWJ + "b,c" + ZWSP + ZWSP + "d", ["a" + ZWJ + "b", "c" + ZWSP + ZWSP + "d"]),
+    (ZWSP + ";" + ZWSP + ",x", ["column_1", "x"]),
+]
+
+
+def test_invisible_names():
+    """--tidy-names never makes a name of, or begun or ended by, a format
+    character; one that would be empty is the column's number. Without it a
+    first name that begins with a byte-order mark is kept, and the export
+    quotes it so that it reads back whole."""
+    work = fresh()
+    for header, names in INVISIBLE_NAMES:
+        write(work, "n.csv", (header + "\n1,2\n").encode())
+        tidy = run(["import", "n.csv", "--tidy-names", "-o", "n.txt"], work)
+        check(tidy.returncode == 0, f"{header!r}: {tidy.stderr!r}")
+        if tidy.returncode != 0:
+            continue
+        loads_quietly(read(work, "n.txt"), f"tidied {header!r}", work)
+        exported = run(["export", "n", "n"], work)
+        check(rows(exported.stdout) == [names, ["1", "2"]],
+              f"{header!r} --tidy-names: exported as {exported.stdout!r}, not {names}")
+    for header, first in ((BOM + BOM + ",b", BOM), (BOM + BOM + "x,b", BOM + "x")):
+        write(work, "m.csv", (header + "\n1,2\n").encode())
+        kept = run(["import", "m.csv", "-o", "m.txt"], work)
+        check(kept.returncode == 0, f"{header!r}: {kept.stderr!r}")
+        exported = run(["export", "m", "m"], work)
+        check(exported.stdout.startswith(b'"') and rows(exported.stdout)[0] == [first, "b"],
+              f"{header!r}: the first name is exported as {exported.stdout!r}")
+    shutil.rmtree(work)
+
+
 def test_output_targets():
     work = fresh()
     write(work, "t.csv", b"a\n1\n")
@@ -722,7 +764,8 @@ def test_memory():
 
 
 def main():
-    tests = [test_imports, test_refusals, test_real_shapes, test_output_targets,
+    tests = [test_imports, test_refusals, test_real_shapes, test_invisible_names,
+             test_output_targets,
              test_changed_between_passes, test_usage, test_exports, test_round_trips,
              test_generated_round_trips, test_example_databases]
     if "--no-memory-run" not in sys.argv:

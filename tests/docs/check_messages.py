@@ -32,7 +32,7 @@ import tempfile
 from messages_h import ROOT, program_texts, shown
 
 CATALOGUE = os.path.join(ROOT, "docs", "messages.md")
-SESSION = re.compile(r"<!-- (?:terminal )?session -->\n```[a-z]*\n(.*?)\n```", re.S)
+SESSION = re.compile(r"<!-- (?:terminal |course )?session -->\n```[a-z]*\n(.*?)\n```", re.S)
 FENCED = re.compile(r"^```[a-z]*\n(.*?)\n```$", re.S | re.M)
 
 

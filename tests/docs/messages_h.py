@@ -14,7 +14,8 @@ ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)),
 # The folders the program dbms is built from, and the headers of its texts;
 # companion programs have their own.
 PROGRAM_SOURCES = ("store", "engine", "language", "shell", "shell/terminal")
-HEADERS = ("store/messages.h", "shell/dot_messages.h", "shell/terminal/messages.h")
+HEADERS = ("store/messages.h", "shell/dot_messages.h", "shell/terminal/messages.h",
+           "language/course_texts.h")
 HOLE = "{}"
 
 
@@ -51,7 +52,7 @@ def program_texts():
             os.path.join(ROOT, folder, "*.h")
         ):
             with open(path) as f:
-                used.update(re.findall(r"msg::(k\w+)", f.read()))
+                used.update(re.findall(r"msg::(?:course::)?(k\w+)", f.read()))
     return {name: text for name, text in texts().items() if name in used}
 
 

@@ -27,6 +27,7 @@ class Case:
     given: bytes = b""
     output: bytes = b""
     status: int = 0
+    arguments: list = dataclasses.field(default_factory=list)
     files: dict = dataclasses.field(default_factory=dict)
     after: dict = dataclasses.field(default_factory=dict)
 
@@ -62,6 +63,8 @@ def write(case: Case) -> str:
     lines = []
     if case.status:
         lines.append(f"## status {case.status}")
+    if case.arguments:
+        lines.append("## arguments " + " ".join(case.arguments))
     if escaped:
         lines.append("## escapes")
     if _no_final_newline(case.given):
@@ -79,7 +82,8 @@ def write(case: Case) -> str:
         section(f"## file {show(name.encode())}", case.files[name])
     if case.files:
         lines.append("## session")
-    output = case.output[len(start):] if case.output.startswith(start + transcript.PROMPT_BYTES) else case.output
+    after_start = start if case.arguments else start + transcript.PROMPT_BYTES
+    output = case.output[len(start):] if case.output.startswith(after_start) else case.output
     lines.extend(transcript.render(statements, output, show).split("\n"))
     unread = statements[transcript.read_count(statements, case.output):]
     if unread:
@@ -113,6 +117,8 @@ def read(text: str) -> Case:
         word = line[3:]
         if current is None and word.startswith("status "):
             case.status = int(word[7:])
+        elif current is None and word.startswith("arguments "):
+            case.arguments = word[10:].split()
         elif current is None and word == "escapes":
             escaped = True
         elif current is None and word == "input ends without a line break":
@@ -147,7 +153,7 @@ def read(text: str) -> Case:
     if session is None:
         raise CaseError("no session")
     statements, output = transcript.split(session, decode)
-    if output.startswith(transcript.PROMPT_BYTES):
+    if output.startswith(transcript.PROMPT_BYTES) or case.arguments:
         output = startup() + output
     case.output = output
     case.given = b"".join(s + b"\n" for s in statements + unread)

@@ -49,6 +49,9 @@ class RoundTrip(unittest.TestCase):
             case_file.Case(b"x <- " + b"( D + " * 5000 + b"D" + b" )" * 5000 + b" ;\n"
                            + bytes(range(32, 127)) * 20 + b"\n",
                            run_output(b"deep\n" + b"-" * 3000 + b"\n", b"", b"")),
+        "arguments, and a line between the start-up display and the first prompt":
+            case_file.Case(b"A ;\n", case_file.startup() + b"mode line\n" + P + b"a\n" + P,
+                           arguments=["--algebra", "course"]),
         "display other than the start-up one":
             case_file.Case(b"A ;\n", b"other display\n" + P + b"a\n" + P),
         "files before and after, nested, empty, without a final line break":

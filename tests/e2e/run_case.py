@@ -35,6 +35,10 @@ a case file keeps those spaces.)
 
 Lines that start with "## " are directives; every other line is content.
   ## status N      the exit status expected (0 when absent). Before any section.
+  ## arguments A B the program's arguments (none when absent), such as
+                   --algebra course. Before any section; the session then
+                   shows what follows the start-up display, which the run
+                   prints first as ever.
   ## escapes       the whole file uses the escaped form of tests/transcript.py
                    (\\r, \\0, \\xHH, \\{N*TEXT}, ...) for bytes text cannot show:
                    carriage returns, NUL, tabs, invalid UTF-8, very long lines.
@@ -103,7 +107,7 @@ def run(program, case, wrapper):
     failures = []
     with tempfile.TemporaryDirectory(prefix="dbms-e2e-") as work:
         write_files(work, case.files)
-        done = subprocess.run(wrapper + [program], input=case.given, cwd=work,
+        done = subprocess.run(wrapper + [program] + case.arguments, input=case.given, cwd=work,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
         if done.stdout != case.output:
             failures.append("standard output differs:\n" + diff(case, case.output, done.stdout, "session"))

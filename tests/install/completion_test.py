@@ -24,8 +24,10 @@ CSV = {"courses.csv", "other.csv", "sub"}
 
 # (the words of the line, the last being the one completed; what is offered)
 CASES = [
-    (["dbms", "--"], {"--help", "--version"}),
+    (["dbms", "--"], {"--algebra", "--help", "--version"}),
     (["dbms", "x"], set()),
+    (["dbms", "--algebra", ""], {"course", "spec"}),
+    (["dbms", "--algebra", "course", "-"], set()),
     (["dbms-csv", ""], {"import", "export", "--help", "--version"}),
     (["dbms-csv", "ex"], {"export"}),
     (["dbms-csv", "-"], {"--help", "--version"}),
@@ -44,6 +46,7 @@ CASES = [
     (["dbms-explain", "--db", ""], SCRIPTS),
     (["dbms-explain", "--db", "m"], {"mydb"}),
     (["dbms-explain", "SHOW"], set()),
+    (["dbms-explain", "--algebra", "c"], {"course"}),
     (["dbms-check", ""], {"grade"}),
     (["dbms-check", "--db", "my"], {"mydb"}),
     (["dbms-check", "--search", ""], set()),

@@ -17,7 +17,8 @@ package: builds the Debian package of BUILD with CPack into a temporary
          folder, reads its control data (name, version, the dependencies
          found by dpkg-shlibdeps), checks it with lintian when lintian is
          installed (no error may be reported), and unpacks it with
-         dpkg-deb -x.
+         dpkg-deb -x. Without dpkg-dev or file it reports itself skipped
+         (status 77).
 
 Then, in both, the installed programs run from there with nothing of the
 source tree: every one prints `NAME VERSION` for --version and its usage for
@@ -178,10 +179,20 @@ def tree(build, version, programs):
         check_programs(prefix, programs, version)
 
 
+# What building the package needs: dpkg-deb and dpkg-shlibdeps (dpkg-dev),
+# and file, with which CPack tells the programs among the files.
+PACKAGE_TOOLS = {"dpkg-deb": "dpkg-dev", "dpkg-shlibdeps": "dpkg-dev", "file": "file"}
+
+
+class Skipped(Exception):
+    pass
+
+
 def package(build, version, programs):
-    for tool in ("dpkg-deb", "dpkg-shlibdeps"):
-        check(shutil.which(tool), f"{tool} is not installed: install dpkg-dev "
-                                  "(tools/install-deps.sh package)")
+    absent = sorted({name for tool, name in PACKAGE_TOOLS.items() if not shutil.which(tool)})
+    if absent:
+        raise Skipped(f"{' and '.join(absent)} not installed (tools/install-deps.sh package "
+                      "installs them); the package was not built")
     with tempfile.TemporaryDirectory(prefix="dbms-package-") as work:
         status, out, err = run(["cpack", "-G", "DEB", "--config",
                                 os.path.join(build, "CPackConfig.cmake"), "-B", work])
@@ -231,6 +242,9 @@ def main():
         print(f"{mode}: {failure}")
         print("0 passed, 1 failed")
         return 1
+    except Skipped as reason:
+        print(f"note: {mode} skipped: {reason}")
+        return 77
     print(f"{mode}: {len(programs)} programs installed and run")
     return 0
 

@@ -6,8 +6,9 @@
 Each PAGE (dbms.1, dbms.5, ...) is the page the build made of
 docs/man/PAGE.in. It must lint clean with `mandoc -Tlint -Wwarning` and
 render without a warning with `groff -ww -z -man` (each linter that is
-installed; at least one must be), carry the version in its title line, be
-compressed alongside as PAGE.gz, and refer only to pages of this set.
+installed; with neither, the test reports itself skipped), carry the version
+in its title line, be compressed alongside as PAGE.gz, and refer only to
+pages of this set.
 """
 import gzip
 import os
@@ -25,8 +26,9 @@ def main():
     if shutil.which("groff"):
         linters.append(["groff", "-ww", "-z", "-man", "-Tutf8"])
     if not linters:
-        print("neither mandoc nor groff is installed (tools/install-deps.sh tests installs mandoc)")
-        return 1
+        print("note: skipped: neither mandoc nor groff is installed "
+              "(tools/install-deps.sh tests installs mandoc)")
+        return 77
     names = {re.sub(r"\.(\d)$", r"(\1)", page) for page in pages}
     failures = []
     for page in pages:

@@ -17,6 +17,8 @@ Two kinds of example are checked:
   the insertion traces of a product), so that a page can show what matters.
   Each page's working folder holds a copy of the example databases
   (examples/), so that a session can `OPEN examples/NAME ;`.
+  A block after `<!-- course session -->` is the same, run with
+  `--algebra course`.
 - Every statement in the first column of a statements table (between
   `<!-- statements -->` and the next blank line), in backticks, is run in one
   session; none may draw a syntax error or end the run.
@@ -72,10 +74,13 @@ def blocks_after(page, marker):
 
 
 def sessions(page):
-    """(line, block, typed at a terminal) of every session of the page, in page order."""
-    found = [(line, "\n".join(block) + "\n", False)
+    """(line, block, typed at a terminal, arguments) of every session of the
+    page, in page order."""
+    found = [(line, "\n".join(block) + "\n", False, [])
              for line, block in blocks_after(page, "<!-- session -->")]
-    found += [(line, "\n".join(block) + "\n", True)
+    found += [(line, "\n".join(block) + "\n", False, ["--algebra", "course"])
+              for line, block in blocks_after(page, "<!-- course session -->")]
+    found += [(line, "\n".join(block) + "\n", True, [])
               for line, block in blocks_after(page, "<!-- terminal session -->")]
     return sorted(found)
 
@@ -118,11 +123,11 @@ def check_shell_blocks(program, page, name):
     return passed, failed
 
 
-def shown(program, block, work):
+def shown(program, block, work, arguments=()):
     """What the block should read, from a real run of its statements."""
     statements, _ = transcript.split(block)
     given = b"".join(s + b"\n" for s in statements)
-    run = subprocess.run([program], input=given, cwd=work, stdout=subprocess.PIPE, timeout=60)
+    run = subprocess.run([program, *arguments], input=given, cwd=work, stdout=subprocess.PIPE, timeout=60)
     output = run.stdout
     if block.startswith(PROMPT) and transcript.PROMPT_BYTES in output:
         output = output[output.index(transcript.PROMPT_BYTES):]
@@ -136,7 +141,7 @@ def wide_terminal():
     fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 40, 100, 0, 0))
 
 
-def shown_at_terminal(program, block, work):
+def shown_at_terminal(program, block, work, arguments=()):
     """What the block should read, from its statements typed at a terminal."""
     statements, _ = transcript.split(block)
     with tempfile.TemporaryDirectory(prefix="dbms-readme-home-") as home:
@@ -196,8 +201,9 @@ def main():
         with tempfile.TemporaryDirectory(prefix="dbms-readme-") as work:
             if os.path.isdir(EXAMPLES):
                 shutil.copytree(EXAMPLES, os.path.join(work, "examples"))
-            for line, block, at_terminal in found:
-                got = (shown_at_terminal if at_terminal else shown)(program, block, work)
+            for line, block, at_terminal, arguments in found:
+                got = (shown_at_terminal if at_terminal else shown)(program, block, work,
+                                                                  arguments)
                 if shows(block, got):
                     passed += 1
                 else:

@@ -437,7 +437,7 @@ def test_settings_file(f, editing):
     with open(rc, "a") as r:
         r.write(".mode wide\n")
     s, start = f.session(DBMS_RC=None)
-    note = f"dbms: {rc}, line 5: not a setting (.mode table|columns, .traces on|off, .notes on|off), left out: .mode wide"
+    note = f"dbms: {rc}, line 5: not a setting (.mode table|columns, .traces on|off, .notes on|off, .algebra course|spec), left out: .mode wide"
     check((note + "\r\n").encode() in start and start.count(b"dbms:") == 1, start)
     out = s.statement("SHOW MoarFood ;")
     check(b"| Dessert " in out, out)
@@ -488,7 +488,7 @@ def test_hostile_settings_files(f, editing):
         r.write(b".mode table\n\x00\xff junk \x1b[2J\x1b]0;PWNED\x07 \xc2\x9b\n" + b"x" * 300 + b"\n")
     not_read = ": the settings in it are not read: "
     not_a_setting = (", line {}: not a setting (.mode table|columns, .traces on|off, "
-                     ".notes on|off), left out: ")
+                     ".notes on|off, .algebra course|spec), left out: ")
     cases = [
         (fifo, [not_read + "it is not a regular file"]),
         ("/dev/zero", [not_read + "it is not a regular file"]),

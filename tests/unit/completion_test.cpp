@@ -123,6 +123,43 @@ TEST(Completion, OffersWhatMayStandAtTheCursor) {
     EXPECT_TRUE(complete(nul, nul.size(), engine, folder.path()).candidates.empty());
 }
 
+// In the course algebra: operators after any operand, nested conditions
+// with their connectives, rename's relation name.
+TEST(Completion, OffersTheCourseAlgebrasWords) {
+    DBEngine engine;
+    engine.createTable("people", {column("Name"), column("Age")});
+    engine.createTable("pets", {column("Owner"), column("Kind")});
+    engine.setAlgebra(Algebra::Course);
+    using List = std::vector<std::string>;
+    struct Case {
+        const char* line;
+        List candidates;
+    };
+    const List binary = {"divide", "intersect", "join"};
+    const List start = {"people", "pets", "project", "rename", "select"};
+    const Case cases[] = {
+        {"x <- people |", binary},
+        {"x <- ( people join pets ) |", binary},
+        {"x <- people join |", start},
+        {"x <- people / ( |", start},
+        {"x <- select ( Age | ) people ;", {"!=", "<", "<=", "==", ">", ">="}},
+        {"x <- select ( Age > 3 | ) people ;", {")", "and", "or"}},
+        {"x <- select ( Age > 3 and | ) people ;", {"(", "Age", "Name", "not"}},
+        {"x <- select ( not ( Age > 3 ) | ) people ;", {")", "and", "or"}},
+        {"x <- people join ( | ) pets ;",
+         {"(", "Age", "Kind", "Name", "Owner", "not", "people", "pets", "project", "rename",
+          "select"}},
+        {"x <- rename p2 ( | ) people ;", {"Age", "Name"}},
+        {"x <- project ( A| ) people ;", {"Age"}},
+    };
+    for (const Case& c : cases) {
+        std::string line = c.line;
+        std::size_t cursor = line.find('|');
+        line.erase(cursor, 1);
+        EXPECT_EQ(complete(line, cursor, engine).candidates, c.candidates) << c.line;
+    }
+}
+
 TEST(Completion, CommonPrefixAndBlankAfter) {
     EXPECT_EQ(commonPrefix({"MoarFood", "Moar"}), "Moar");
     EXPECT_EQ(commonPrefix({"abc"}), "abc");

@@ -91,6 +91,22 @@ TEST(Catalogue, RemovalKeepsOrderAndLookups) {
     captured.take();
 }
 
+// The engine remembers the name it found last; a new session forgets it
+// with the catalogue, and so does every removal (above).
+TEST(Catalogue, LookupsAfterANewSession) {
+    CapturedOutput captured;
+    DBEngine engine;
+    engine.createTable(single("T", "a", {"old"}));
+    ASSERT_NE(engine.findRelation("T"), nullptr);
+    engine.startAfresh();
+    EXPECT_EQ(engine.findRelation("T"), nullptr);
+    engine.createTable(single("T", "a", {"new"}));
+    engine.insertValues("T", std::vector<std::string>{"x"});
+    ASSERT_NE(engine.findRelation("T"), nullptr);
+    EXPECT_EQ((*engine.findRelation("T"))[0].getValues(), (std::vector<std::string>{"new", "x"}));
+    captured.take();
+}
+
 TEST(Catalogue, MissingNameFallsBackWithMessage) {
     CapturedOutput captured;
     DBEngine engine;

@@ -80,7 +80,7 @@ TEST(Grid, WidthCountsCharactersAndLongLinesAreCut) {
     EXPECT_EQ(displayWidth("Zürich"), 6u);
 }
 
-TEST(Settings, ReadsTheThreeSettingsAndNothingElse) {
+TEST(Settings, ReadsTheFourSettingsAndNothingElse) {
     ShellSettings settings;
     EXPECT_EQ(settings.read(".mode table"), ShellSettings::Name::Mode);
     EXPECT_EQ(settings.layout, ShowLayout::Grid);
@@ -88,8 +88,12 @@ TEST(Settings, ReadsTheThreeSettingsAndNothingElse) {
     EXPECT_FALSE(settings.traces);
     EXPECT_EQ(settings.read(".notes off"), ShellSettings::Name::Notes);
     EXPECT_FALSE(settings.notes);
+    EXPECT_EQ(settings.read(".algebra course"), ShellSettings::Name::Algebra);
+    EXPECT_EQ(settings.algebra, Algebra::Course);
+    EXPECT_EQ(settings.line(ShellSettings::Name::Algebra), ".algebra course");
     for (const char* line :
-         {".mode", ".mode wide", ".notes on please", ".Mode table", "mode table", ".help", ""}) {
+         {".mode", ".mode wide", ".notes on please", ".Mode table", "mode table", ".help", "",
+          ".algebra courses"}) {
         ShellSettings unchanged;
         EXPECT_FALSE(unchanged.read(line)) << line;
         EXPECT_TRUE(unchanged.notes && unchanged.traces) << line;
@@ -108,7 +112,7 @@ TEST(Settings, TheFileKeepsOtherLinesAndOneLineASetting) {
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0], "dbms: " + path +
                             ", line 4: not a setting (.mode table|columns, .traces on|off, "
-                            ".notes on|off), left out: nonsense");
+                            ".notes on|off, .algebra course|spec), left out: nonsense");
     EXPECT_EQ(settings.layout, ShowLayout::Columns);  // the last line of it wins
     settings.read(".mode table");
     settings.read(".notes off");
@@ -148,8 +152,12 @@ TEST(DotCompletion, CommandsTheirWordsAndTheLanguageAfterThem) {
     };
     const Case cases[] = {
         {".|",
-         {".explain", ".export", ".help", ".mode", ".notes", ".quit", ".tables", ".traces"},
+         {".algebra", ".explain", ".export", ".help", ".mode", ".notes", ".quit", ".sql",
+          ".tables", ".traces"},
          0},
+        {".algebra |", {"course", "spec"}, 9},
+        {".help di|", {"divide"}, 6},
+        {".sql project ( L| ) Food", {"Lunch"}, 15},
         {".ex|", {".explain", ".export"}, 0},
         {".mode |", {"columns", "table"}, 6},
         {".notes o|", {"off", "on"}, 7},

@@ -10,7 +10,7 @@
 
 namespace {
 
-using Rows = std::vector<std::uint32_t>;
+using Rows = RowList;
 
 struct Table {
     std::vector<CellColumn> columns;

@@ -135,7 +135,8 @@ void WebSession::applySettingLines(const std::vector<std::string>& lines) {
 
 std::vector<std::string> WebSession::settingLines() const {
     return {settings_.line(ShellSettings::Name::Notes), settings_.line(ShellSettings::Name::Mode),
-            settings_.line(ShellSettings::Name::Traces)};
+            settings_.line(ShellSettings::Name::Traces),
+            settings_.line(ShellSettings::Name::Algebra)};
 }
 
 void WebSession::run(std::string_view line, Ran& ran, Source source, std::optional<bool> answer) {

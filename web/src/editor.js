@@ -175,5 +175,11 @@ export function createEditor(parent, { onRun, onComplete, onCandidates }) {
     focus: () => view.focus(),
     text: () => view.state.doc.toString(),
     setText: (text) => setText(view, text),
+    // Puts `text` in place of the selection, and the cursor after it.
+    insert: (text) => {
+      const { from, to } = view.state.selection.main;
+      view.dispatch({ changes: { from, to, insert: text }, selection: { anchor: from + text.length } });
+      view.focus();
+    },
   };
 }

@@ -339,7 +339,10 @@ async function runOne({ line, fromLink }) {
     download(name, bytes, 'text/csv');
     entry.append(element('p', { class: 'page-note' }, `${name} is downloaded; this browser keeps no copy of it.`));
   }
-  if (ran.settings) keepSettings(ran.settings);
+  if (ran.settings) {
+    keepSettings(ran.settings);
+    showAlgebra(ran.settings);
+  }
   for (const path of ran.kept) {
     entry.append(element('p', { class: 'page-note' }, `${path} is kept as it was: nothing was saved over it.`));
   }
@@ -690,7 +693,7 @@ function noteSkipped() {
   }
 }
 
-// The settings of the shell (.notes, .mode, .traces), kept in this browser
+// The settings of the shell (.notes, .mode, .traces, .algebra), kept in this browser
 // as the lines that give them; the page's console starts without the
 // insertion traces.
 const SETTINGS = 'dbms.settings';
@@ -713,6 +716,33 @@ function keepSettings(lines) {
   }
 }
 
+// The switch of algebra: `.algebra course` or `.algebra spec` run as if
+// typed, so that the setting is kept with the others; and the palette of the
+// course algebra's symbols, shown while it is in force.
+const SYMBOLS = [
+  ['\u03c3', 'select'], ['\u03c0', 'project'], ['\u03c1', 'rename'], ['\u222a', 'union +'],
+  ['\u2212', 'difference -'], ['\u00d7', 'product *'], ['\u22c8', 'join'],
+  ['\u2229', 'intersect &'], ['\u00f7', 'divide /'],
+];
+
+function showAlgebra(lines) {
+  const course = lines.includes('.algebra course');
+  $('course').checked = course;
+  $('symbols').hidden = !course;
+}
+
+function setUpAlgebra() {
+  showAlgebra(keptSettings());
+  for (const [symbol, word] of SYMBOLS) {
+    const button = element('button', { type: 'button', title: word, 'aria-label': word }, symbol);
+    button.addEventListener('click', () => state.editor.insert(` ${symbol} `));
+    $('symbols').append(button);
+  }
+  $('course').addEventListener('change', () => {
+    runLines([$('course').checked ? '.algebra course' : '.algebra spec']);
+  });
+}
+
 async function main() {
   setBusy(true);
   const offline = startOffline();
@@ -730,6 +760,7 @@ async function main() {
     beforeReplacing: async (paths) => (await ask(`This replaces the saved script${paths.length > 1 ? 's' : ''} ${paths.join(', ')}, which this session did not write. Replace ${paths.length > 1 ? 'them' : 'it'}?`,
       [['replace', 'Replace'], ['keep', 'Keep the saved one']])) === 'replace',
   });
+
   holdSessionLock();
   state.editor = createEditor($('input'), {
     onRun: (lines) => runLines(lines),
@@ -741,6 +772,7 @@ async function main() {
     pageNote(`This browser's storage could not be had (${storageFailure || state.db.storageFailure}): saved scripts last as long as this visit.`, 'failure');
   }
   noteSkipped();
+  setUpAlgebra();
   showRelations();
   showScripts();
   watchExamples();

@@ -3,9 +3,11 @@
 
     cases.py CASES_FOLDER
 
-A case qualifies when it needs no file but those its own SAVE writes and its
-statements and output are plain text a person can type and read (no carriage
-return, tab or NUL). For each: its name, the statements the program read (one
+A case qualifies when it needs no file but those its own SAVE writes, no
+arguments of the program (the page takes none; its switch of algebra has a
+test of its own), no line that the page, as a terminal, takes as a shell
+command of its own (one that begins with "."), and its statements and output
+are plain text a person can type and read (no carriage return, tab or NUL). For each: its name, the statements the program read (one
 per prompt), the transcript a terminal shows for them (tests/transcript.py),
 whether its last statement ends the session (EXIT), and the files it must
 leave.
@@ -23,7 +25,9 @@ import transcript  # noqa: E402
 
 
 def qualifies(case) -> bool:
-    if case.files:
+    if case.files or case.arguments:
+        return False
+    if any(line.lstrip().startswith(b".") for line in case.statements()):
         return False
     texts = [case.given, case.output, *case.after.values()]
     return all(transcript.is_plain(text) for text in texts)

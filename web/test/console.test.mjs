@@ -112,7 +112,7 @@ describe('the console', () => {
     });
     assert.ok(got.traced.endsWith('Food 3\n3\n'));
     assert.ok(!got.quiet.includes('Food 4'));
-    assert.deepEqual(got.settings, ['.notes on', '.mode columns', '.traces off']);
+    assert.deepEqual(got.settings, ['.notes on', '.mode columns', '.traces off', '.algebra spec']);
     await page.context().close();
   });
 

@@ -2,11 +2,16 @@
 // 127.0.0.1, a headless Chromium driven by playwright-core, and the console
 // driven as a person drives it (the statement put in the input line, Enter
 // pressed), waiting for conditions the page shows, never for a time.
+//
+// playwright-core is pinned in web/package-lock.json to a version that runs on
+// the oldest Node the page supports (package.json's engines: Debian 12's
+// Node 18), and drives the system's Chromium: it downloads no browser. It is
+// loaded by start(), so that missingPrerequisite() can say that the packages
+// are not installed instead of failing to load them.
 import { execFileSync } from 'node:child_process';
-import { existsSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
 import { serve } from '../serve.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -31,8 +36,20 @@ export function findChromium() {
   return null;
 }
 
+// The oldest Node the page's packages run on (package.json's engines, ">=N").
+export function oldestNode() {
+  const manifest = JSON.parse(readFileSync(path.join(root, 'web', 'package.json'), 'utf8'));
+  return Number(/^>=\s*(\d+)/.exec(manifest.engines?.node ?? '')?.[1] ?? 0);
+}
+
+// Why the page's tests cannot run here, or null when they can.
 export function missingPrerequisite() {
+  const major = Number(process.versions.node.split('.')[0]);
+  if (major < oldestNode()) return `node ${process.versions.node} is older than the page's packages need (${oldestNode()})`;
   if (!existsSync(path.join(pageFolder(), 'index.html'))) return `no page in ${pageFolder()} (make web builds it)`;
+  if (!existsSync(path.join(root, 'web', 'node_modules', 'playwright-core', 'package.json'))) {
+    return "the page's npm packages are not installed (make web installs them from web/package-lock.json)";
+  }
   if (!findChromium()) return 'no chromium on PATH (tools/install-deps.sh web installs it)';
   return null;
 }
@@ -40,6 +57,7 @@ export function missingPrerequisite() {
 // The server and the browser, for one test file (`options` go to serve;
 // `options.browserArgs`, to the browser).
 export async function start(options = {}) {
+  const { chromium } = await import('playwright-core');
   const server = await serve(pageFolder(), 0, options);
   const url = `http://${options.host || '127.0.0.1'}:${server.address().port}${options.under || '/'}`;
   // Chromium's own sandbox cannot run as root; a user keeps it.

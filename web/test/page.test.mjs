@@ -166,6 +166,31 @@ describe('the page', () => {
     await page.context().close();
   });
 
+  it('switches to the course algebra, keeps the switch across a reload, and types its symbols', async () => {
+    const page = await openPage(env);
+    await page.click('#course');
+    await page.waitForFunction(() => window.dbmsPage.transcript().includes('Algebra: course.'));
+    await page.waitForFunction(() => !document.getElementById('symbols').hidden);
+    await page.evaluate(() => window.dbmsPage.setInput('x <- Food'));
+    await page.click('#symbols button[title="join"]');
+    assert.equal(await input(page), 'x <- Food \u22c8 ');
+    await typeLines(page, ['SHOW project ( Lunch ) Food \u22c8 MoarFood ;', '.sql Food join MoarFood ;']);
+    assert.match(await lastEntry(page, 'pre.out'), /^SELECT DISTINCT \* FROM Food, MoarFood;/);
+    // The run of lines is rebuilt in the same algebra after a reload.
+    await page.reload();
+    await ready(page);
+    assert.equal(await page.isChecked('#course'), true);
+    await typeLine(page, 'SHOW Food join Food ;');
+    assert.match(await lastEntry(page, 'pre.out'), /Pancakes/);
+    await page.click('#course');
+    await page.waitForFunction(() => document.getElementById('symbols').hidden);
+    // The language's own: a name alone is the empty relation.
+    await typeLines(page, ['x <- Food ;', 'SHOW x ;']);
+    assert.equal(await lastEntry(page, 'pre.out'),
+      '\nPassing the following arguments to dbEngine: \nCommand: SHOW\n--------------------------\nx\n--------------------------\n');
+    await page.context().close();
+  });
+
   it('keeps a saved script across a reload, lists it, and OPEN reads it back', async () => {
     const page = await openPage(env);
     await typeLines(page, [...TABLE, 'SAVE pets ;']);
