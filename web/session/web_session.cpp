@@ -22,11 +22,13 @@
 
 namespace {
 
-// The page behaves as a terminal: a fatal error abandons just its line.
+// The page behaves as a terminal: a fatal error abandons just its line; the
+// shell's own commands speak of the page's console.
 RunSettings settingsOfThePage() {
     RunSettings settings;
     settings.errorPolicy = ErrorPolicy::AbandonLine;
     settings.atTerminal = true;
+    settings.frontEnd = FrontEnd::WebPage;
     return settings;
 }
 

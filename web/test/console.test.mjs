@@ -41,9 +41,15 @@ describe('the console', () => {
     await ready(page);
     await typeLines(page, ['.traces', '.notes', '.mode']);
     assert.ok((await transcript(page)).endsWith('.traces\n.traces on\nEnter DBMS Commands: .notes\n.notes off\nEnter DBMS Commands: .mode\n.mode columns\nEnter DBMS Commands: '));
-    // .help, with the page's own links; a command it does not know.
+    // .help, with the page's own keys and links; a command it does not know.
     await typeLine(page, '.help');
-    assert.match(await lastEntry(page, 'pre.out'), /\n\.help WORD tells more of one/);
+    const help = await lastEntry(page, 'pre.out');
+    assert.match(help, /\n\.help WORD tells more of one/);
+    assert.match(help, /\nShell commands, typed in the console/);
+    assert.match(help, /Stop abandons a running statement; Escape, then Tab,\nleaves the input\./);
+    assert.doesNotMatch(help, /terminal|Ctrl-/);
+    await typeLine(page, '.help .mode');
+    assert.match(await lastEntry(page, 'pre.out'), /Kept in this browser\.\n$/);
     const links = await page.evaluate(() => [...[...document.querySelectorAll('#console .entry')].at(-1).querySelectorAll('a')].map((a) => a.getAttribute('href')));
     assert.deepEqual(links, ['help/guide.html', 'help/answers.html', 'help/messages.html']);
     for (const file of ['help/guide.md', 'help/messages.md', ...links]) {
