@@ -301,7 +301,15 @@ function pageSize() {
     gzipped += gzipSync(data, { level: 9 }).length;
   }
   const single = readFileSync(path.join(page, 'dbms.html'));
-  return { raw, gzipped, single: single.length, singleGzipped: gzipSync(single, { level: 9 }).length };
+  const engine = readFileSync(path.join(page, 'dbms-engine.wasm'));
+  return {
+    raw,
+    gzipped,
+    single: single.length,
+    singleGzipped: gzipSync(single, { level: 9 }).length,
+    engine: engine.length,
+    engineGzipped: gzipSync(engine, { level: 9 }).length,
+  };
 }
 
 const ms = (s) => `${(s * 1000).toFixed(1)} ms`;
@@ -326,7 +334,7 @@ function report(native, web, size) {
     '',
     `\`make bench-web\` (bench/web_bench.mjs), in headless ${execFileSync(env.chromium, ['--version'], { encoding: 'utf8' }).trim()} on the page served from 127.0.0.1 (cross-origin isolated, for timers of microseconds), beside the native program in the same run; ${N.toLocaleString('en')} tuples (bench/generate.py). Load average ${os.loadavg().map((l) => l.toFixed(1)).join(', ')}.`,
     '',
-    `Ready (navigation to a usable prompt, median of five visits): ${web.ready.toFixed(0)} ms. The page: ${(size.raw / 1024).toFixed(0)} KiB, ${(size.gzipped / 1024).toFixed(0)} KiB gzipped (the files a visit loads); the page in one file (dbms.html): ${(size.single / 1024).toFixed(0)} KiB, ${(size.singleGzipped / 1024).toFixed(0)} KiB gzipped.`,
+    `Ready (navigation to a usable prompt, median of five visits): ${web.ready.toFixed(0)} ms. The page: ${(size.raw / 1024).toFixed(0)} KiB, ${(size.gzipped / 1024).toFixed(0)} KiB gzipped (the files a visit loads), of which the engine (dbms-engine.wasm) ${(size.engine / 1024).toFixed(0)} KiB, ${(size.engineGzipped / 1024).toFixed(0)} KiB gzipped; the page in one file (dbms.html): ${(size.single / 1024).toFixed(0)} KiB, ${(size.singleGzipped / 1024).toFixed(0)} KiB gzipped.`,
     '',
     'What each column measures:',
     '',
