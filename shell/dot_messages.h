@@ -201,9 +201,20 @@ inline constexpr Entry kEntries[] = {
     {".quit", ".quit\n  Ends the session, as EXIT ; does.\n"},
 };
 // What the web page's console says in place of kEntries' (and
-// kCourseEntries') entry of the word: the settings are kept in the browser,
-// a grid is not cut, a CSV file is a download.
+// kCourseEntries') entry of the word: scripts and settings are kept in the
+// browser, a grid is not cut, a CSV file is a download.
 inline constexpr Entry kWebPageEntries[] = {
+    {"save",
+     "SAVE name ;\n"
+     "  Writes the statements of this session to name.txt, kept in this browser and listed\n"
+     "  under Saved scripts, where it downloads (not SHOW, SAVE and OPEN; CLOSE is\n"
+     "  written, so a replay closes what the session closed).\n"
+     "  SAVE mydb ;\n"},
+    {"open",
+     "OPEN name ;\n"
+     "  Replays name.txt, line by line, as if it were typed: a script saved in this\n"
+     "  browser or uploaded, or an example.\n"
+     "  OPEN examples/university ;\n"},
     {".mode",
      ".mode table   .mode columns\n"
      "  SHOW prints a grid of one tuple a line (table), or a block per attribute as the\n"

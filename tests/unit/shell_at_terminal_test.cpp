@@ -211,6 +211,9 @@ TEST(DotCommands, HelpSpeaksOfTheFrontEndThatRunsIt) {
         {FrontEnd::Terminal, ".help .export", {"to a CSV file.\n"}, {"download"}},
         {FrontEnd::WebPage, ".help .export", {"the browser\n  downloads"}, {}},
         {FrontEnd::WebPage, ".help select", {"name <- select ( attribute operator value )"}, {}},
+        {FrontEnd::Terminal, ".help save", {"to name.txt (not SHOW"}, {"browser"}},
+        {FrontEnd::WebPage, ".help SAVE", {"kept in this browser", "under Saved scripts"}, {}},
+        {FrontEnd::WebPage, ".help open", {"saved in this\n  browser or uploaded"}, {}},
     };
     for (const Case& c : cases) {
         RunSettings settings;
