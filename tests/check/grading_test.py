@@ -272,6 +272,8 @@ KEY_ERRORS = [
     ('visibility = "secret"', 'line 5: visibility must be one of "visible", "hidden"'),
     ('attribute_order = "sorted"', 'line 5: attribute_order must be one of "same", "any"'),
     ('"odd\\u001bkey" = 1', "line 5: a key with control characters is not a key of an exercise"),
+    # A letter beyond ASCII where the TOML reader looks for a blank.
+    ("points = 2 σ", "line 5: Error while parsing key-value pair: expected a comment or whitespace"),
 ]
 
 
@@ -309,6 +311,21 @@ def check_key_values(checker, folder):
         failed += 1
         print(f"a FIFO as a submission: status {status}\n{output}{errors}")
     return len(cases) + 1 - failed, failed
+
+
+def check_key_letters(checker, folder):
+    """A key whose answer continues after a line-ending backslash with a
+    letter beyond ASCII (σ): the TOML reader skips the blanks before the
+    letter, and must read it as the answer's first letter."""
+    setup(folder, 'databases = ["fixture"]\nalgebra = "course"\n\n'
+                  '[[exercise]]\nname = "leeds"\n'
+                  'answers = ["""\\\n    σ ( town == \\"Leeds\\" ) Pupil"""]\n')
+    write(os.path.join(folder, "s.txt"), LEEDS.encode())
+    status, output, errors = run([checker, "grade", "key.toml", "s.txt"], folder)
+    if status != 0 or "leeds  1 of 1  correct" not in output:
+        print(f"letters after a line-ending backslash: status {status}\n{output}{errors}")
+        return 0, 1
+    return 1, 0
 
 
 def slow_lines(count):
@@ -432,7 +449,8 @@ def main():
     checker = os.path.abspath(sys.argv[1])
     memory_limit = "--no-memory-limit" not in sys.argv[2:]
     passed = failed = 0
-    checks = [check_cases, check_outputs, check_key_values, check_orphan, check_key_folder,
+    checks = [check_cases, check_outputs, check_key_values, check_key_letters, check_orphan,
+              check_key_folder,
               lambda c, f: check_limits(c, f, memory_limit)]
     for check in checks:
         with tempfile.TemporaryDirectory(prefix="dbms-grading-") as folder:
