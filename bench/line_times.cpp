@@ -1,13 +1,14 @@
 // The native side of the web page's benchmark (bench/web_bench.mjs): times
-// lines as the page runs them, in a session at a terminal (a fatal line is
-// abandoned) whose output is captured, as the page's worker captures it.
+// lines as a person's terminal session runs them (a fatal line is abandoned;
+// the line is watched and its notes follow it, as they do by default), its
+// output captured, as the page's worker captures it.
 //
 //   dbms_line_times FOLDER REPEATS LINE [LINE ...]
 //
 // In FOLDER, for each LINE: a fresh session runs "OPEN db ;" untimed unless
 // LINE is that OPEN itself, then LINE REPEATS times, each followed by an
 // untimed "CLOSE r ;" (the operator lines store their result as r). Prints
-// one JSON object: { LINE: [seconds, ...], ... }.
+// one JSON object: { LINE: [seconds, ...], ... }, to the nanosecond.
 #include <unistd.h>
 
 #include <chrono>
@@ -20,6 +21,7 @@
 #include "engine/db_engine.h"
 #include "shell/line_runner.h"
 #include "shell/sample_catalogue.h"
+#include "shell/terminal/terminal_session.h"
 #include "store/output.h"
 
 int main(int argc, char** argv) {
@@ -40,6 +42,7 @@ int main(int argc, char** argv) {
             settings.errorPolicy = ErrorPolicy::AbandonLine;
             settings.atTerminal = true;
             DBEngine engine(settings);
+            TerminalSession session(engine);
             loadSampleCatalogue(engine);
             if (!load) {
                 runLine("OPEN db ;", engine);
@@ -48,7 +51,7 @@ int main(int argc, char** argv) {
                 out().flush();
                 printed.clear();
                 auto start = std::chrono::steady_clock::now();
-                runLine(line, engine);
+                session.runStatement(line);
                 out().flush();
                 std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
                 times.push_back(took.count());
@@ -57,7 +60,10 @@ int main(int argc, char** argv) {
         }
         report += (i > 3 ? ", " : "") + quoted(line) + ": [";
         for (std::size_t t = 0; t < times.size(); ++t) {
-            report += (t > 0 ? ", " : "") + std::to_string(times[t]);
+            // To the nanosecond: the shortest lines take a microsecond or so.
+            char seconds[32];
+            std::snprintf(seconds, sizeof seconds, "%.9f", times[t]);
+            report += (t > 0 ? ", " : "") + std::string(seconds);
         }
         report += "]";
     }

@@ -34,6 +34,11 @@ class LineListener {
     LineListener& operator=(const LineListener&) = default;
 };
 
+// What a person types the lines into: a terminal, or the web page's
+// console. The shell's own commands tell of the keys and of where the
+// settings are kept as they are there.
+enum class FrontEnd { Terminal, WebPage };
+
 // How SHOW lays out a relation: the language's own columns (a block per
 // attribute), or, at a terminal that asked for it, a grid of one tuple a line
 // (store/grid_display.h).
@@ -54,6 +59,7 @@ struct RunSettings {
     // Standard input and standard output are both terminals: a person reads
     // what is printed (line editing, the recovery file, the shell's notes).
     bool atTerminal = false;
+    FrontEnd frontEnd = FrontEnd::Terminal;
     // At a terminal only, and changed by the shell while the run goes on
     // (its dot commands): SHOW's layout, the window's width in characters
     // that a grid is cut to (0: not cut), and whether the insertion traces

@@ -41,24 +41,35 @@ bool holds(Comparison ordering, std::int32_t left, std::int32_t right) {
 }  // namespace
 
 std::optional<std::int32_t> readInteger(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && isWhiteSpace(text[i])) {
-        ++i;
+    const char* at = text.data();
+    const char* end = at + text.size();
+    while (at < end && isWhiteSpace(*at)) {
+        ++at;
     }
     bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
+    if (at < end && (*at == '+' || *at == '-')) {
+        negative = *at == '-';
+        ++at;
     }
-    std::int64_t value = 0;
-    std::size_t digits = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) {
-        value = value * 10 + (text[i] - '0');
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    const char* digits = at;
+    // Nine digits fit in 32 bits whatever they are: the usual number is read
+    // without a test for overflow, in the narrow arithmetic a WebAssembly
+    // build does best; a longer one goes on in 64 bits, tested.
+    constexpr std::ptrdiff_t kSafeDigits = 9;
+    const char* safeEnd = end - at > kSafeDigits ? at + kSafeDigits : end;
+    std::uint32_t head = 0;
+    for (; at < safeEnd && isDigit(*at); ++at) {
+        head = head * 10 + static_cast<std::uint32_t>(*at - '0');
+    }
+    std::int64_t value = head;
+    for (; at < end && isDigit(*at); ++at) {
+        value = value * 10 + (*at - '0');
         if (value > std::int64_t{2147483648}) {
             return std::nullopt;
         }
     }
-    if (digits == 0) {
+    if (at == digits) {
         return std::nullopt;
     }
     value = negative ? -value : value;

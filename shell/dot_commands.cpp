@@ -53,8 +53,9 @@ std::optional<std::string_view> entryIn(const Entries& entries, std::string_view
     return std::nullopt;
 }
 
-// The help on `word`: the course algebra's entry first while it is in force.
-std::optional<std::string_view> helpFor(std::string_view word, bool course) {
+// The help on `word`: in the web page's console its own entry, where it
+// has one; the course algebra's entry first while it is in force.
+std::optional<std::string_view> helpFor(std::string_view word, bool course, bool webPage) {
     std::string low = lowered(word);
     for (const msg::help::Entry& alias : msg::help::kAliases) {
         if (alias.word == low) {
@@ -64,6 +65,11 @@ std::optional<std::string_view> helpFor(std::string_view word, bool course) {
     for (const msg::help::Entry& alias : msg::help::kCourseAliases) {
         if (alias.word == low) {
             low = alias.text;
+        }
+    }
+    if (webPage) {
+        if (std::optional<std::string_view> there = entryIn(msg::help::kWebPageEntries, low)) {
+            return there;
         }
     }
     std::optional<std::string_view> own = entryIn(msg::help::kEntries, low);
@@ -152,12 +158,18 @@ bool DotCommands::run(std::string_view line) {
 void DotCommands::help(std::string_view word) const {
     Output& o = out();
     if (word.empty()) {
-        o.write(msg::help::kOverview);
+        bool page = engine_.settings().frontEnd == FrontEnd::WebPage;
+        o.write(msg::help::kStatements);
+        o.write(page ? msg::help::kShellCommandsOnPage : msg::help::kShellCommandsAtTerminal);
+        o.write(msg::help::kShellCommands);
+        o.write(page ? msg::help::kKeysOnPage : msg::help::kKeysAtTerminal);
+        o.write(msg::help::kHelpWord);
         o.lineOf(msg::help::kGuideAt, docs_);
         o.lineOf(msg::help::kMessagesAt, docs_);
         return;
     }
-    if (std::optional<std::string_view> text = helpFor(word, engine_.courseAlgebra())) {
+    if (std::optional<std::string_view> text = helpFor(
+            word, engine_.courseAlgebra(), engine_.settings().frontEnd == FrontEnd::WebPage)) {
         o.write(*text);
         return;
     }

@@ -1,5 +1,7 @@
-// The shell's own commands, at a terminal only: a line whose first token
-// begins with "." is one of them, never a statement.
+// The shell's own commands, for a person typing at a terminal or in the web
+// page's console (.help tells of the keys and of where the settings are
+// kept as they are in the one that runs it: RunSettings::frontEnd): a line
+// whose first token begins with "." is one of them, never a statement.
 //
 //   .help [WORD]                  the statements with an example each, the shell
 //                                 commands, the keys and where the guide is; WORD:

@@ -53,11 +53,14 @@ inline constexpr std::string_view kNewStarted =
     "A new session: the sample relations Food and MoarFood only, and nothing typed before.";
 }  // namespace msg
 
-// The texts of .help: kOverview, then where the pages are (kGuideAt and
-// kMessagesAt, around the folder of the documentation); an entry for each
-// statement and each shell command, found by .help WORD.
+// The texts of .help: the overview (kStatements, the shell commands under
+// the heading of the front end, its keys, kHelpWord), then where the pages
+// are (kGuideAt and kMessagesAt, around the folder of the documentation);
+// an entry for each statement and each shell command, found by .help WORD,
+// in the web page's console its own where what it says differs there
+// (kWebPageEntries).
 namespace msg::help {
-inline constexpr std::string_view kOverview =
+inline constexpr std::string_view kStatements =
     "Statements, one a line; every token stands apart, and the line ends with a blank and ;\n"
     "  CREATE TABLE t ( id INTEGER , name VARCHAR(20) ) PRIMARY KEY ( id ) ;\n"
     "  INSERT INTO t VALUES FROM ( 1 , \"Ada\" ) ;\n"
@@ -69,13 +72,23 @@ inline constexpr std::string_view kOverview =
     "  x <- rename ( n , m ) t ;           new names, one per attribute\n"
     "  x <- a + b ;  a - b ;  a * b ;      union, difference, product\n"
     "  SHOW t ;  SHOW ( a * b ) ;          prints a relation or an expression's result\n"
-    "  SAVE db ;  OPEN db ;  CLOSE t ;  EXIT ;\n"
-    "Shell commands, at the terminal only:\n"
+    "  SAVE db ;  OPEN db ;  CLOSE t ;  EXIT ;\n";
+inline constexpr std::string_view kShellCommandsAtTerminal =
+    "Shell commands, at the terminal only:\n";
+inline constexpr std::string_view kShellCommandsOnPage =
+    "Shell commands, typed in the console (a link's lines are statements only):\n";
+inline constexpr std::string_view kShellCommands =
     "  .help [WORD]   .tables   .mode table|columns   .traces on|off   .notes on|off\n"
     "  .explain STATEMENT   .export EXPRESSION FILE.csv   .new   .quit\n"
-    "  .algebra course|spec   .sql EXPRESSION   (.help course: the course algebra)\n"
+    "  .algebra course|spec   .sql EXPRESSION   (.help course: the course algebra)\n";
+inline constexpr std::string_view kKeysAtTerminal =
     "Keys: Tab completes; Up, Down and Ctrl-R reach the lines typed before; Ctrl-C abandons\n"
-    "the line or the statement; Ctrl-D ends the session.\n"
+    "the line or the statement; Ctrl-D ends the session.\n";
+inline constexpr std::string_view kKeysOnPage =
+    "Keys: Enter runs the line (each line of a paste in turn); Tab completes; Up and Down\n"
+    "reach the lines typed before; Stop abandons a running statement; Escape, then Tab,\n"
+    "leaves the input.\n";
+inline constexpr std::string_view kHelpWord =
     ".help WORD tells more of one, as in .help select or .help .mode\n";
 inline constexpr Template<1> kGuideAt = "The guide: {}/guide.md";
 inline constexpr Template<1> kMessagesAt =
@@ -187,6 +200,44 @@ inline constexpr Entry kEntries[] = {
      "  A new session in place of this one: the sample relations only, nothing typed\n"
      "  before. Asks first when lines typed since the last SAVE would be lost.\n"},
     {".quit", ".quit\n  Ends the session, as EXIT ; does.\n"},
+};
+// What the web page's console says in place of kEntries' (and
+// kCourseEntries') entry of the word: scripts and settings are kept in the
+// browser, a grid is not cut, a CSV file is a download.
+inline constexpr Entry kWebPageEntries[] = {
+    {"save",
+     "SAVE name ;\n"
+     "  Writes the statements of this session to name.txt, kept in this browser and listed\n"
+     "  under Saved scripts, where it downloads (not SHOW, SAVE and OPEN; CLOSE is\n"
+     "  written, so a replay closes what the session closed).\n"
+     "  SAVE mydb ;\n"},
+    {"open",
+     "OPEN name ;\n"
+     "  Replays name.txt, line by line, as if it were typed: a script saved in this\n"
+     "  browser or uploaded, or an example.\n"
+     "  OPEN examples/university ;\n"},
+    {".mode",
+     ".mode table   .mode columns\n"
+     "  SHOW prints a grid of one tuple a line (table), or a block per attribute as the\n"
+     "  language does (columns). Kept in this browser.\n"},
+    {".traces",
+     ".traces on   .traces off\n"
+     "  Shows or hides the insertion traces (\"pets 2\", \"2\", \"TEMP 3\"...). Kept in this\n"
+     "  browser.\n"},
+    {".notes",
+     ".notes on   .notes off\n"
+     "  Shows or hides the notes after a statement on tokens that did not do what they\n"
+     "  seem to. Kept in this browser.\n"},
+    {".export",
+     ".export EXPRESSION FILE.csv\n"
+     "  Writes a relation, or the result of an expression, to a CSV file that the browser\n"
+     "  downloads; the page keeps no copy of it.\n"
+     "  .export select ( age > \"5\" ) pets old.csv\n"},
+    {".algebra",
+     ".algebra course   .algebra spec\n"
+     "  The course algebra (sets, joins, intersection, division, free nesting: .help course)\n"
+     "  or the language's own. Kept in this browser; SAVE in the course algebra writes\n"
+     "  .algebra course ; first, and OPEN of such a script switches to it.\n"},
 };
 // Words .help WORD takes for the entry of another word (a shell command is
 // found without its "." too).

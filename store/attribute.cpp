@@ -1,6 +1,8 @@
 // Column values; see attribute.h.
 #include "store/attribute.h"
 
+#include <charconv>
+
 #include "store/grammar.h"
 #include "store/interrupt.h"
 #include "store/output.h"
@@ -98,7 +100,20 @@ void Attribute::writeType(std::string_view type, int varcharLength) {
 }
 
 std::string Attribute::typeText() const {
-    return type == grammar::kVarchar ? type + "(" + std::to_string(varcharLength) + ")" : type;
+    if (type != grammar::kVarchar) {
+        return type;
+    }
+    // Made in place: the explanations ask for it for every attribute of
+    // every relation a statement reads.
+    char digits[16];
+    char* end = std::to_chars(digits, digits + sizeof digits, varcharLength).ptr;
+    std::string text;
+    text.reserve(type.size() + static_cast<std::size_t>(end - digits) + 2);
+    text += type;
+    text += '(';
+    text.append(digits, end);
+    text += ')';
+    return text;
 }
 
 void Attribute::truncate(std::size_t cells) {

@@ -46,8 +46,8 @@ class CellColumn {
         Reader(const char* bytes, const Ends* ends, std::size_t first)
             : bytes_(bytes), ends_(ends + first), begin_(first == 0 ? 0 : ends[first - 1]) {}
         std::string_view next() {
-            std::uint64_t end = *ends_++;
-            std::string_view cell(bytes_ + begin_, end - begin_);
+            Ends end = *ends_++;
+            std::string_view cell(bytes_ + begin_, static_cast<std::size_t>(end - begin_));
             begin_ = end;
             return cell;
         }
@@ -55,7 +55,9 @@ class CellColumn {
       private:
         const char* bytes_;
         const Ends* ends_;
-        std::uint64_t begin_;
+        // Of the offsets' own width: in the WebAssembly build, narrow
+        // offsets are read and subtracted as 32-bit words.
+        Ends begin_;
     };
 
     // Calls f(reader) once, with a Reader of the cells from `first` on for

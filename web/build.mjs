@@ -117,9 +117,6 @@ const helpTexts = Object.entries(help.bodies)
 const single = html
   .replace('<html lang="en">', '<html lang="en" data-single-file="1">')
   .replace(/<link rel="stylesheet" href="style.css">\n/, () => `<style>\n${css}</style>\n`)
-  .replace(/<link rel="modulepreload"[^>]*>\n/, '')
-  .replace(/<link rel="preload"[^>]*>\n/, '')
-  .replace(/<script type="module" src="app.js"><\/script>\n/, '')
   .replace('</body>', () => `${helpTexts}\n<script>window.dbmsEmbedded = ${inScript(JSON.stringify({ wasm, worker: workerSource }))};</script>\n<script>${inScript(appSource)}</script>\n</body>`);
 await writeFile(path.join(outDir, 'dbms.html'), single);
 

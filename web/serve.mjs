@@ -20,7 +20,10 @@ import sirv from 'sirv';
 //   log       a list every request's path is added to
 //   host      the loopback address it listens on (127.0.0.1; another, such
 //             as 127.0.0.2, stands for a host of its own)
-export function serve(folder, port = 0, { isolated = false, under = '/', wasmType = null, log = null, host = '127.0.0.1' } = {}) {
+//   handle    handle(request, response): true when it answered the request
+//             itself (the benchmark takes its results so), else the folder's
+//             file is served
+export function serve(folder, port = 0, { isolated = false, under = '/', wasmType = null, log = null, host = '127.0.0.1', handle = null } = {}) {
   const files = sirv(path.resolve(folder), {
     dev: true,
     etag: true,
@@ -43,6 +46,7 @@ export function serve(folder, port = 0, { isolated = false, under = '/', wasmTyp
       return;
     }
     request.url = `/${request.url.slice(under.length)}`;
+    if (handle && handle(request, response)) return;
     files(request, response, () => notFound(response));
   });
   return new Promise((resolve) => {

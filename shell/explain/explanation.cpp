@@ -1,6 +1,7 @@
 // The observed evaluation of one statement; see explanation.h.
 #include "shell/explain/explanation.h"
 
+#include <unordered_set>
 #include <utility>
 
 #include "language/condition.h"
@@ -9,21 +10,57 @@
 Explanation::Explanation(std::string_view line, TokenList tokens, const DBEngine& engine)
     : line_(line), tokens_(tokens) {
     engine.forEachRelation([&](const Relation& relation) {
-        if (counts_[relation.nameRef()]++ == 0) {
-            catalogue_.push_back(relation.nameRef());
-            tuples_[relation.nameRef()] = relation.tupleCount();
-        }
+        before_.push_back({relation.nameRef(), relation.tupleCount()});
     });
 }
 
+const std::vector<std::string>& Explanation::catalogue() const {
+    if (!catalogue_) {
+        std::vector<std::string> names;
+        std::unordered_set<std::string_view> seen;
+        for (const Known& known : before_) {
+            if (seen.insert(known.name).second) {
+                names.push_back(known.name);
+            }
+        }
+        catalogue_ = std::move(names);
+    }
+    return *catalogue_;
+}
+
+Explanation::Named Explanation::named(std::string_view name) const {
+    // Below this many relations, reading them through costs less than an index.
+    constexpr std::size_t kIndexFrom = 32;
+    if (before_.size() < kIndexFrom) {
+        Named found;
+        for (const Known& known : before_) {
+            if (known.name == name && found.count++ == 0) {
+                found.tuples = known.tuples;
+            }
+        }
+        return found;
+    }
+    if (!index_) {
+        std::unordered_map<std::string_view, Named> index;
+        index.reserve(before_.size());
+        for (const Known& known : before_) {
+            Named& entry = index[known.name];
+            if (entry.count++ == 0) {
+                entry.tuples = known.tuples;
+            }
+        }
+        index_ = std::move(index);
+    }
+    auto found = index_->find(name);
+    return found == index_->end() ? Named{} : found->second;
+}
+
 std::size_t Explanation::relationsNamed(std::string_view name) const {
-    auto found = counts_.find(std::string(name));
-    return found == counts_.end() ? 0 : found->second;
+    return named(name).count;
 }
 
 std::size_t Explanation::tuplesBefore(std::string_view name) const {
-    auto found = tuples_.find(std::string(name));
-    return found == tuples_.end() ? 0 : found->second;
+    return named(name).tuples;
 }
 
 bool Explanation::isChange() const {

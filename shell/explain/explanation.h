@@ -89,6 +89,9 @@ class Explanation final : public EvaluationObserver {
     // its tokens (views into `line`). The catalogue's names are read now,
     // before the statement can add to it.
     Explanation(std::string_view line, TokenList tokens, const DBEngine& engine);
+    // Its index of names points into its own catalogue.
+    Explanation(const Explanation&) = delete;
+    Explanation& operator=(const Explanation&) = delete;
 
     // Records what the target of UPDATE or DELETE holds before the statement
     // runs (nothing when no relation has the name).
@@ -109,7 +112,7 @@ class Explanation final : public EvaluationObserver {
     bool explains() const { return !nodes_.empty() || isChange(); }
 
     // The distinct relation names before the statement, oldest first.
-    const std::vector<std::string>& catalogue() const { return catalogue_; }
+    const std::vector<std::string>& catalogue() const;
     // How many relations had the name before the statement, and how many
     // tuples the oldest of them held.
     std::size_t relationsNamed(std::string_view name) const;
@@ -156,9 +159,23 @@ class Explanation final : public EvaluationObserver {
 
     std::string_view line_;
     TokenList tokens_;
-    std::vector<std::string> catalogue_;
-    std::unordered_map<std::string, std::size_t> counts_;
-    std::unordered_map<std::string, std::size_t> tuples_;  // of the oldest of each name
+    // Every relation before the statement, oldest first: its name and
+    // tuple count. Taken for every line, so a copy of each name and nothing
+    // more; what the notes ask of it, for few lines, is worked out when
+    // first asked: the distinct names, and for a long catalogue an index of
+    // the names (views into before_, which does not change).
+    struct Known {
+        std::string name;
+        std::size_t tuples = 0;
+    };
+    struct Named {
+        std::size_t count = 0;
+        std::size_t tuples = 0;  // of the oldest
+    };
+    Named named(std::string_view name) const;
+    std::vector<Known> before_;
+    mutable std::optional<std::vector<std::string>> catalogue_;
+    mutable std::optional<std::unordered_map<std::string_view, Named>> index_;
     std::vector<Node> nodes_;
     std::vector<int> open_;
     std::vector<Condition> conditions_;

@@ -295,6 +295,8 @@ def test_dot_commands(f, editing):
     # Every shell command stands among the shell commands, before the keys.
     check(out.startswith(".help\nStatements, one a line;") and "  .explain STATEMENT" in out
           and -1 < out.find("  .algebra course|spec") < out.find("\nKeys: ")
+          and "\nShell commands, at the terminal only:\n" in out
+          and "Ctrl-C abandons\nthe line or the statement; Ctrl-D ends the session.\n" in out
           and re.search(r"\nThe guide: \S*/guide\.md\nEvery message, its cause and its remedy: "
                         r"\S*/messages\.md\n", out), out)
     out = statement(s, ".help select")

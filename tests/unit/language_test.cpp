@@ -33,6 +33,11 @@ TEST(Condition, ReadsIntegersLikeStoi) {
                           {"-2147483648", INT32_MIN},
                           {"2147483648", std::nullopt},
                           {"99999999999999999999", std::nullopt},
+                          {"999999999", 999999999},
+                          {"1000000000", 1000000000},
+                          {"-1000000007x", -1000000007},
+                          {"00000000000002147483647", 2147483647},
+                          {"-0000000000002147483649", std::nullopt},
                           {" + 1", std::nullopt}};
     for (const Case& c : cases) {
         EXPECT_EQ(readInteger(c.text), c.value) << '"' << c.text << '"';

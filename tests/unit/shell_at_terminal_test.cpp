@@ -1,5 +1,5 @@
 // What the shell adds at a terminal: SHOW's grid, the settings and their
-// file, Tab on the lines of the dot commands.
+// file, Tab on the lines of the dot commands, .help as each front end has it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,6 +12,7 @@
 
 #include "engine/db_engine.h"
 #include "output_capture.h"
+#include "shell/dot_commands.h"
 #include "shell/dot_completion.h"
 #include "shell/terminal/settings_file.h"
 #include "store/grid_display.h"
@@ -178,6 +179,59 @@ TEST(DotCompletion, CommandsTheirWordsAndTheLanguageAfterThem) {
         EXPECT_EQ(found.candidates, c.candidates) << c.line;
         EXPECT_EQ(found.wordStart, c.wordStart) << c.line;
         EXPECT_EQ(found.prefix, line.substr(found.wordStart, cursor - found.wordStart)) << c.line;
+    }
+}
+
+// .help tells what holds where it runs: the keys, where settings are kept,
+// what .export makes; every other entry is the same in both.
+TEST(DotCommands, HelpSpeaksOfTheFrontEndThatRunsIt) {
+    struct Case {
+        FrontEnd frontEnd;
+        const char* line;
+        std::vector<const char*> says;
+        std::vector<const char*> never;
+    };
+    const Case cases[] = {
+        {FrontEnd::Terminal,
+         ".help",
+         {"Shell commands, at the terminal only:", "Ctrl-R reach the lines typed before",
+          "Ctrl-D ends the session.", "\n.help WORD tells more of one"},
+         {"console", "Stop", "Escape"}},
+        {FrontEnd::WebPage,
+         ".help",
+         {"Shell commands, typed in the console", "Up and Down\nreach the lines typed before",
+          "Stop abandons a running statement", "Escape, then Tab,\nleaves the input",
+          "\n.help WORD tells more of one", "  .explain STATEMENT"},
+         {"terminal", "Ctrl-"}},
+        {FrontEnd::Terminal, ".help .mode", {"cut to the window's width", "settings file"}, {}},
+        {FrontEnd::WebPage, ".help mode", {"Kept in this browser."}, {"window", "settings file"}},
+        {FrontEnd::Terminal, ".help .notes", {"Kept in the settings file."}, {"browser"}},
+        {FrontEnd::WebPage, ".help .traces", {"Kept in this\n  browser."}, {"settings file"}},
+        {FrontEnd::WebPage, ".help algebra", {"Kept in this browser;"}, {"settings file"}},
+        {FrontEnd::Terminal, ".help .export", {"to a CSV file.\n"}, {"download"}},
+        {FrontEnd::WebPage, ".help .export", {"the browser\n  downloads"}, {}},
+        {FrontEnd::WebPage, ".help select", {"name <- select ( attribute operator value )"}, {}},
+        {FrontEnd::Terminal, ".help save", {"to name.txt (not SHOW"}, {"browser"}},
+        {FrontEnd::WebPage, ".help SAVE", {"kept in this browser", "under Saved scripts"}, {}},
+        {FrontEnd::WebPage, ".help open", {"saved in this\n  browser or uploaded"}, {}},
+    };
+    for (const Case& c : cases) {
+        RunSettings settings;
+        settings.frontEnd = c.frontEnd;
+        DBEngine engine(settings);
+        ShellSettings shell;
+        DotCommands commands(engine, shell, std::nullopt, false, "docs");
+        CapturedOutput output;
+        commands.run(c.line);
+        std::string said = output.take();
+        for (const char* part : c.says) {
+            EXPECT_NE(said.find(part), std::string::npos) << c.line << " lacks: " << part << '\n'
+                                                          << said;
+        }
+        for (const char* part : c.never) {
+            EXPECT_EQ(said.find(part), std::string::npos) << c.line << " has: " << part << '\n'
+                                                          << said;
+        }
     }
 }
 

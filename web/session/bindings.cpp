@@ -26,6 +26,7 @@
 
 #include "companions/csv/csv_import.h"
 #include "shell/quiet_replay.h"
+#include "store/grammar.h"
 #include "web/session/json_text.h"
 #include "web/session/web_session.h"
 
@@ -102,7 +103,13 @@ void writeRelation(JsonText& json, const Relation& relation, std::size_t rows) {
     for (const Attribute& attribute : relation.attributeList()) {
         json.open('{');
         json.field("name", attribute.nameRef());
-        json.field("type", attribute.typeText());
+        // As Attribute::typeText() gives it, without making a string.
+        json.key("type");
+        if (attribute.typeRef() == grammar::kVarchar) {
+            json.valueWithNumber(attribute.typeRef(), attribute.getVarcharLength());
+        } else {
+            json.value(attribute.typeRef());
+        }
         json.field("key", attribute.isKey());
         json.close('}');
     }
@@ -130,6 +137,96 @@ void writeRelations(JsonText& json, const DBEngine& engine) {
     engine.forEachRelation([&](const Relation& relation) { writeRelation(json, relation, 0); });
     json.close(']');
 }
+
+// The relations as the page was last told of them, and telling it what
+// changed since. Most lines that change them add, replace or take out the
+// newest (r <- ..., CLOSE r): the list is sent from the first relation that
+// differs on, and the page keeps those before it. What the page was told is
+// kept as the values the list shows, so that finding the first that differs
+// compares a few short texts a relation, and writes no JSON.
+class RelationList {
+  public:
+    // The JSON list of them all, which the page is to hold from now on.
+    void writeWhole(JsonText& json, const DBEngine& engine) {
+        sent_.clear();
+        writeRelations(json, engine);
+        engine.forEachRelation([&](const Relation& relation) { sent_.push_back(told(relation)); });
+    }
+
+    // Into `json`: null when the relations are as the page was last told,
+    // else { "from": k, "list": [the relations from the k-th on] } (from 0).
+    void writeChange(JsonText& json, const DBEngine& engine) {
+        std::size_t same = 0;
+        std::size_t count = 0;
+        engine.forEachRelation([&](const Relation& relation) {
+            if (same == count && same < sent_.size() && sameAsTold(relation, sent_[same])) {
+                ++same;
+            }
+            ++count;
+        });
+        if (same == count && same == sent_.size()) {
+            json.null();
+            return;
+        }
+        sent_.resize(same);
+        json.open('{');
+        json.field("from", same);
+        json.key("list");
+        json.open('[');
+        std::size_t at = 0;
+        engine.forEachRelation([&](const Relation& relation) {
+            if (at++ >= same) {
+                writeRelation(json, relation, 0);
+                sent_.push_back(told(relation));
+            }
+        });
+        json.close(']');
+        json.close('}');
+    }
+
+  private:
+    struct Told {
+        std::string name;
+        std::size_t tuples = 0;
+        struct Column {
+            std::string name;
+            std::string type;
+            int length = 0;
+            bool key = false;
+        };
+        std::vector<Column> columns;
+    };
+
+    static Told told(const Relation& relation) {
+        Told t{relation.nameRef(), relation.tupleCount(), {}};
+        for (const Attribute& attribute : relation.attributeList()) {
+            t.columns.push_back({attribute.nameRef(), attribute.typeRef(),
+                                 attribute.getVarcharLength(), attribute.isKey()});
+        }
+        return t;
+    }
+
+    // Whether writeRelation would write of it what it wrote of `t`.
+    static bool sameAsTold(const Relation& relation, const Told& t) {
+        const auto& attributes = relation.attributeList();
+        if (relation.tupleCount() != t.tuples || relation.nameRef() != t.name ||
+            attributes.size() != t.columns.size()) {
+            return false;
+        }
+        for (std::size_t c = 0; c < attributes.size(); ++c) {
+            const Attribute& a = attributes[c];
+            const Told::Column& column = t.columns[c];
+            if (a.isKey() != column.key || a.nameRef() != column.name ||
+                a.typeRef() != column.type ||
+                (a.typeRef() == grammar::kVarchar && a.getVarcharLength() != column.length)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    std::vector<Told> sent_;
+};
 
 // An address of the WebAssembly memory, as the worker reads it (32 bits).
 std::uint32_t address(const void* at) {
@@ -178,8 +275,9 @@ class PageSession {
     // until the next call: the address and length of the JSON answer (the
     // outcome's fields, explanation, notes, shown, printedSize, output,
     // logFrom, loggedLines, notFromLink, shellCommand, settings and
-    // relations, which is null when the relations are as the last answer
-    // gave them), of what the line printed, of its tail, of the scripts
+    // relations: null when the relations are as the last answer left them,
+    // else { from, list }, the relations from the from-th on, those before
+    // them unchanged), of what the line printed, of its tail, of the scripts
     // its SAVEs wrote (each followed by a line break: the only files a
     // statement changes), then whether it was one of the shell's own
     // commands (which may write others: .export), and the count and
@@ -215,6 +313,147 @@ class PageSession {
         } else {
             tail_.clear();
         }
+        writeAnswer(printedSize, kept);
+        written_.clear();
+        for (const std::string& script : ran_.outcome.acted.written) {
+            written_ += script;
+            written_ += '\n';
+        }
+        const std::string& printed = cut ? head_ : ran_.text;
+        runs_.clear();
+        for (std::string_view run : ran_.logRuns) {
+            runs_.push_back(address(run.data()));
+            runs_.push_back(static_cast<std::uint32_t>(run.size()));
+        }
+        table_ = {address(answer_.data()),
+                  static_cast<std::uint32_t>(answer_.size()),
+                  address(printed.data()),
+                  static_cast<std::uint32_t>(printed.size()),
+                  address(tail_.data()),
+                  static_cast<std::uint32_t>(tail_.size()),
+                  address(written_.data()),
+                  static_cast<std::uint32_t>(written_.size()),
+                  ran_.shellCommand.empty() ? 0U : 1U,
+                  static_cast<std::uint32_t>(ran_.logRuns.size()),
+                  address(runs_.data())};
+        return reinterpret_cast<std::uintptr_t>(table_.data());
+    }
+
+    // A view of the whole output `id` that run cut, or null when it is no
+    // longer kept.
+    val output(std::uint32_t id) {
+        for (const Kept& k : kept_) {
+            if (k.id == id) {
+                return view(k.text);
+            }
+        }
+        return val::null();
+    }
+
+    // The JSON list of the relations (as run's "relations" from 0).
+    val relations() {
+        return writtenAnswer(
+            [&](JsonText& json) { relations_.writeWhole(json, session_.engine()); });
+    }
+
+    // The JSON of relation `name` with its first `rows` tuples, or null.
+    val table(const std::string& name, int rows) {
+        const Relation* relation = session_.engine().findRelation(name);
+        if (relation == nullptr) {
+            return val::null();
+        }
+        return writtenAnswer([&](JsonText& json) {
+            writeRelation(json, *relation, rows > 0 ? static_cast<std::size_t>(rows) : 0);
+        });
+    }
+
+    // A view of the explanation of `line` (WebSession::explain).
+    val explain(const std::string& line) {
+        answer_ = session_.explain(line);
+        return view(answer_);
+    }
+
+    // Room for `bytes` bytes of input that the worker writes into the heap
+    // at the address returned, for the call that takes it (rebuild).
+    std::uintptr_t inputRoom(std::size_t bytes) {
+        input_.resize(bytes);
+        return reinterpret_cast<std::uintptr_t>(input_.data());
+    }
+
+    // Rebuilds the session from the command log put in the input room
+    // (lines each followed by a line break). The JSON list of the lines
+    // that could not run again: [{ number, line, ...the outcome's fields }].
+    val rebuild() {
+        std::vector<WebSession::Unbuilt> unbuilt = session_.rebuild(input_);
+        std::string().swap(input_);
+        return writtenAnswer([&](JsonText& json) {
+            json.open('[');
+            for (const WebSession::Unbuilt& line : unbuilt) {
+                json.open('{');
+                json.field("number", line.number);
+                json.field("line", line.line);
+                writeOutcome(json, line.outcome);
+                json.close('}');
+            }
+            json.close(']');
+        });
+    }
+
+    // The JSON of the completion at byte `cursor` of `line`.
+    val complete(const std::string& line, int cursor) {
+        Completion completion =
+            session_.complete(line, cursor > 0 ? static_cast<std::size_t>(cursor) : 0);
+        return writtenAnswer([&](JsonText& json) {
+            json.open('{');
+            json.field("start", completion.wordStart);
+            json.field("prefix", completion.prefix);
+            json.key("candidates");
+            json.open('[');
+            for (const std::string& candidate : completion.candidates) {
+                json.value(candidate);
+            }
+            json.close(']');
+            json.field("common", commonPrefix(completion.candidates));
+            json.key("blankAfter");
+            json.open('[');
+            for (const std::string& candidate : completion.candidates) {
+                json.value(wantsBlankAfter(candidate));
+            }
+            json.close(']');
+            json.close('}');
+        });
+    }
+
+    // Puts the setting lines (each followed by a line break) in force.
+    void applySettings(const std::string& text) {
+        std::vector<std::string> lines;
+        std::size_t from = 0;
+        for (std::size_t end = text.find('\n'); end != std::string::npos;
+             from = end + 1, end = text.find('\n', from)) {
+            lines.push_back(text.substr(from, end - from));
+        }
+        session_.applySettingLines(lines);
+    }
+
+    // A view of what SAVE would write now.
+    val saveText() {
+        answer_ = session_.saveText();
+        return view(answer_);
+    }
+
+  private:
+    // A view of the JSON that `write(json)` writes into answer_.
+    template <typename Write>
+    val writtenAnswer(Write&& write) {
+        {
+            JsonText json(answer_);
+            write(json);
+        }
+        return view(answer_);
+    }
+
+    // The answer's JSON of the line just run, into answer_.
+    void writeAnswer(std::size_t printedSize, std::uint32_t kept) {
         JsonText json(answer_);
         json.open('{');
         writeOutcome(json, ran_.outcome);
@@ -258,150 +497,14 @@ class PageSession {
             json.null();
         }
         json.key("relations");
-        if (!mayChangeRelations(ran_)) {
-            json.null();
+        if (mayChangeRelations(ran_)) {
+            relations_.writeChange(json, session_.engine());
         } else {
-            relations_.clear();
-            JsonText listed(relations_);
-            writeRelations(listed, session_.engine());
-            if (relations_ == lastRelations_) {
-                json.null();
-            } else {
-                json.raw(relations_);
-                lastRelations_.swap(relations_);
-            }
+            json.null();
         }
         json.close('}');
-        written_.clear();
-        for (const std::string& script : ran_.outcome.acted.written) {
-            written_ += script;
-            written_ += '\n';
-        }
-        const std::string& printed = cut ? head_ : ran_.text;
-        runs_.clear();
-        for (std::string_view run : ran_.logRuns) {
-            runs_.push_back(address(run.data()));
-            runs_.push_back(static_cast<std::uint32_t>(run.size()));
-        }
-        table_ = {address(answer_.data()),
-                  static_cast<std::uint32_t>(answer_.size()),
-                  address(printed.data()),
-                  static_cast<std::uint32_t>(printed.size()),
-                  address(tail_.data()),
-                  static_cast<std::uint32_t>(tail_.size()),
-                  address(written_.data()),
-                  static_cast<std::uint32_t>(written_.size()),
-                  ran_.shellCommand.empty() ? 0U : 1U,
-                  static_cast<std::uint32_t>(ran_.logRuns.size()),
-                  address(runs_.data())};
-        return reinterpret_cast<std::uintptr_t>(table_.data());
     }
 
-    // A view of the whole output `id` that run cut, or null when it is no
-    // longer kept.
-    val output(std::uint32_t id) {
-        for (const Kept& k : kept_) {
-            if (k.id == id) {
-                return view(k.text);
-            }
-        }
-        return val::null();
-    }
-
-    // The JSON list of the relations (as run's "relations").
-    val relations() {
-        JsonText json(answer_);
-        writeRelations(json, session_.engine());
-        lastRelations_ = answer_;
-        return view(answer_);
-    }
-
-    // The JSON of relation `name` with its first `rows` tuples, or null.
-    val table(const std::string& name, int rows) {
-        const Relation* relation = session_.engine().findRelation(name);
-        if (relation == nullptr) {
-            return val::null();
-        }
-        JsonText json(answer_);
-        writeRelation(json, *relation, rows > 0 ? static_cast<std::size_t>(rows) : 0);
-        return view(answer_);
-    }
-
-    // A view of the explanation of `line` (WebSession::explain).
-    val explain(const std::string& line) {
-        answer_ = session_.explain(line);
-        return view(answer_);
-    }
-
-    // Room for `bytes` bytes of input that the worker writes into the heap
-    // at the address returned, for the call that takes it (rebuild).
-    std::uintptr_t inputRoom(std::size_t bytes) {
-        input_.resize(bytes);
-        return reinterpret_cast<std::uintptr_t>(input_.data());
-    }
-
-    // Rebuilds the session from the command log put in the input room
-    // (lines each followed by a line break). The JSON list of the lines
-    // that could not run again: [{ number, line, ...the outcome's fields }].
-    val rebuild() {
-        std::vector<WebSession::Unbuilt> unbuilt = session_.rebuild(input_);
-        std::string().swap(input_);
-        JsonText json(answer_);
-        json.open('[');
-        for (const WebSession::Unbuilt& line : unbuilt) {
-            json.open('{');
-            json.field("number", line.number);
-            json.field("line", line.line);
-            writeOutcome(json, line.outcome);
-            json.close('}');
-        }
-        json.close(']');
-        return view(answer_);
-    }
-
-    // The JSON of the completion at byte `cursor` of `line`.
-    val complete(const std::string& line, int cursor) {
-        Completion completion =
-            session_.complete(line, cursor > 0 ? static_cast<std::size_t>(cursor) : 0);
-        JsonText json(answer_);
-        json.open('{');
-        json.field("start", completion.wordStart);
-        json.field("prefix", completion.prefix);
-        json.key("candidates");
-        json.open('[');
-        for (const std::string& candidate : completion.candidates) {
-            json.value(candidate);
-        }
-        json.close(']');
-        json.field("common", commonPrefix(completion.candidates));
-        json.key("blankAfter");
-        json.open('[');
-        for (const std::string& candidate : completion.candidates) {
-            json.value(wantsBlankAfter(candidate));
-        }
-        json.close(']');
-        json.close('}');
-        return view(answer_);
-    }
-
-    // Puts the setting lines (each followed by a line break) in force.
-    void applySettings(const std::string& text) {
-        std::vector<std::string> lines;
-        std::size_t from = 0;
-        for (std::size_t end = text.find('\n'); end != std::string::npos;
-             from = end + 1, end = text.find('\n', from)) {
-            lines.push_back(text.substr(from, end - from));
-        }
-        session_.applySettingLines(lines);
-    }
-
-    // A view of what SAVE would write now.
-    val saveText() {
-        answer_ = session_.saveText();
-        return view(answer_);
-    }
-
-  private:
     struct Kept {
         std::uint32_t id;
         std::string text;
@@ -427,8 +530,7 @@ class PageSession {
     std::size_t keptBytes_ = 0;
     std::uint32_t lastKept_ = 0;
     std::string answer_;
-    std::string relations_;
-    std::string lastRelations_;
+    RelationList relations_;
     std::string written_;
     std::vector<std::uint32_t> runs_;
     std::array<std::uint32_t, 11> table_{};

@@ -8,32 +8,58 @@
 // the engine's bytes as they are: the quote, the backslash and the control
 // bytes are escaped, every other byte is copied, so what the JSON parser
 // reads is what a UTF-8 decoder makes of the cell.
+//
+// The text is complete when the JsonText is destroyed (while it lives, the
+// string's first `size()` bytes are what it wrote): it writes through a
+// pointer over the string's bytes, growing it only when they run out, so
+// that a value costs a few stores rather than a call of the string's own
+// appends for every piece (in the WebAssembly build, calls into the C++
+// library), and a string used again is not even filled anew. Its pieces are
+// copied by copyBytes: most are a few bytes, which memcpy would copy with
+// the WebAssembly build's bulk copy, a call out of the engine's code.
 #pragma once
 
 #include <charconv>
 #include <concepts>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "store/short_bytes.h"
+
 class JsonText {
   public:
-    // Writes into `out`, which is emptied first.
-    explicit JsonText(std::string& out) : out_(out) { out_.clear(); }
+    // Writes into `out`, whose text is replaced.
+    explicit JsonText(std::string& out) : out_(out) {}
+    ~JsonText() { out_.resize(size_); }
+    JsonText(const JsonText&) = delete;
+    JsonText& operator=(const JsonText&) = delete;
+
+    // The bytes written so far.
+    std::size_t size() const { return size_; }
 
     // '{' or '[' to open, '}' or ']' to close.
     void open(char bracket) {
-        separate();
-        out_ += bracket;
+        char* at = separate(1);
+        *at = bracket;
+        ++size_;
         first_ = true;
     }
     void close(char bracket) {
-        out_ += bracket;
+        *room(1) = bracket;
+        ++size_;
         first_ = false;
     }
-    // The key of the next value, in an object.
+    // The key of the next value, in an object: a plain word (the program's
+    // own, such as "tuples"), which needs no escape and is written as it is.
     void key(std::string_view name) {
-        value(name);
-        out_ += ':';
+        char* at = separate(name.size() + 3);
+        *at++ = '"';
+        copyBytes(at, name.data(), name.size());
+        at += name.size();
+        *at++ = '"';
+        *at = ':';
+        size_ += name.size() + 3;
         afterKey_ = true;
     }
 
@@ -42,12 +68,13 @@ class JsonText {
     void value(bool on) { literal(on ? "true" : "false"); }
     template <std::integral T>
     requires(!std::same_as<T, bool>) void value(T number) {
-        separate();
-        char digits[24];
-        auto [end, ec] = std::to_chars(digits, digits + sizeof digits, number);
-        (void)ec;
-        out_.append(digits, end);
+        constexpr std::size_t kDigits = 24;
+        char* at = separate(kDigits);
+        size_ += static_cast<std::size_t>(std::to_chars(at, at + kDigits, number).ptr - at);
     }
+    // A text value made of `head` and `number` in parentheses after it: a
+    // sized type as SHOW prints it ("VARCHAR(20)").
+    void valueWithNumber(std::string_view head, int number);
     void null() { literal("null"); }
     // A value that is JSON text already.
     void raw(std::string_view json) { literal(json); }
@@ -60,20 +87,39 @@ class JsonText {
 
   private:
     void literal(std::string_view text) {
-        separate();
-        out_ += text;
+        char* at = separate(text.size());
+        copyBytes(at, text.data(), text.size());
+        size_ += text.size();
     }
-    // The comma before a value, unless it opens its container or follows its key.
-    void separate() {
+    // Where `bytes` more may be written.
+    char* room(std::size_t bytes) {
+        if (out_.size() - size_ < bytes) {
+            grow(bytes);
+        }
+        return out_.data() + size_;
+    }
+    void grow(std::size_t bytes);
+    // Writes at `at` the opening quote and `text`, escaped, and returns where
+    // they end; quotedRoom(text) bytes must be there (every byte escaped
+    // takes at most six).
+    static char* quoted(char* at, std::string_view text);
+    static std::size_t quotedRoom(std::string_view text) { return text.size() * 6 + 1; }
+    // The comma before a value, unless it opens its container or follows its
+    // key; then room for `bytes` more.
+    char* separate(std::size_t bytes) {
+        char* at = room(bytes + 1);
         if (afterKey_) {
             afterKey_ = false;
         } else if (!first_) {
-            out_ += ',';
+            *at++ = ',';
+            ++size_;
         }
         first_ = false;
+        return at;
     }
 
     std::string& out_;
+    std::size_t size_ = 0;
     bool first_ = true;
     bool afterKey_ = false;
 };

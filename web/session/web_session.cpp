@@ -22,11 +22,13 @@
 
 namespace {
 
-// The page behaves as a terminal: a fatal error abandons just its line.
+// The page behaves as a terminal: a fatal error abandons just its line; the
+// shell's own commands speak of the page's console.
 RunSettings settingsOfThePage() {
     RunSettings settings;
     settings.errorPolicy = ErrorPolicy::AbandonLine;
     settings.atTerminal = true;
+    settings.frontEnd = FrontEnd::WebPage;
     return settings;
 }
 
@@ -153,6 +155,7 @@ void WebSession::run(std::string_view line, Ran& ran, Source source, std::option
         return;
     }
     std::size_t before = engine_.commandLog().size();
+    Algebra algebra = engine_.settings().algebra;
     std::unique_ptr<Explanation> explanation;
     {
         LineWatch watch(engine_);
@@ -162,6 +165,13 @@ void WebSession::run(std::string_view line, Ran& ran, Source source, std::option
         }
         ran.outcome = runLine(line, engine_);
         engine_.settings().listener = nullptr;
+        if (engine_.settings().algebra != algebra) {
+            // An OPEN of a script in the course algebra switched to it: the
+            // page's switch, and the settings a session is built again
+            // with, follow.
+            settings_.algebra = engine_.settings().algebra;
+            ran.settingsChanged = true;
+        }
         if (link.passedOver) {
             // Passed over, the line is no part of the session.
             ran.notFromLink = true;

@@ -47,9 +47,11 @@ class WebSession {
         std::optional<Relation> shown;  // what a SHOW that ran displayed
         // The files its SAVEs wrote (outcome.acted.written) are the only
         // ones a statement changes.
-        bool notFromLink = false;      // a line of a link that was not run (Source::Link)
-        std::string shellCommand;      // the word of one of the shell's own commands (".help")
-        bool settingsChanged = false;  // it changed a setting (settingLines() has them)
+        bool notFromLink = false;  // a line of a link that was not run (Source::Link)
+        std::string shellCommand;  // the word of one of the shell's own commands (".help")
+        // It changed a setting (settingLines() has them): a shell command, or
+        // an OPEN whose script switched the algebra.
+        bool settingsChanged = false;
         // The question a shell command asked (.new, when work is unsaved),
         // answered no because the run had no answer for it; empty for none.
         std::string asked;

@@ -458,7 +458,8 @@ class Dbms {
     const ran = JSON.parse(result.answer);
     this.#log.truncate(ran.logFrom);
     if (result.logged) this.#log.append(result.logged, ran.loggedLines);
-    if (ran.relations) this.#relations = ran.relations;
+    // The relations from `from` on changed; those before it are as they were.
+    if (ran.relations) this.#relations = this.#relations.slice(0, ran.relations.from).concat(ran.relations.list);
     if (ran.endsRun) this.ended = true;
     const { explanation, notes, shown, notFromLink, shellCommand } = ran;
     if (ran.settings) this.#settings = ran.settings;

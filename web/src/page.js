@@ -744,6 +744,11 @@ function setUpAlgebra() {
 }
 
 async function main() {
+  // index.html asks for this module from a script of its own, which may
+  // run it before the rest of the page is read.
+  if (document.readyState === 'loading') {
+    await new Promise((resolve) => { document.addEventListener('DOMContentLoaded', resolve, { once: true }); });
+  }
   setBusy(true);
   const offline = startOffline();
   let storageFailure = null;

@@ -41,9 +41,15 @@ describe('the console', () => {
     await ready(page);
     await typeLines(page, ['.traces', '.notes', '.mode']);
     assert.ok((await transcript(page)).endsWith('.traces\n.traces on\nEnter DBMS Commands: .notes\n.notes off\nEnter DBMS Commands: .mode\n.mode columns\nEnter DBMS Commands: '));
-    // .help, with the page's own links; a command it does not know.
+    // .help, with the page's own keys and links; a command it does not know.
     await typeLine(page, '.help');
-    assert.match(await lastEntry(page, 'pre.out'), /\n\.help WORD tells more of one/);
+    const help = await lastEntry(page, 'pre.out');
+    assert.match(help, /\n\.help WORD tells more of one/);
+    assert.match(help, /\nShell commands, typed in the console/);
+    assert.match(help, /Stop abandons a running statement; Escape, then Tab,\nleaves the input\./);
+    assert.doesNotMatch(help, /terminal|Ctrl-/);
+    await typeLine(page, '.help .mode');
+    assert.match(await lastEntry(page, 'pre.out'), /Kept in this browser\.\n$/);
     const links = await page.evaluate(() => [...[...document.querySelectorAll('#console .entry')].at(-1).querySelectorAll('a')].map((a) => a.getAttribute('href')));
     assert.deepEqual(links, ['help/guide.html', 'help/answers.html', 'help/messages.html']);
     for (const file of ['help/guide.md', 'help/messages.md', ...links]) {
@@ -238,6 +244,51 @@ describe('the console', () => {
     assert.deepEqual(got.ends.slice(1), ['refused', 'refused', 'refused', 'refused']);
     for (const message of got.messages.slice(1)) assert.match(message, /^Failure to evaluate: the expression nests more than \d+ levels of parentheses\.$/);
     assert.equal(got.opened, 'ran');
+    await page.context().close();
+  });
+
+  it('keeps the relations as the engine lists them through every kind of change', async () => {
+    const page = await openPage(env);
+    const got = await page.evaluate(async () => {
+      const { createDbms } = await import('./dbms.js');
+      const db = await createDbms({ examples: false });
+      // Each line changes the list at another place: at its end, an older
+      // relation's count or attributes, the middle, nothing (refused, SHOW).
+      const lines = [
+        'CREATE TABLE a ( n INTEGER ) PRIMARY KEY ( n ) ;',
+        'INSERT INTO a VALUES FROM ( 1 ) ;',
+        'r <- Food * a ;',
+        'INSERT INTO Food VALUES FROM ( "x" , "y" , "z" ) ;',
+        'a <- rename ( m ) a ;',
+        'CLOSE MoarFood ;',
+        'r <- select ( n == "1" ) r ;',
+        'CLOSE nothing ;',
+        'SHOW a ;',
+        'CLOSE r ;',
+        'CLOSE Food ;',
+        'CLOSE a ;',
+        'CREATE TABLE b ( s VARCHAR(8) ) PRIMARY KEY ( s ) ;',
+      ];
+      const seen = [];
+      for (const line of lines) {
+        await db.run(line);
+        seen.push(JSON.stringify(db.relations()));
+      }
+      // A session built afresh from the same lines lists its relations whole.
+      const fresh = await createDbms({ examples: false });
+      const whole = [];
+      for (const line of lines) {
+        await fresh.restore(lines.slice(0, lines.indexOf(line) + 1));
+        whole.push(JSON.stringify(fresh.relations()));
+      }
+      db.close();
+      fresh.close();
+      return { seen, whole };
+    });
+    assert.deepEqual(got.seen, got.whole);
+    assert.match(got.seen[4], /"name":"a","attributes":\[\{"name":"n"/);
+    assert.match(got.seen[4], /"name":"a","attributes":\[\{"name":"m"/);
+    assert.equal(got.seen.at(-1), JSON.stringify([{ name: 'b', attributes: [{ name: 's', type: 'VARCHAR(8)', key: true }], tuples: 0 }]));
     await page.context().close();
   });
 

@@ -188,6 +188,18 @@ describe('the page', () => {
     await typeLines(page, ['x <- Food ;', 'SHOW x ;']);
     assert.equal(await lastEntry(page, 'pre.out'),
       '\nPassing the following arguments to dbEngine: \nCommand: SHOW\n--------------------------\nx\n--------------------------\n');
+    // A script saved in the course algebra switches to it when opened, and
+    // the switch says so.
+    await page.click('#course');
+    await page.waitForFunction(() => !document.getElementById('symbols').hidden);
+    await typeLine(page, 'SAVE sets ;');
+    await page.click('#course');
+    await page.waitForFunction(() => document.getElementById('symbols').hidden);
+    await typeLine(page, 'OPEN sets ;');
+    assert.match(await lastEntry(page, 'pre.out'), /Algebra: course, as sets\.txt asks/);
+    assert.equal(await page.isChecked('#course'), true);
+    assert.equal(await page.isHidden('#symbols'), false);
+    assert.ok((await page.evaluate(() => window.dbmsPage.state.db.settings())).includes('.algebra course'));
     await page.context().close();
   });
 

@@ -16,12 +16,16 @@ async function showsFood(env, url, contextOptions = {}) {
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
+  // What the browser says in its console as an error: a file it was asked
+  // for and refused, among others.
+  const complaints = [];
+  page.on('console', (message) => { if (message.type() === 'error') complaints.push(message.text()); });
   await page.goto(url);
   await ready(page);
   await typeLine(page, 'SHOW Food ;');
   const out = await lastEntry(page, 'pre.out');
   const startup = await page.evaluate(() => document.querySelector('#console pre.startup').textContent);
-  return { context, page, out, startup, errors };
+  return { context, page, out, startup, errors, complaints };
 }
 
 describe('where the page is served from', () => {
@@ -39,9 +43,10 @@ describe('where the page is served from', () => {
   });
 
   it('works under a folder of a web space, asking nothing outside it', async () => {
-    const { context, out, errors } = await showsFood(env, env.url);
+    const { context, out, errors, complaints } = await showsFood(env, env.url);
     assert.match(out, /Turkey Sandwich/);
     assert.deepEqual(errors, []);
+    assert.deepEqual(complaints, []);
     assert.deepEqual(log.filter((url) => !url.startsWith('/course/db/')), []);
     await context.close();
   });
@@ -60,11 +65,13 @@ describe('where the page is served from', () => {
     await context.close();
   });
 
-  it('works opened from disk, index.html and the page in one file alike, and keeps its scripts there', async () => {
+  it('works opened from disk, index.html and the page in one file alike, quietly, and keeps its scripts there', async () => {
     const folder = pageFolder();
     const served = await showsFood(plain, plain.url);
     for (const file of ['index.html', 'dbms.html']) {
-      const { context, page, out, startup } = await showsFood(plain, pathToFileURL(path.join(folder, file)).href);
+      const { context, page, out, startup, complaints } = await showsFood(plain, pathToFileURL(path.join(folder, file)).href);
+      // index.html asks for nothing a page from disk may not have before it opens dbms.html.
+      assert.deepEqual(complaints, [], file);
       assert.equal(out, served.out);
       assert.equal(startup, served.startup);
       assert.match(page.url(), /\/dbms\.html$/);
