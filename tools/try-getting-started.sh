@@ -3,7 +3,7 @@
 # before a release (not part of make test: it needs root and debootstrap,
 # downloads about a gigabyte and takes a few minutes).
 #
-#   sudo tools/fresh-machine.sh [--keep-logs FOLDER]
+#   sudo tools/try-getting-started.sh [--keep-logs FOLDER]
 #
 # Makes a minimal Debian 12 (debootstrap --variant=minbase bookworm) in a new
 # folder under /var/tmp, with the archive, its updates and its security
@@ -33,7 +33,7 @@ if [ "${1:-}" = --keep-logs ] && [ -n "${2:-}" ]; then
 fi
 project=$(cd "$(dirname "$0")/.." && pwd)
 if [ "$(id -u)" != 0 ] || ! command -v debootstrap >/dev/null; then
-    echo "fresh-machine: run as root, with debootstrap installed (apt-get install debootstrap)" >&2
+    echo "try-getting-started: run as root, with debootstrap installed (apt-get install debootstrap)" >&2
     exit 2
 fi
 
