@@ -83,6 +83,14 @@ bool publish(const std::string& path, const std::vector<std::string_view>& lines
 // was written is then unknown.
 bool writeAll(int fd, std::string_view bytes);
 
+// Reads `fd` to its end into `text`, going on after signals: the one loop
+// for every whole file the programs read (a grader's key and submissions,
+// the terminal's settings). Stops once `text` holds more than `most` bytes,
+// so that a file that grows without end (a device) cannot take the memory
+// there is; the caller tells that case by the size. False when a read
+// fails, with `error` set to its errno value.
+bool readAll(int fd, std::size_t most, std::string& text, int& error);
+
 // Opens `path` for reading the way OPEN reads a script: a file that may be
 // read, not a folder. Returns the descriptor, or -1 with `error` set to the
 // errno value (EISDIR for a folder).

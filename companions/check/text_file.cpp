@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "companions/check/messages.h"
+#include "engine/script_file.h"
 
 FileRead readTextFile(const std::string& path, std::size_t most, std::string& text,
                       std::string& why) {
@@ -23,25 +24,12 @@ FileRead readTextFile(const std::string& path, std::size_t most, std::string& te
         ::close(fd);
         return FileRead::Unreadable;
     }
-    char buffer[1 << 16];
-    for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
-            continue;
-        }
-        if (got < 0) {
-            why = std::strerror(errno);
-            ::close(fd);
-            return FileRead::Unreadable;
-        }
-        if (got == 0) {
-            ::close(fd);
-            return FileRead::Read;
-        }
-        text.append(buffer, static_cast<std::size_t>(got));
-        if (text.size() > most) {
-            ::close(fd);
-            return FileRead::TooLarge;
-        }
+    int error = 0;
+    bool read = scriptfile::readAll(fd, most, text, error);
+    ::close(fd);
+    if (!read) {
+        why = std::strerror(error);
+        return FileRead::Unreadable;
     }
+    return text.size() > most ? FileRead::TooLarge : FileRead::Read;
 }

@@ -50,23 +50,13 @@ std::optional<std::vector<std::string>> linesOf(const std::string& path, std::st
         return std::nullopt;
     }
     std::string text;
-    char chunk[4096];
-    while (text.size() <= kMostRead) {
-        ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            why = std::strerror(errno);
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) {
-            break;
-        }
-        text.append(chunk, static_cast<std::size_t>(n));
-    }
+    int error = 0;
+    bool read = scriptfile::readAll(fd, kMostRead, text, error);
     ::close(fd);
+    if (!read) {
+        why = std::strerror(error);
+        return std::nullopt;
+    }
     if (text.size() > kMostRead) {  // it grew while it was read
         why = msg::kSettingsTooLarge;
         return std::nullopt;
