@@ -6,10 +6,8 @@
 // Escape then Tab moves the focus on, as in every CodeMirror editor (the
 // hint under the input says so), and Shift+Tab moves it back.
 import { EditorState } from '@codemirror/state';
-import { EditorView, keymap, drawSelection } from '@codemirror/view';
-import { defaultKeymap, historyKeymap, history as undoHistory } from '@codemirror/commands';
-import { StreamLanguage, bracketMatching, syntaxHighlighting, HighlightStyle } from '@codemirror/language';
-import { tags } from '@lezer/highlight';
+import { Decoration, EditorView, ViewPlugin, keymap, drawSelection } from '@codemirror/view';
+import { historyKeymap, standardKeymap, toggleTabFocusMode, history as undoHistory } from '@codemirror/commands';
 
 const HISTORY_KEY = 'dbms.history';
 const HISTORY_LIMIT = 1000;
@@ -23,38 +21,103 @@ const KEYWORDS = new Set([
 const OPERATORS = new Set(['<-', '+', '-', '*', '==', '!=', '>=', '<=', '>', '<', ';', ',']);
 
 // Tokens are separated by white space; a token that begins with a double
-// quote runs through the next one, as the program reads them.
-const language = StreamLanguage.define({
-  name: 'dbms',
-  token(stream) {
-    if (stream.eatSpace()) return null;
-    if (stream.peek() === '"') {
-      stream.next();
-      if (stream.skipTo('"')) stream.next();
-      else stream.skipToEnd();
-      stream.match(/^[^\s]*/);
-      return 'string';
+// quote runs through the next one, as the program reads them. Each token of
+// `line` with its kind (keyword, string, number, operator, paren, or none),
+// its offsets in the line.
+function tokensOf(line) {
+  const tokens = [];
+  let at = 0;
+  while (at < line.length) {
+    const blank = /^\s+/.exec(line.slice(at));
+    if (blank) {
+      at += blank[0].length;
+      continue;
     }
-    if (stream.eat('(') || stream.eat(')')) return 'paren';
-    const word = stream.match(/^[^\s()]+/);
-    if (!word) {
-      stream.next();
-      return null;
+    const from = at;
+    let kind = null;
+    if (line[at] === '"') {
+      const close = line.indexOf('"', at + 1);
+      at = close < 0 ? line.length : close + 1;
+      at += /^\S*/.exec(line.slice(at))[0].length;
+      kind = 'string';
+    } else if (line[at] === '(' || line[at] === ')') {
+      at += 1;
+      kind = 'paren';
+    } else {
+      const text = /^[^\s()]+/.exec(line.slice(at))[0];
+      at += text.length;
+      if (KEYWORDS.has(text) || /^VARCHAR\(?/.test(text)) kind = 'keyword';
+      else if (OPERATORS.has(text)) kind = 'operator';
+      else if (/^-?\d+$/.test(text)) kind = 'number';
     }
-    const text = word[0];
-    if (KEYWORDS.has(text) || /^VARCHAR\(?/.test(text)) return 'keyword';
-    if (OPERATORS.has(text)) return 'operator';
-    if (/^-?\d+$/.test(text)) return 'number';
-    return null;
-  },
-});
+    tokens.push({ from, to: at, kind });
+  }
+  return tokens;
+}
 
-const highlight = HighlightStyle.define([
-  { tag: tags.keyword, class: 'tok-keyword' },
-  { tag: tags.string, class: 'tok-string' },
-  { tag: tags.number, class: 'tok-number' },
-  { tag: tags.operator, class: 'tok-operator' },
-]);
+const TOKEN_MARKS = {
+  keyword: Decoration.mark({ class: 'tok-keyword' }),
+  string: Decoration.mark({ class: 'tok-string' }),
+  number: Decoration.mark({ class: 'tok-number' }),
+  operator: Decoration.mark({ class: 'tok-operator' }),
+};
+const MATCHING = Decoration.mark({ class: 'cm-matchingBracket' });
+const NOT_MATCHING = Decoration.mark({ class: 'cm-nonmatchingBracket' });
+
+// The parenthesis at the cursor (the one before it, else the one after it)
+// and the one that matches it, counting only parentheses that stand as
+// tokens (not those inside a quoted value): indexes into `parens`, the
+// second -1 when none matches.
+function bracketPair(parens, head) {
+  let at = parens.findIndex((p) => p.to === head);
+  if (at < 0) at = parens.findIndex((p) => p.from === head);
+  if (at < 0) return null;
+  const step = parens[at].open ? 1 : -1;
+  let depth = 0;
+  for (let i = at; i >= 0 && i < parens.length; i += step) {
+    depth += parens[i].open === parens[at].open ? 1 : -1;
+    if (depth === 0) return [at, i];
+  }
+  return [at, -1];
+}
+
+function decorationsOf(state) {
+  const marks = [];
+  const parens = [];
+  for (let n = 1; n <= state.doc.lines; n += 1) {
+    const line = state.doc.line(n);
+    for (const token of tokensOf(line.text)) {
+      const from = line.from + token.from;
+      const to = line.from + token.to;
+      if (token.kind === 'paren') parens.push({ from, to, open: line.text[token.from] === '(' });
+      else if (token.kind) marks.push(TOKEN_MARKS[token.kind].range(from, to));
+    }
+  }
+  const pair = bracketPair(parens, state.selection.main.head);
+  if (pair) {
+    const [at, other] = pair;
+    const mark = other < 0 ? NOT_MATCHING : MATCHING;
+    marks.push(mark.range(parens[at].from, parens[at].to));
+    if (other >= 0) marks.push(mark.range(parens[other].from, parens[other].to));
+  }
+  return Decoration.set(marks, true);
+}
+
+// The colours of the language and its matched parentheses, worked out
+// again whenever the text or the cursor moves: an input holds a line or a
+// paste, which one pass over its tokens covers.
+const highlighting = ViewPlugin.fromClass(
+  class {
+    constructor(view) {
+      this.decorations = decorationsOf(view.state);
+    }
+
+    update(update) {
+      if (update.docChanged || update.selectionSet) this.decorations = decorationsOf(update.state);
+    }
+  },
+  { decorations: (plugin) => plugin.decorations },
+);
 
 function loadHistory() {
   try {
@@ -146,9 +209,7 @@ export function createEditor(parent, { onRun, onComplete, onCandidates }) {
       extensions: [
         undoHistory(),
         drawSelection(),
-        language,
-        syntaxHighlighting(highlight),
-        bracketMatching(),
+        highlighting,
         EditorView.lineWrapping,
         EditorView.contentAttributes.of({
           'aria-label': 'Statement (Enter runs it, Tab completes, Up and Down walk the history)',
@@ -164,7 +225,12 @@ export function createEditor(parent, { onRun, onComplete, onCandidates }) {
           { key: 'ArrowDown', run: (v) => walk(v, 1) },
           { key: 'Tab', run: (v) => { complete(v); return true; } },
           ...historyKeymap,
-          ...defaultKeymap,
+          // The keys of a line of text (moving, selecting, deleting), and
+          // Ctrl-m to keep Tab for moving the focus; none of a code editor's
+          // keys for lines, blocks, indentation or comments, which a line of
+          // one statement has no use for.
+          ...standardKeymap,
+          { key: 'Ctrl-m', mac: 'Shift-Alt-m', run: toggleTabFocusMode },
         ]),
       ],
     }),

@@ -64,6 +64,32 @@ describe('the page', () => {
     await page.context().close();
   });
 
+  it('colours the language as the program reads its tokens, and matches the parenthesis at the cursor', async () => {
+    const page = await openPage(env);
+    const marks = () => page.evaluate(() => [...document.querySelectorAll('#input .cm-content span[class]')]
+      .map((span) => `${span.className}:${span.textContent}`));
+    // A quoted value runs to its closing quote and on to the blank, parentheses
+    // and all; elsewhere a parenthesis stands alone (VARCHAR(8) is three
+    // tokens); a bare integer is a number.
+    await page.evaluate(() => window.dbmsPage.setInput('x <- select ( a == "b ( c"d ) VARCHAR(8) -12 t ;'));
+    assert.deepEqual(await marks(), ['tok-operator:<-', 'tok-keyword:select', 'tok-operator:==',
+      'tok-string:"b ( c"d', 'tok-keyword:VARCHAR', 'tok-number:8', 'tok-number:-12', 'tok-operator:;']);
+    // The cursor after the closing parenthesis of the condition: the pair is
+    // marked; the one inside the quoted value takes no part.
+    await page.evaluate(() => window.dbmsPage.setInput('SHOW ( select ( a == "(" ) t ) ;'));
+    const at = (offset) => page.evaluate((n) => window.dbmsPage.state.editor.view.dispatch({ selection: { anchor: n } }), offset);
+    const brackets = () => page.evaluate(() => [...document.querySelectorAll('#input .cm-matchingBracket, #input .cm-nonmatchingBracket')]
+      .map((span) => `${span.className}@${window.dbmsPage.state.editor.view.posAtDOM(span)}`));
+    await at(26);
+    assert.deepEqual(await brackets(), ['cm-matchingBracket@14', 'cm-matchingBracket@25']);
+    await at(6);
+    assert.deepEqual(await brackets(), ['cm-matchingBracket@5', 'cm-matchingBracket@29']);
+    await page.evaluate(() => window.dbmsPage.setInput('SHOW ( Food ;'));
+    await at(6);
+    assert.deepEqual(await brackets(), ['cm-nonmatchingBracket@5']);
+    await page.context().close();
+  });
+
   it('lists the relations, shows one as a table, and shows the result of SHOW beside the transcript', async () => {
     const page = await openPage(env);
     await typeLines(page, TABLE);
